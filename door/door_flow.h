@@ -1,0 +1,8 @@
+// The door's main routine: the whole visit of one caller.
+#pragma once
+
+[[noreturn]] void door_main();
+void ask_caller_name();
+void take_name_from_user_record();
+void credit_door_time();
+void goodbye_countdown();

@@ -1,0 +1,8 @@
+// zelvan: the download door. The host runs it with CONFIG_FILE SYSTEM_DIR [LOCAL | mode].
+#include "door/door_flow.h"
+#include "kit/startup/startup.h"
+
+int main(int argc, char** argv) {
+  program_init(argc, argv);
+  door_main();
+}

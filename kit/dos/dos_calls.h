@@ -1,0 +1,43 @@
+// The DOS call layer: every file and memory request of the kit goes through
+// these operations, which report each failure on one line of the diagnostic
+// output, pause 3 seconds and retry where the kit retries.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "kit/util/short_string.h"
+
+// Process-wide state of the layer (the kit's one DOS request block).
+struct DosLayer {
+  std::int16_t last_error = 0;       // the DOS error code of the last reported call
+  ShortString current_name;          // the name of the last open/create/delete/exists (64)
+  ShortString handle_names[9];       // names of handles 2..10
+  bool short_write = false;          // the last dos_write wrote fewer bytes than asked
+  std::int16_t retry_count = 5;      // RETRY_COUNT, 5 when unset, not a number or 0
+  std::int32_t position = 0;         // DX:AX of the last seek
+};
+
+extern DosLayer dos;
+
+// Reads RETRY_COUNT once at program start.
+void dos_init_retry_count();
+
+std::int16_t dos_open(std::string_view name, int access);  // handle or -1
+std::int16_t dos_create(std::string_view name);            // handle or -1
+int dos_read(std::int16_t handle, void* buffer, std::uint16_t count);  // bytes, or -1
+int dos_write(std::int16_t handle, const void* buffer, std::uint16_t count);  // bytes, or -1
+void dos_lseek(std::int16_t handle, std::int32_t offset, int method);
+void dos_rseek(std::int16_t handle, std::uint16_t record, std::uint16_t size, int method);
+std::int32_t dos_position();
+void dos_seek_eof_mark(std::int16_t handle);
+void dos_close(std::int16_t handle);
+void dos_delete(std::string_view name);
+bool dos_exists(std::string_view name);
+std::int32_t dos_maxavail();
+void dos_getmem(std::uint8_t*& block, std::uint16_t size);
+void dos_freemem(std::uint8_t*& block);
+void tick_delay(std::int32_t ms);
+
+// The name recorded for a handle of 2..10 (the report name), else the current name.
+std::string_view dos_handle_name(std::int16_t handle);

@@ -1,0 +1,39 @@
+// The one fatal path and the verifying operations that lead to it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "kit/util/short_string.h"
+
+// Writes the $door.err entry, tells the caller and the sysop, closes the port and the capture,
+// gives the sysop 15 seconds, and ends with exit code 99.
+[[noreturn]] void fatal_exit(std::string_view message);
+
+// Two bells and a line break on the local console, then fatal_exit of "Error: " + message.
+[[noreturn]] void error_exit(std::string_view message);
+
+// "[$5W$] Can't open: $3$" with the code and the DOS layer's current file name.
+[[noreturn]] void cant_open_exit(std::uint16_t code);
+
+// dos_open, or cant_open_exit(code) when it fails.
+std::int16_t open_or_exit(std::string_view name, int access, std::uint16_t code);
+
+void write_exact(std::int16_t handle, const void* buffer, std::uint16_t count);
+void read_exact(std::int16_t handle, void* buffer, std::uint16_t count);
+void read_record(std::string_view name, std::uint16_t record, void* buffer, std::uint16_t size);
+void write_record(std::int16_t handle, std::uint16_t record, const void* buffer, std::uint16_t size);
+void write_record_named(std::string_view name, std::uint16_t record, const void* buffer, std::uint16_t size);
+
+// Counts an invalid answer; at the limit the call ends with "Excessive Input Errors!". 0 or less resets.
+void count_input_error(std::int16_t limit);
+
+// Empties a command longer than 125 characters after logging the three warning lines.
+void check_command_length(ShortString& command);
+
+// Opens the debug capture file for appending; debug_capture := success.
+void capture_open();
+void capture_close();
+
+// The run-time error report: "Runtime error: " code " PC=" segment ":" offset, through fatal_exit.
+[[noreturn]] void runtime_error_exit(int code, std::uint32_t address);

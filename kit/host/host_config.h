@@ -1,0 +1,4 @@
+// PCBOARD.DAT, read by line number into HostConfig.
+#pragma once
+
+void read_host_config();

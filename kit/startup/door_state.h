@@ -1,0 +1,177 @@
+// DoorState: the one process-wide record of the run.
+//
+// Every part of the kit and the door works on the fields below, grouped by the
+// part that owns them. Start-up gives each field its default (init_kit_state);
+// the low layers (rings, text files, host records) are records of their own so
+// that a test can make a fresh one.
+#pragma once
+
+#include <cstdint>
+
+#include "kit/console/text_file.h"
+#include "kit/host/host_records.h"
+#include "kit/util/short_string.h"
+#include "kit/util/stored_text.h"
+
+// line_counter states of the More pager and output pipeline.
+constexpr std::int16_t NonStop = -30000;
+constexpr std::int16_t Stopped = 1000;
+constexpr std::int16_t Aborted = 2000;
+constexpr std::int16_t AbortRequested = 9000;
+
+// The key value for "carrier gone or call ended".
+constexpr std::uint8_t NoCarrierCode = 227;
+
+constexpr int ComRingSize = 3000;
+
+// One serial ring: 3000 bytes, positions wrap, count 0..3000.
+struct ComRing {
+  std::uint8_t data[ComRingSize] = {};
+  std::int16_t write_pos = 0;
+  std::int16_t read_pos = 0;
+  std::int16_t count = 0;
+};
+
+struct DoorState {
+  // ---- command line, environment and derived paths ----
+  int argc = 0;                       // parameters after the program name
+  ShortString args[4];                // the first four parameters as typed
+  ShortString kit_version;            // "3.44 of 11-28-91"
+  ShortString kit_short_version;      // "3.4"
+  ShortString program_name;           // "Jastek", then the door's own title
+  ShortString config_file;            // parameter 1
+  ShortString system_dir;             // parameter 2 (C:\ becomes C:)
+  ShortString door_bat_path;          // system_dir\$DOOR.BAT
+  ShortString door_nam_path;          // system_dir\$DOOR.NAM
+  ShortString exchange_path;          // system_dir\PCBOARD.SYS
+  ShortString dszlog_path;            // DSZLOG, or system_dir\$DOOR.LOG
+  ShortString comspec;                // COMSPEC
+  ShortString extuser_name;           // EXTUSER or "EXTUSER"
+  ShortString confinfo_name;          // CONFINFO or "CONFINFO"
+  ShortString pcb_options;            // PCB, upper case
+  StoredText caller_log_path = nullptr;  // from PCBOARD.DAT line 30 (+ node)
+  ShortString start_dir;              // current directory at kit_start
+  ShortString home_dir;               // copy of start_dir
+
+  // ---- mode flags ----
+  char mode_letter = '-';             // first character of parameter 3; 'K' local
+  bool no_pause = false;              // parameter 3 is two characters ending in G
+  bool local_mode = false;            // last parameter is "LOCAL"
+  bool local_connect = true;          // no modem connection
+  bool logoff = false;                // the call is ending
+  std::int16_t exit_state = -99;      // -85 once logoff processing is done
+  bool event_ran = false;             // the event was handed to the host at logoff
+
+  // ---- caller ----
+  ShortString baud_text;              // connect speed text, "Local" for a local call
+  ShortString full_name;              // 30
+  ShortString first_name;             // 20
+  ShortString language;               // 4
+  bool graphics = false;              // the caller shows ANSI colour
+  std::uint16_t security_level = 0;
+
+  // ---- answers ----
+  ShortString input_line;             // the caller's last answer, upper case, minus taken words
+  ShortString work_line;              // the word taken last (zero byte after it)
+  std::int16_t work_number = 0;       // digits of work_line
+  std::int16_t input_errors = 0;      // count_input_error's counter
+  bool more_flag_enabled = false;     // the More prompt offers F)lag
+
+  // ---- output pipeline and pager ----
+  std::int16_t line_counter = 0;      // lines since the last pause, or a pager state
+  ShortString current_line;           // text sent since the last CR
+  ShortString type_ahead;             // local keys typed during output (128)
+  bool printer_echo_on = false;       // caller-log lines echo to the printer
+  ShortString current_colour;         // last colour sequence built (30)
+  ShortString colour_default;         // entry 0 of ColourWords, the host's default colour (12)
+
+  // ---- key input ----
+  bool key_from_caller = false;       // the last key came from the caller's line
+  bool input_from_file = false;       // the sysop types from input_file
+  KitTextFile input_file;
+  bool chat_active = false;           // the sysop chat is on
+  std::int16_t last_warned_minutes = 99;  // minutes left at the last low-time check
+
+  // ---- time accounting ----
+  char activity_letter = '0';         // shown on the status line
+  bool event_notice_pending = true;   // "Time limit reduced" not yet shown
+  bool time_check_busy = false;       // re-entry guard of check_time_limit
+  bool credit_busy = false;           // re-entry guard of credit_seconds
+
+  // ---- macro arguments ----
+  ShortString macro_text2;            // $2$ (128)
+  ShortString macro_text3;            // $3$ (128)
+  ShortString macro_text4;            // $4$ (128)
+  std::uint16_t macro_word5 = 0;      // $5W$
+  std::uint16_t macro_word6 = 0;      // $6W$
+  std::int32_t macro_long7 = 0;       // $7L$
+  std::uint8_t macro_single8[4] = {}; // $8S$, MBF single
+  std::uint8_t message_header[128] = {};  // message-base macros
+  bool message_header_valid = false;
+  std::uint8_t message_value[8] = {};
+
+  // ---- diagnostics and capture ----
+  bool debug_capture = false;         // VEXDEBUG is ON and the capture file is open
+  KitTextFile capture;                // the debug capture file
+  KitTextFile* diagnostic_output = nullptr;  // null: the console's standard output
+
+  // ---- work files ----
+  ShortString scratch_file;
+  ShortString mail_file;
+  ShortString resume_file;
+  ShortString capture_file;
+
+  // ---- local screen ----
+  std::uint8_t text_rows = 23;        // rows above the two status rows
+  bool direct_video = true;
+  std::uint16_t saved_attribute = 0;
+  bool cursor_moved = false;          // the ANSI interpreter moved the cursor
+  std::uint8_t cursor_x = 1;          // local cursor column within the window (1..80)
+
+  // ---- serial driver ----
+  std::int16_t port_number = 0;       // 0 = none, 1..8 = COM1..COM8
+  std::uint16_t com_base = 0xFFFF;    // UART base, 0xFFFF until set up
+  std::uint16_t com_irq = 0xFFFF;
+  bool use_bios = true;               // BIOS mode; false = direct (interrupt) mode
+  bool port_open = false;             // the line is open
+  std::uint8_t pause_char = 19;       // the byte that pauses output
+  bool paused = false;                // output held by the pause byte
+  bool ignore_cts = false;
+  bool strip_high_bit = false;        // seven-bit caller
+  bool tx_busy = false;
+  ComRing rx;
+  ComRing tx;
+  bool carrier_check_busy = false;    // re-entry guard of check_carrier
+
+  // ---- line reader ----
+  KitTextFile reader_file;
+  std::uint8_t* reader_buffer = nullptr;  // 8704 bytes while a file is open
+  ShortString reader_name;
+  bool reader_ok = false;
+  std::uint16_t reader_line_number = 0;
+  char comment_char = '#';
+
+  // ---- the host's records ----
+  ExchangeRecord exchange;            // PCBOARD.SYS
+  UserRecord user;                    // the caller's record of the user file
+  HostConfig host;                    // PCBOARD.DAT
+
+  // ---- the door ----
+  ShortString offer_file;             // control file line 2
+  ShortString download_dir;           // line 3
+  ShortString guest_name;             // line 4
+  ShortString downloader_list_file;   // line 5
+  ShortString transfer_log_file;      // line 6
+  ShortString welcome_display;        // line 7
+  ShortString offer_display;          // line 8
+  ShortString real_name;              // the caller's name as the door logs it
+  ShortString city;
+  bool name_from_host = true;         // false: a guest who typed name and city
+  bool goodbye = false;               // hang up after the download
+  bool offer_again = false;
+  std::int32_t door_start_seconds = 0;
+  std::int32_t file_size = 0;
+};
+
+// The process-wide state.
+extern DoorState door;

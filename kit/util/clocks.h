@@ -1,0 +1,17 @@
+// Clocks counted from midnight, and the waits that give up time while they wait.
+#pragma once
+
+#include <cstdint>
+
+std::int32_t seconds_now();       // h*3600 + m*60 + s
+std::int32_t milliseconds_now();  // to 10 ms
+std::int16_t minutes_now();       // h*60 + m
+
+// Waits n milliseconds, giving up time on each pass; ends at midnight.
+void delay_ms(std::int32_t n);
+
+// Gives the rest of the time slice away (a short poll of the line and the console).
+void give_up_time();
+
+// Sets the multitasker kind (on Linux: none).
+void detect_multitasker();

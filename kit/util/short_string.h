@@ -1,0 +1,47 @@
+// ShortString: the kit's length-prefixed text of at most 255 characters.
+//
+// Every text of the kit is a ShortString. Its characters are always followed
+// by a zero byte, so chars[length] is 0 and looking one past the end is safe.
+// Assigning or appending cuts the text at a capacity (255 unless the field or
+// argument states a smaller one); nothing can run past the record.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+constexpr int MaxText = 255;
+
+struct ShortString {
+  std::uint8_t length = 0;
+  char chars[MaxText + 1] = {};
+};
+
+// The characters of a text as a view (valid while the text lives).
+inline std::string_view text_of(const ShortString& s) {
+  return std::string_view(s.chars, s.length);
+}
+
+// A text holding the first `capacity` characters of t.
+ShortString short_text(std::string_view t, int capacity = MaxText);
+
+// s := the first `capacity` characters of t.
+void set_text(ShortString& s, std::string_view t, int capacity = MaxText);
+
+// s := s + t, cut at `capacity` characters.
+void add_text(ShortString& s, std::string_view t, int capacity = MaxText);
+
+// s := s + c, unless s already holds `capacity` characters.
+void add_char(ShortString& s, char c, int capacity = MaxText);
+
+// Cuts s to at most `capacity` characters.
+void cut_text(ShortString& s, int capacity);
+
+// Removes `count` characters starting at index `from` (counted from 0).
+void delete_chars(ShortString& s, int from, int count);
+
+// Inserts t before index `at` (counted from 0), cutting the result at `capacity`.
+void insert_text(ShortString& s, int at, std::string_view t, int capacity = MaxText);
+
+// Byte-for-byte comparison.
+inline bool operator==(const ShortString& a, std::string_view b) { return text_of(a) == b; }
+inline bool operator==(const ShortString& a, const ShortString& b) { return text_of(a) == text_of(b); }

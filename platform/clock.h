@@ -1,0 +1,35 @@
+// The real-time clock and the idle wait, as the kit sees them.
+//
+// Dates and times are local time. The wait blocks in poll(2) on the caller's
+// line and the console, so a door waiting for a key uses no CPU and still
+// answers at once. Tests swap in a settable clock whose waits take no time.
+#pragma once
+
+struct LocalTime {
+  int year = 1991;   // four digits
+  int month = 1;     // 1..12
+  int day = 1;       // 1..31
+  int hour = 0;      // 0..23
+  int minute = 0;    // 0..59
+  int second = 0;    // 0..59
+  int hundredths = 0;  // 0..99
+};
+
+// The local date and time now.
+LocalTime clock_now();
+
+// Waits at most max_ms milliseconds, returning early when the caller's line
+// or the local keyboard has input.
+void idle_wait(int max_ms);
+
+// The clock seam: the POSIX clock by default, a settable one in tests.
+struct ClockOps {
+  LocalTime (*now)();
+  void (*idle_wait)(int max_ms);
+};
+
+// Installs a clock; nullptr restores the POSIX clock.
+void set_clock_ops(const ClockOps* ops);
+
+// Descriptors idle_wait polls besides the console (the caller's line); -1 for none.
+void set_idle_line_fd(int fd);

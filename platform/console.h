@@ -1,0 +1,45 @@
+// The local console: the kit's standard output and the local keyboard.
+//
+// The sysop console is the terminal on standard input/output when that is a tty
+// and the caller's line is not stdio; otherwise the door runs headless. Until
+// the screen layer draws the cell buffer, every byte the kit writes to its
+// standard output passes through unchanged to the terminal or to the log the
+// host gave as standard output. Local keys come from the terminal in raw mode
+// (no echo, no signals): plain bytes as they are, extended keys as 0 followed by
+// the BIOS scan code.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// Decides between sysop console and headless; puts a console tty in raw mode.
+// `line_is_stdio`: the caller's line is standard input/output.
+void console_open(bool line_is_stdio);
+
+// Puts the terminal's settings back (safe to call more than once).
+void console_close();
+
+// Writes bytes of the kit's standard output stream; false on an I/O error.
+bool console_write(std::string_view bytes);
+
+// True when a local key waits.
+bool console_key_ready();
+
+// The next local key byte (0 then the scan code for an extended key); 0xFF when none waits.
+std::uint8_t console_read_key();
+
+// True when there is no sysop console (no local key is ever pressed).
+bool console_headless();
+
+// The descriptor local keys arrive on, for poll; -1 when headless.
+int console_key_fd();
+
+// The console seam: the terminal by default, an in-memory console in tests.
+struct ConsoleOps {
+  bool (*write)(std::string_view bytes);
+  bool (*key_ready)();
+  std::uint8_t (*read_key)();
+};
+
+// Installs a console; nullptr restores the terminal.
+void set_console_ops(const ConsoleOps* ops);

@@ -1,0 +1,59 @@
+// Files named the DOS way, on a POSIX file system.
+//
+// One resolver turns a DOS name (C:\PCB\PCBOARD.SYS, at most 64 characters)
+// into a host path: '\' and '/' separate components, a leading '/' is a host
+// absolute path, drive X: maps to $DOSDRIVE_X (else /), other names are relative
+// to the current directory. Components match case-insensitively (a..z only),
+// an exact match first; a missing component keeps the spelling given.
+// Failures come back as DOS error codes mapped from errno.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// DOS error codes the kit reports by name or relies on.
+constexpr int DosFileNotFound = 2;
+constexpr int DosPathNotFound = 3;
+constexpr int DosTooManyOpen = 4;
+constexpr int DosAccessDenied = 5;
+constexpr int DosInvalidHandle = 6;
+
+// The host path for a DOS name.
+std::string resolve_dos_path(std::string_view dos_name);
+
+// Opens an existing file: access 0 read, 1 write, 2 read and write. A descriptor, or -1 with *dos_error set.
+int file_open(std::string_view dos_name, int access, int* dos_error);
+
+// Creates or truncates a file for reading and writing. A descriptor, or -1 with *dos_error set.
+int file_create(std::string_view dos_name, int* dos_error);
+
+// Reads up to count bytes: the count read (0 at the end), or -1 with *dos_error set.
+int file_read(int fd, void* buffer, int count, int* dos_error);
+
+// Writes up to count bytes: the count written, or -1 with *dos_error set.
+int file_write(int fd, const void* buffer, int count, int* dos_error);
+
+// Seeks (method 0 start, 1 current, 2 end): the new position, or -1 with *dos_error set.
+std::int64_t file_seek(int fd, std::int64_t offset, int method, int* dos_error);
+
+// Closes a descriptor (releasing its append lock).
+void file_close(int fd);
+
+// Holds an exclusive lock on the whole file until it is closed, so appends from several nodes keep whole lines.
+void file_lock_for_append(int fd);
+
+// Deletes a file; false when it could not be deleted.
+bool file_delete(std::string_view dos_name);
+
+// True when a file or directory of that name exists.
+bool file_exists(std::string_view dos_name);
+
+// Renames a file; false when that failed (the target exists, another file system...).
+bool file_rename(std::string_view from, std::string_view to);
+
+// The current directory as a DOS-style name (host path, at most 50 characters used by the kit).
+std::string current_directory();
+
+// Test seam: the n-th file operation from now (1 = the next) fails with dos_error; 0 switches it off.
+void files_fail_call(int n, int dos_error);

@@ -1,0 +1,53 @@
+// The caller's line: a serial device, a descriptor the host left open, the
+// standard input/output, or a socket the door connects to, named by COMDEV.
+// Reads and writes never block; the serial driver polls through com_service().
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// Opens the line named by comdev (a device path, "fd:N", "stdio", "tcp:HOST:PORT",
+// "unix:PATH"); an empty comdev means /dev/ttyS<port-1>. False when it cannot be opened.
+bool line_open(std::string_view comdev, int port_number);
+
+// Puts a tty's settings back and closes the line (safe when not open).
+void line_close();
+
+// Bytes waiting are read into buffer: the count (0 when none), or -1 when the carrier is gone.
+int line_read(std::uint8_t* buffer, int max);
+
+// Offers bytes to the line: the count it took (possibly 0), or -1 when the carrier is gone.
+int line_write(const std::uint8_t* buffer, int count);
+
+// Carrier detect; a line without modem lines has carrier until the peer closes.
+bool line_carrier();
+
+// Clear to send; true where the line cannot tell.
+bool line_cts();
+
+// Raises or drops DTR (a socket: dropping it shuts the connection down).
+void line_set_dtr(bool on);
+
+// True for a line without a modem (socket, stdio): modem commands are not sent.
+bool line_is_stream();
+
+// True when the line is standard input/output.
+bool line_is_stdio();
+
+// The descriptor of the line for poll and for handing to a child; -1 when not open.
+int line_fd();
+
+// The line seam: the POSIX line by default, an in-memory line in tests.
+struct LineOps {
+  bool (*open)(std::string_view comdev, int port_number);
+  void (*close)();
+  int (*read)(std::uint8_t* buffer, int max);
+  int (*write)(const std::uint8_t* buffer, int count);
+  bool (*carrier)();
+  bool (*cts)();
+  void (*set_dtr)(bool on);
+  bool (*is_stream)();
+};
+
+// Installs a line; nullptr restores the POSIX line.
+void set_line_ops(const LineOps* ops);

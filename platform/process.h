@@ -1,0 +1,24 @@
+// The process: environment, exit, and the traps that turn a crash into the
+// kit's run-time error report.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The value of an environment variable; empty when unset.
+std::string env_get(std::string_view name);
+
+// Ends the process with an exit code (the console and the line are put back first by the caller).
+[[noreturn]] void process_exit(int code);
+
+// A run-time error: code and the failing code address relative to the load address.
+using RuntimeErrorHandler = void (*)(int code, std::uint32_t address);
+
+// Fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), allocation failure and
+// std::terminate call the handler once; SIGINT and SIGQUIT are ignored, SIGPIPE
+// is ignored, SIGHUP marks the carrier lost.
+void install_runtime_traps(RuntimeErrorHandler handler);
+
+// True once a SIGHUP has arrived.
+bool hangup_received();
