@@ -39,5 +39,8 @@ void dos_getmem(std::uint8_t*& block, std::uint16_t size);
 void dos_freemem(std::uint8_t*& block);
 void tick_delay(std::int32_t ms);
 
+// Holds an exclusive lock on the file until the handle is closed (appends from several nodes).
+void dos_lock_append(std::int16_t handle);
+
 // The name recorded for a handle of 2..10 (the report name), else the current name.
 std::string_view dos_handle_name(std::int16_t handle);

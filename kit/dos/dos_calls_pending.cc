@@ -21,3 +21,4 @@ void dos_freemem(std::uint8_t*& block) {}
 void tick_delay(std::int32_t ms) {}
 std::string_view dos_handle_name(std::int16_t handle) { return {}; }
 DosLayer dos;
+void dos_lock_append(std::int16_t handle) {}
