@@ -17,6 +17,3 @@ void bell();
 void put_spaces(std::uint8_t n);
 void put_space();
 void erase_line(std::int16_t extra);
-
-// Writes a line to diagnostic_output (the console's standard output, or the capture file).
-void write_diagnostic_line(std::string_view text);

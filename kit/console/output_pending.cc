@@ -14,4 +14,3 @@ void bell() {}
 void put_spaces(std::uint8_t n) {}
 void put_space() {}
 void erase_line(std::int16_t extra) {}
-void write_diagnostic_line(std::string_view text) {}

@@ -42,5 +42,8 @@ void tick_delay(std::int32_t ms);
 // Holds an exclusive lock on the file until the handle is closed (appends from several nodes).
 void dos_lock_append(std::int16_t handle);
 
+// Writes a line to diagnostic_output (the console's standard output, or the capture file while it is open).
+void write_diagnostic_line(std::string_view text);
+
 // The name recorded for a handle of 2..10 (the report name), else the current name.
 std::string_view dos_handle_name(std::int16_t handle);

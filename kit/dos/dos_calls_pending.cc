@@ -22,3 +22,4 @@ void tick_delay(std::int32_t ms) {}
 std::string_view dos_handle_name(std::int16_t handle) { return {}; }
 DosLayer dos;
 void dos_lock_append(std::int16_t handle) {}
+void write_diagnostic_line(std::string_view text) {}
