@@ -18,3 +18,6 @@ void local_ansi(std::string_view text);
 // Writes to the local console's standard output only (usage text, fatal heading).
 void local_write(std::string_view text);
 void local_write_line(std::string_view text);  // text, then CR LF
+
+// saved_attribute := the local screen's present text attribute (the @X00 code).
+void save_attribute();

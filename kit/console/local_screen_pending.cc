@@ -10,3 +10,4 @@ std::uint8_t where_y() { return {}; }
 void local_ansi(std::string_view text) {}
 void local_write(std::string_view text) {}
 void local_write_line(std::string_view text) {}
+void save_attribute() {}
