@@ -151,6 +151,9 @@ struct DoorState {
   std::uint16_t reader_line_number = 0;
   char comment_char = '#';
 
+  // ---- utilities ----
+  std::uint8_t multitasker_kind = 3;  // 3 until detected; 2 = none (always so on Linux)
+
   // ---- the host's records ----
   ExchangeRecord exchange;            // PCBOARD.SYS
   UserRecord user;                    // the caller's record of the user file
