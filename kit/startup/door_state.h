@@ -127,6 +127,8 @@ struct DoorState {
   std::uint16_t saved_attribute = 0;
   bool cursor_moved = false;          // the ANSI interpreter moved the cursor
   std::uint8_t cursor_x = 1;          // local cursor column within the window (1..80)
+  std::uint8_t cursor_y = 1;          // local cursor row within the window (1..text_rows)
+  std::uint8_t cursor_escape = 0;     // output tracking: 0 text, 1 after ESC, 2 inside a sequence
 
   // ---- serial driver ----
   std::int16_t port_number = 0;       // 0 = none, 1..8 = COM1..COM8
