@@ -1,0 +1,54 @@
+// Clocks counted from midnight, the delay and the idle time slice.
+//
+// None of the clocks knows the date: each falls back to 0 at midnight, and a
+// delay that would run past midnight ends there. Waiting is done by polling the
+// clock and giving up the time slice on every pass, never by a timer.
+#include "kit/util/clocks.h"
+
+#include <cstdint>
+
+#include "kit/startup/door_state.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr std::uint8_t MultitaskerUnknown = 3;
+constexpr std::uint8_t MultitaskerNone = 2;
+// One idle slice: short enough that a wait ends close to its time, long enough to cost no CPU.
+constexpr int SliceMs = 5;
+
+}  // namespace
+
+std::int32_t seconds_now() {
+  const LocalTime t = clock_now();
+  return t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+std::int32_t milliseconds_now() {
+  const LocalTime t = clock_now();
+  return t.hour * 3600000 + t.minute * 60000 + t.second * 1000 + t.hundredths * 10;
+}
+
+std::int16_t minutes_now() {
+  const LocalTime t = clock_now();
+  return static_cast<std::int16_t>(t.hour * 60 + t.minute);
+}
+
+void delay_ms(std::int32_t n) {
+  const std::int32_t start = milliseconds_now();
+  // 64 bits: a long delay late in the day must not wrap the end time.
+  const std::int64_t end = std::int64_t{start} + n;
+  for (;;) {
+    give_up_time();
+    const std::int32_t now = milliseconds_now();
+    if (now > end || now < start) return;
+  }
+}
+
+void give_up_time() {
+  if (door.multitasker_kind == MultitaskerUnknown) detect_multitasker();
+  // With no multitasker to call, the slice is given to the system: a short poll of line and console.
+  idle_wait(SliceMs);
+}
+
+void detect_multitasker() { door.multitasker_kind = MultitaskerNone; }

@@ -1,0 +1,92 @@
+// Text operations on ShortStrings: trimming, upper-casing, padding, replacing,
+// searching, thousands commas, environment switches and bit tests.
+//
+// Each operation copies its arguments into texts of its own capacity first, so
+// a longer argument is cut there and an argument may alias the text it changes.
+#include "kit/util/text.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr int PadCapacity = 80;
+constexpr int ReplaceArgCapacity = 128;
+constexpr int ReplaceLimit = 10;
+constexpr int CommasCapacity = 128;
+constexpr int EnvCapacity = 20;
+
+// Codes of 32 or less count as blanks when trimming.
+bool is_blank(char c) { return static_cast<std::uint8_t>(c) <= 32; }
+
+char upcase_char(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+void trim_right(ShortString& s) {
+  int n = s.length;
+  while (n > 0 && is_blank(s.chars[n - 1])) --n;
+  cut_text(s, n);
+}
+
+void trim_left(ShortString& s) {
+  int n = 0;
+  while (n < s.length && is_blank(s.chars[n])) ++n;
+  delete_chars(s, 0, n);
+}
+
+void upcase_text(ShortString& s) {
+  std::transform(s.chars, s.chars + s.length, s.chars, upcase_char);
+}
+
+ShortString pad_to(std::string_view text, std::int16_t width) {
+  ShortString s = short_text(text, PadCapacity);
+  const int w = std::clamp<int>(width, 0, PadCapacity);
+  cut_text(s, w);
+  while (s.length < w) add_char(s, ' ', PadCapacity);
+  return s;
+}
+
+void replace_all(ShortString& s, std::string_view old_text, std::string_view new_text) {
+  const ShortString old_t = short_text(old_text, ReplaceArgCapacity);
+  const ShortString new_t = short_text(new_text, ReplaceArgCapacity);
+  // An empty old text occurs nowhere, as a search for an empty text finds nothing.
+  if (old_t.length == 0) return;
+  for (int step = 0; step < ReplaceLimit; ++step) {
+    const auto at = text_of(s).find(text_of(old_t));
+    if (at == std::string_view::npos) return;
+    ShortString out = short_text(text_of(s).substr(0, at));
+    add_text(out, text_of(new_t));
+    add_text(out, text_of(s).substr(at + old_t.length));
+    s = out;
+  }
+}
+
+std::int16_t char_pos(char c, std::string_view text) {
+  const ShortString s = short_text(text);
+  const auto at = text_of(s).find(c);
+  return at == std::string_view::npos ? 0 : static_cast<std::int16_t>(at + 1);
+}
+
+ShortString insert_commas(std::string_view text) {
+  ShortString s = short_text(text, CommasCapacity);
+  int n = s.length;
+  if (n > 0 && s.chars[n - 1] == 'k') --n;
+  while (n > 3) {
+    n -= 3;
+    insert_text(s, n, ",", CommasCapacity);
+  }
+  return s;
+}
+
+bool env_on(std::string_view name) {
+  const std::string var(text_of(short_text(name, EnvCapacity)));
+  const char* value = std::getenv(var.c_str());
+  if (value == nullptr) return false;
+  ShortString v = short_text(value, EnvCapacity);
+  upcase_text(v);
+  return v == "ON";
+}
+
+bool bits_set(std::uint16_t a, std::uint16_t b) { return (a & b & 0xFF) != 0; }

@@ -1,0 +1,61 @@
+// The POSIX clock and idle wait behind the kit's clock seam.
+//
+// The time is the local time of the real-time clock with its hundredths. The
+// idle wait blocks in poll(2) on the console's key descriptor and the caller's
+// line, so a waiting door uses no CPU and still answers a key at once. Waits
+// use poll only, never timers or condition variables, so that a faked clock
+// (libfaketime) can speed them up.
+#include "platform/clock.h"
+
+#include <poll.h>
+#include <time.h>
+
+#include "platform/console.h"
+
+namespace {
+
+int idle_line_fd = -1;
+const ClockOps* installed = nullptr;
+
+LocalTime posix_now() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm local{};
+  localtime_r(&ts.tv_sec, &local);
+  LocalTime t;
+  t.year = local.tm_year + 1900;
+  t.month = local.tm_mon + 1;
+  t.day = local.tm_mday;
+  t.hour = local.tm_hour;
+  // A leap second reads as the last second of its minute, as the kit's clock never shows 60.
+  t.minute = local.tm_min;
+  t.second = local.tm_sec > 59 ? 59 : local.tm_sec;
+  t.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
+  return t;
+}
+
+void posix_idle_wait(int max_ms) {
+  pollfd fds[2];
+  nfds_t n = 0;
+  for (int fd : {console_key_fd(), idle_line_fd}) {
+    if (fd < 0) continue;
+    fds[n++] = pollfd{fd, POLLIN, 0};
+  }
+  // An interrupted poll simply ends the wait early, as input would.
+  poll(n ? fds : nullptr, n, max_ms < 0 ? 0 : max_ms);
+}
+
+}  // namespace
+
+LocalTime clock_now() { return installed ? installed->now() : posix_now(); }
+
+void idle_wait(int max_ms) {
+  if (installed)
+    installed->idle_wait(max_ms);
+  else
+    posix_idle_wait(max_ms);
+}
+
+void set_clock_ops(const ClockOps* ops) { installed = ops; }
+
+void set_idle_line_fd(int fd) { idle_line_fd = fd; }
