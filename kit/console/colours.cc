@@ -1,0 +1,97 @@
+// Colour words and @X attribute codes turned into ANSI SGR sequences.
+//
+// Owns the tables that map the kit's nine colour words and the PC text
+// attribute (background nibble, foreground nibble) onto SGR parameters, and
+// the operations that build the sequence for a caller with colour. For a
+// caller without colour every sequence is the empty text, so colour words and
+// @X codes vanish from what the caller sees; only clear_to_eol is always sent.
+#include "kit/console/colours.h"
+
+#include <array>
+
+#include "kit/console/local_screen.h"
+#include "kit/console/output.h"
+#include "kit/startup/door_state.h"
+
+namespace {
+
+constexpr int ColourCodeCapacity = 30;
+constexpr int ColourWordCapacity = 12;
+
+// SGR parameters of the colour words; entry 0 is replaced by the host's default colour.
+constexpr std::array<std::string_view, 9> ColourWords = {
+    "0", "0;1;31", "0;1;32", "0;1;33", "0;1;34", "0;1;35", "0;1;36", "0;1;37", "0"};
+
+// SGR fragments for the PC foreground colour 0..15 (bright colours use bold).
+constexpr std::array<std::string_view, 16> ForegroundCodes = {
+    ";30",   ";34",   ";32",   ";36",   ";31",   ";35",   ";33",   "",
+    ";1;30", ";1;34", ";1;32", ";1;36", ";1;31", ";1;35", ";1;33", ";1"};
+
+// SGR fragments for the high nibble of the attribute (8..15 carry the blink bit).
+constexpr std::array<std::string_view, 16> BackgroundCodes = {
+    "",   ";44",   ";42",   ";46",   ";41",   ";45",   ";43",   ";47",
+    ";5", ";5;44", ";5;42", ";5;46", ";5;41", ";5;45", ";5;43", ";5;47"};
+
+// A code character as a nibble: "0".."9" and "A".."F" give 0..15, anything else lies outside.
+int code_nibble(char c) {
+  int v = static_cast<unsigned char>(c) - 48;
+  if (v > 9) v -= 7;
+  return v;
+}
+
+}  // namespace
+
+ShortString colour_sequence(std::string_view code) {
+  ShortString& current = door.current_colour;
+  current.length = 0;
+  current.chars[0] = 0;
+  if (door.graphics) {
+    set_text(current, "\x1b[", ColourCodeCapacity);
+    add_text(current, code.substr(0, ColourCodeCapacity), ColourCodeCapacity);
+    add_text(current, "m", ColourCodeCapacity);
+  }
+  return current;
+}
+
+ShortString colour_word(int n) {
+  if (n < 0 || n >= static_cast<int>(ColourWords.size())) return {};
+  if (n == 0 && door.colour_default.length > 0) return colour_sequence(text_of(door.colour_default));
+  return colour_sequence(ColourWords[n]);
+}
+
+ShortString colour_red() { return colour_word(1); }
+ShortString colour_green() { return colour_word(2); }
+ShortString colour_yellow() { return colour_word(3); }
+ShortString colour_blue() { return colour_word(4); }
+ShortString colour_magenta() { return colour_word(5); }
+ShortString colour_cyan() { return colour_word(6); }
+ShortString colour_white() { return colour_word(7); }
+ShortString colour_gray() { return colour_word(8); }
+
+void default_colour() { put_text(text_of(colour_word(0))); }
+
+void set_default_colour_code(std::string_view code) {
+  set_text(door.colour_default, code, ColourWordCapacity);
+}
+
+ShortString attribute_sequence(std::string_view code) {
+  if (code.size() < 4) return {};
+  int b = code_nibble(code[2]);
+  int f = code_nibble(code[3]);
+  if (b == 0 && f == 0) {
+    // @X00 marks the local screen's colour so that a later @XFF can return to it.
+    save_attribute();
+    return {};
+  }
+  if (b == 15 && f == 15) {
+    f = door.saved_attribute & 0x0F;
+    b = (door.saved_attribute >> 4) & 0x0F;
+  }
+  if (b < 0 || b > 15 || f < 0 || f > 15) return {};
+  ShortString params = short_text("0");
+  add_text(params, ForegroundCodes[f]);
+  add_text(params, BackgroundCodes[b]);
+  return colour_sequence(text_of(params));
+}
+
+void clear_to_eol() { put_text("\x1b[K"); }

@@ -1,0 +1,321 @@
+// Macro expansion: the names of messages, prompts, display files and log lines.
+//
+// Owns the table of macro names in scan order, what each name becomes, and the
+// scan itself: names of index 4 to 70 are looked for in turn, and every
+// replacement of index 5 or above starts the scan again (at most 20 passes),
+// so names inside a value are expanded too. The argument texts $2$, $3$ and $4$
+// come last and their values are never scanned. Actions (@CLS@, $NONSTOP$,
+// @MORE@, @WAIT@, @BEEP@) run while the text is expanded, before it is shown.
+#include "kit/console/macros.h"
+
+#include <array>
+#include <charconv>
+
+#include "kit/console/colours.h"
+#include "kit/console/output.h"
+#include "kit/console/prompts.h"
+#include "kit/console/time_limits.h"
+#include "kit/host/user_record.h"
+#include "kit/startup/door_state.h"
+#include "kit/util/dates.h"
+#include "kit/util/numbers.h"
+#include "kit/util/text.h"
+
+namespace {
+
+constexpr int ValueCapacity = 128;  // a replacement is at most this long
+constexpr int PassLimit = 20;
+constexpr int ReplaceLimit = 10;    // replacements of one name in one step
+constexpr std::int16_t UnlimitedK = 32767;
+
+// Computes the value of a name; false when the name stays in the text unchanged.
+using MacroValue = bool (*)(ShortString& value);
+
+struct MacroEntry {
+  std::string_view name;
+  MacroValue value;  // null: handled by the scan itself (see expand_macros)
+};
+
+// ---- value helpers ----
+
+bool put(ShortString& value, std::string_view text) {
+  set_text(value, text, ValueCapacity);
+  return true;
+}
+
+// Thousands commas that keep a leading minus sign out of the grouping.
+bool put_commas(ShortString& value, std::string_view number) {
+  if (!number.empty() && number[0] == '-') {
+    set_text(value, "-", ValueCapacity);
+    add_text(value, text_of(insert_commas(number.substr(1))), ValueCapacity);
+    return true;
+  }
+  return put(value, text_of(insert_commas(number)));
+}
+
+bool put_signed(ShortString& value, std::int16_t n) { return put_commas(value, text_of(int_to_text(n))); }
+bool put_word(ShortString& value, std::uint16_t n) { return put_commas(value, text_of(word_to_text(n))); }
+
+// The whole decimal text of a long: a 32-bit count shows all its digits.
+bool put_long(ShortString& value, std::int32_t n) {
+  char digits[16];
+  auto result = std::to_chars(digits, digits + sizeof digits, n);
+  return put_commas(value, std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+}
+
+// A fixed-width record field without its trailing blanks.
+bool put_trimmed(ShortString& value, std::string_view field) {
+  put(value, field);
+  trim_right(value);
+  return true;
+}
+
+// A host configuration text, trimmed; no stored text leaves the name in place.
+bool put_stored(ShortString& value, const StoredText& text) {
+  if (text == nullptr) return false;
+  return put_trimmed(value, stored_view(text));
+}
+
+bool put_kbytes(ShortString& value, int offset) {
+  return put_commas(value, text_of(kbytes_text(door.user.bytes + offset)));
+}
+
+bool put_k_allowance(ShortString& value, std::uint16_t kbytes) {
+  ShortString number = word_to_text(kbytes);
+  add_text(number, "k");
+  return put_commas(value, text_of(number));
+}
+
+std::string_view exchange_text(int offset, int width) { return record_text(door.exchange.bytes, offset, width); }
+std::string_view user_text(int offset, int width) { return record_text(door.user.bytes, offset, width); }
+std::uint16_t user_word(int offset) { return record_word(door.user.bytes, offset); }
+std::int16_t download_k() { return static_cast<std::int16_t>(record_word(door.exchange.bytes, ExDownloadK)); }
+std::int16_t minutes_left() { return static_cast<std::int16_t>(record_word(door.exchange.bytes, ExMinutesLeft)); }
+
+bool connect_speed(ShortString& v) { return put_trimmed(v, exchange_text(ExConnectSpeed, 5)); }
+
+// ---- the table, in scan order ----
+
+constexpr std::array<MacroEntry, 71> MacroNames = {{
+    {"$DISP-", nullptr},
+    {"$2$", nullptr},
+    {"$3$", nullptr},
+    {"$4$", nullptr},
+    {"$5W$", [](ShortString& v) { return put_word(v, door.macro_word5); }},
+    {"$6W$", [](ShortString& v) { return put_word(v, door.macro_word6); }},
+    {"$7L$", [](ShortString& v) { return put_long(v, door.macro_long7); }},
+    {"$8S$", [](ShortString& v) { return put_commas(v, text_of(mbf_single_to_text(door.macro_single8))); }},
+    {"$C$", connect_speed},
+    {"$B$", [](ShortString& v) { return put_trimmed(v, exchange_text(ExPortSpeed, 5)); }},
+    {"$N$", [](ShortString& v) { return put_signed(v, door.port_number); }},
+    {"$R$", [](ShortString& v) { return put(v, text_of(door.resume_file)); }},
+    {"$@$",
+     [](ShortString& v) {
+       put(v, "@");
+       add_text(v, text_of(door.system_dir), ValueCapacity);
+       add_text(v, "\\$DOOR.NAM", ValueCapacity);
+       return true;
+     }},
+    {"$FIRST$", [](ShortString& v) { return put(v, text_of(door.first_name)); }},
+    {"$SCRATCH$", [](ShortString& v) { return put(v, text_of(door.scratch_file)); }},
+    {"$MAIL$", [](ShortString& v) { return put(v, text_of(door.mail_file)); }},
+    {"$SYSOP$", [](ShortString& v) { return put_stored(v, door.host.sysop_name); }},
+    {"$NAME$", [](ShortString& v) { return put(v, text_of(door.full_name)); }},
+    {"$CONF$", [](ShortString& v) { return put_signed(v, door.user.bytes[UsConfShown]); }},
+    {"$TIME$", [](ShortString& v) { return put_signed(v, minutes_left()); }},
+    {"$NODE$", [](ShortString& v) { return put_stored(v, door.host.node_text); }},
+    {"$CONFNUM$", [](ShortString& v) { return put(v, "0"); }},
+    {"@BOARDNAME@", [](ShortString& v) { return put_stored(v, door.host.board_name); }},
+    {"@BYTELIMIT@",
+     [](ShortString& v) {
+       if (download_k() == UnlimitedK) return put(v, "Unlimited");
+       ShortString number = int_to_text(download_k());
+       add_text(number, "k");
+       return put_commas(v, text_of(number));
+     }},
+    {"@BYTESLEFT@",
+     [](ShortString& v) {
+       if (download_k() == UnlimitedK) return put(v, "Unlimited");
+       return put_k_allowance(v, kbytes_left());
+     }},
+    {"@CITY@", [](ShortString& v) { return put_trimmed(v, user_text(UsCity, 24)); }},
+    {"@DATAPHONE@", [](ShortString& v) { return put_trimmed(v, user_text(UsDataPhone, 13)); }},
+    {"@DAYBYTES@", [](ShortString& v) { return put_kbytes(v, UsBytesToday); }},
+    {"@DLBYTES@", [](ShortString& v) { return put_kbytes(v, UsTotalDownloaded); }},
+    {"@DLFILES@", [](ShortString& v) { return put_word(v, user_word(UsFilesDownloaded)); }},
+    {"@EXPDATE@", [](ShortString& v) { return put(v, text_of(yymmdd_to_date(user_text(UsExpirationDate, 6)))); }},
+    {"@FIRST@", [](ShortString& v) { return put(v, text_of(door.first_name)); }},
+    {"@HOMEPHONE@", [](ShortString& v) { return put_trimmed(v, user_text(UsHomePhone, 13)); }},
+    {"@INCONF@", [](ShortString& v) { return put(v, ""); }},
+    {"@LASTDATEON@", [](ShortString& v) { return put(v, text_of(yymmdd_to_date(user_text(UsLastDateOn, 6)))); }},
+    {"@LASTTIMEON@", [](ShortString& v) { return put(v, user_text(UsLastTimeOn, 5)); }},
+    // The number of calls lives in a message base this system does not have.
+    {"@NUMCALLS@", [](ShortString& v) { return put(v, "-1"); }},
+    {"@NUMTIMESON@", [](ShortString& v) { return put_word(v, user_word(UsTimesOn)); }},
+    {"@SECURITY@", [](ShortString& v) { return put_word(v, door.security_level); }},
+    {"@SYSDATE@", [](ShortString& v) { return put(v, text_of(system_date())); }},
+    {"@SYSTIME@", [](ShortString& v) { return put(v, text_of(system_time())); }},
+    {"@TIMELEFT@", [](ShortString& v) { return put_signed(v, minutes_left()); }},
+    {"@TIMELIMIT@", [](ShortString& v) { return put_word(v, record_word(door.exchange.bytes, ExMinutesAllowed)); }},
+    {"@TIMEUSED@", [](ShortString& v) { return put_signed(v, minutes_used()); }},
+    {"@UPBYTES@", [](ShortString& v) { return put_kbytes(v, UsTotalUploaded); }},
+    {"@UPFILES@", [](ShortString& v) { return put_word(v, user_word(UsFilesUploaded)); }},
+    {"@USER@", [](ShortString& v) { return put(v, text_of(door.full_name)); }},
+    {"$LASTMSGNO$", [](ShortString& v) { return put(v, "0"); }},
+    {"$MSGCOUNT$", [](ShortString& v) { return put(v, "0"); }},
+    {"$YES$", [](ShortString& v) { return put(v, "YES"); }},
+    {"$NO$", [](ShortString& v) { return put(v, "NO"); }},
+    {"@EVENT@", [](ShortString& v) { return put(v, text_of(door.host.event_time)); }},
+    {"$RED$", [](ShortString& v) { return put(v, text_of(colour_red())); }},
+    {"$GREEN$", [](ShortString& v) { return put(v, text_of(colour_green())); }},
+    {"$YELLOW$", [](ShortString& v) { return put(v, text_of(colour_yellow())); }},
+    {"$BLUE$", [](ShortString& v) { return put(v, text_of(colour_blue())); }},
+    {"$MAGENTA$", [](ShortString& v) { return put(v, text_of(colour_magenta())); }},
+    {"$CYAN$", [](ShortString& v) { return put(v, text_of(colour_cyan())); }},
+    {"$WHITE$", [](ShortString& v) { return put(v, text_of(colour_white())); }},
+    {"$GRAY$", [](ShortString& v) { return put(v, text_of(colour_gray())); }},
+    {"$DEFAULT$", [](ShortString& v) { return put(v, text_of(colour_word(0))); }},
+    {"@CLS@",
+     [](ShortString& v) {
+       door.line_counter = 1;
+       return put(v, "\x1b[2J\f");
+     }},
+    {"$CLREOL$", [](ShortString& v) { return put(v, "\x1b[K"); }},
+    {"$NONSTOP$",
+     [](ShortString& v) {
+       door.line_counter = NonStop;
+       return put(v, "");
+     }},
+    {"@MORE@",
+     [](ShortString& v) {
+       force_more();
+       return put(v, "");
+     }},
+    {"@WAIT@",
+     [](ShortString& v) {
+       wait_for_enter();
+       return put(v, "");
+     }},
+    {"$IFMEMBER-", nullptr},
+    {"$PLAY$", [](ShortString& v) { return put(v, text_of(door.home_dir)); }},
+    {"@X", nullptr},
+    {"@BEEP@",
+     [](ShortString& v) {
+       bell();
+       return put(v, "");
+     }},
+    {"@BPS@", connect_speed},
+}};
+
+constexpr int FirstScanned = 4;  // the scan starts here and comes back here after a replacement
+constexpr int MembershipIndex = 66;
+constexpr int AttributeIndex = 68;
+
+// Position (from 0) of the first occurrence of name at or after `from`; npos when none.
+std::size_t find_name(const ShortString& work, std::string_view name, std::size_t from = 0) {
+  return text_of(work).find(name, from);
+}
+
+// Replaces the first occurrence from `at` on with new_text, cutting the text at 255.
+void replace_at(ShortString& work, std::size_t at, std::size_t count, std::string_view new_text) {
+  delete_chars(work, static_cast<int>(at), static_cast<int>(count));
+  insert_text(work, static_cast<int>(at), new_text);
+}
+
+bool upper_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+// @X codes: valid ones become their colour sequence; an invalid one is marked "@x" and left.
+void expand_attribute_codes(ShortString& work) {
+  std::size_t p = find_name(work, "@X");
+  while (p != std::string_view::npos) {
+    std::string_view t = text_of(work);
+    if (p + 3 < t.size() && upper_hex(t[p + 2]) && upper_hex(t[p + 3])) {
+      const char code[4] = {t[p], t[p + 1], t[p + 2], t[p + 3]};
+      ShortString sequence = attribute_sequence(std::string_view(code, 4));
+      replace_all(work, std::string_view(code, 4), text_of(sequence));
+      p = find_name(work, "@X", p + 1);
+    } else {
+      // Lower case keeps the same place from being taken again on the next pass.
+      work.chars[p + 1] = 'x';
+      p = std::string_view::npos;
+    }
+  }
+}
+
+// $IFMEMBER-n$: "YES" or "NO " for conference n. No membership table is loaded in this
+// system, so every caller belongs to the main board (conference 0) and to no other.
+void expand_membership(ShortString& work) {
+  constexpr std::string_view name = "$IFMEMBER-";
+  for (int k = 0; k < ReplaceLimit; ++k) {
+    std::size_t p = find_name(work, name);
+    if (p == std::string_view::npos) return;
+    std::string_view t = text_of(work);
+    std::size_t end = p + name.size();
+    std::int32_t conference = 0;
+    while (end < t.size() && t[end] >= '0' && t[end] <= '9') {
+      if (conference < 100000) conference = conference * 10 + (t[end] - '0');
+      ++end;
+    }
+    if (end < t.size()) ++end;  // the closing character after the number
+    replace_at(work, p, end - p, conference == 0 ? "YES" : "NO ");
+  }
+}
+
+// $2$, $3$ and $4$ in one pass from left to right; their values are never scanned.
+void expand_arguments(ShortString& work) {
+  const std::array<const ShortString*, 3> values = {&door.macro_text2, &door.macro_text3, &door.macro_text4};
+  int done[3] = {0, 0, 0};
+  std::size_t p = 0;
+  while ((p = find_name(work, "$", p)) != std::string_view::npos) {
+    std::string_view t = text_of(work);
+    std::size_t skip = 1;
+    for (int n = 0; n < 3; ++n) {
+      std::string_view name = MacroNames[1 + n].name;
+      if (t.substr(p, name.size()) != name || done[n] >= ReplaceLimit) continue;
+      std::string_view value = text_of(*values[n]).substr(0, ValueCapacity);
+      replace_at(work, p, name.size(), value);
+      ++done[n];
+      skip = value.size();
+      break;
+    }
+    p += skip;
+  }
+}
+
+// One name found in the work text: replaces it; true when the scan is to start again.
+bool expand_entry(ShortString& work, int index) {
+  if (index == MembershipIndex) {
+    expand_membership(work);
+  } else if (index == AttributeIndex) {
+    expand_attribute_codes(work);
+  } else {
+    ShortString value;
+    if (MacroNames[index].value(value)) replace_all(work, MacroNames[index].name, text_of(value));
+  }
+  return index > FirstScanned;
+}
+
+// A debug run with a language set shows texts beginning with "{" as they are written.
+bool kept_for_debug(const ShortString& text) {
+  return door.debug_capture && door.exchange.bytes[ExLanguage] != ' ' && text.length > 0 && text.chars[0] == '{';
+}
+
+}  // namespace
+
+void expand_macros(ShortString& text) {
+  std::string_view t = text_of(text);
+  if (t.find('$') == std::string_view::npos && t.find('@') == std::string_view::npos) return;
+  if (kept_for_debug(text)) return;
+
+  ShortString work = text;
+  int pass = 1;
+  for (int i = FirstScanned; i < static_cast<int>(MacroNames.size()); ++i) {
+    if (find_name(work, MacroNames[i].name) == std::string_view::npos) continue;
+    if (expand_entry(work, i) && pass < PassLimit) {
+      ++pass;
+      i = FirstScanned - 1;
+    }
+  }
+  expand_arguments(work);
+  text = work;
+}

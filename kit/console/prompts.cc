@@ -1,0 +1,191 @@
+// Prompts, stacked answers and the More pager.
+//
+// Owns the one shape of a question (yellow prompt, green hint, answer on the
+// same line), the reading of an answer into input_line (upper case, with the
+// " NS" non-stop suffix), the taking of one word at a time into work_line, and
+// the pager that stops long output after each page with "More:".
+#include "kit/console/prompts.h"
+
+#include "kit/console/key_input.h"
+#include "kit/console/local_screen.h"
+#include "kit/console/output.h"
+#include "kit/console/time_limits.h"
+#include "kit/display/display_file.h"
+#include "kit/dos/failure.h"
+#include "kit/startup/door_state.h"
+#include "kit/util/numbers.h"
+#include "kit/util/text.h"
+
+namespace {
+
+constexpr int PromptCapacity = 80;
+constexpr int WordCapacity = 128;
+constexpr std::int16_t QuestionLimit = 20;  // More prompts in one stop before the call ends
+constexpr int ShortestPagedLength = 5;      // a page length up to this never pauses
+constexpr std::int16_t HelpKind = 4;        // display_file kind of a help file
+
+constexpr std::string_view MorePrompt = "More:";
+constexpr std::string_view MoreHint = "(Enter) or (Y)es, (N)o, (NS)non-stop? ";
+constexpr std::string_view MoreHelp = "VEXMORE";
+constexpr std::string_view EnterPrompt = "Press (Enter) to continue:";
+constexpr std::string_view NoneHint = "(Enter)=none? ";
+
+std::int16_t page_length() { return door.user.bytes[UsPageLength]; }
+
+bool word_separator(char c) { return static_cast<unsigned char>(c) <= 32 || c == ';' || c == ','; }
+
+// The position (from 1) of the first " NS", else of the first ";NS"; 0 when neither is there.
+int non_stop_position(std::string_view answer) {
+  std::size_t p = answer.find(" NS");
+  if (p == std::string_view::npos) p = answer.find(";NS");
+  return p == std::string_view::npos ? 0 : static_cast<int>(p) + 1;
+}
+
+// One More prompt answered; true when the prompt loop is over, with `stop` the pager's result.
+bool more_answer(bool& stop, bool& keep_answer) {
+  std::string_view word = text_of(door.work_line);
+  if (word.empty() || word[0] == 'Y') return true;
+  if (word[0] != 'N' && word[0] != 'F' && word[0] != '?') {
+    // Any other word stops the listing and waits as the next command.
+    unget_word();
+    set_text(door.work_line, "NO");
+    word = text_of(door.work_line);
+  }
+  if (word[0] == 'N' || door.logoff) {
+    if (word.size() > 1 && word[1] == 'S') {
+      door.line_counter = NonStop;
+      return true;
+    }
+    keep_answer = door.input_line.length > 0;
+    stop = true;
+    door.line_counter = Stopped;
+    return true;
+  }
+  if (word == "?") display_file(MoreHelp, HelpKind);
+  if (word[0] == 'F') set_text(door.input_line, "");
+  return false;
+}
+
+}  // namespace
+
+void show_prompt(std::string_view prompt, std::string_view hint) {
+  ShortString text = short_text("$YELLOW$");
+  add_text(text, prompt.substr(0, PromptCapacity));
+  add_text(text, " $GREEN$");
+  add_text(text, hint.substr(0, PromptCapacity));
+  show_text(text_of(text));
+}
+
+void read_answers(std::int16_t erase_width) {
+  door.input_line = ShortString{};
+  get_line(door.input_line, MaxText);
+  upcase_text(door.input_line);
+  if (erase_width > 0) {
+    erase_line(door.input_line.length);
+  } else {
+    new_line();
+  }
+  int p = non_stop_position(text_of(door.input_line));
+  if (p > 0 && door.input_line.length == p + 2) {
+    cut_text(door.input_line, p - 1);
+    door.line_counter = NonStop;
+  }
+}
+
+void ask(std::string_view prompt, std::string_view hint) {
+  show_prompt(prompt, hint);
+  read_answers(0);
+}
+
+void ask_default_none(std::string_view prompt) { ask(prompt, NoneHint); }
+
+void ask_more(std::string_view prompt, std::string_view hint) {
+  show_prompt(prompt, hint);
+  std::size_t width = prompt.substr(0, PromptCapacity).size() + hint.substr(0, PromptCapacity).size() + 12;
+  read_answers(static_cast<std::int16_t>(width));
+  door.line_counter = 1;
+}
+
+void wait_for_enter() {
+  new_line();
+  set_text(door.work_line, "");
+  set_text(door.input_line, "");
+  ask_more(EnterPrompt, "");
+}
+
+void force_more() {
+  door.cursor_moved = false;
+  door.line_counter = static_cast<std::int16_t>(page_length() + 1);
+}
+
+void pause_if_needed() {
+  bool expert = door.user.bytes[UsExpertMode] == 'Y';
+  if (!expert && door.line_counter >= 2 && door.line_counter <= 999 && !door.no_pause) wait_for_enter();
+}
+
+ShortString split_word(ShortString& text) {
+  trim_left(text);
+  trim_right(text);
+  std::string_view t = text_of(text);
+  std::size_t end = 0;
+  while (end < t.size() && !word_separator(t[end])) ++end;
+  ShortString word = short_text(t.substr(0, end), WordCapacity);
+  delete_chars(text, 0, static_cast<int>(end < t.size() ? end + 1 : end));
+  return word;
+}
+
+void next_word() {
+  if (door.line_counter >= Stopped && door.line_counter <= 1999) door.line_counter = 1;
+  door.work_line = split_word(door.input_line);
+  door.work_line.chars[door.work_line.length] = 0;
+  door.work_number = digits_to_int(text_of(door.work_line));
+}
+
+void unget_word() {
+  if (door.work_line.length > 0) {
+    ShortString joined = door.work_line;
+    add_text(joined, " ");
+    add_text(joined, text_of(door.input_line));
+    door.input_line = joined;
+  }
+  trim_right(door.input_line);
+}
+
+bool more_check() {
+  check_time_limit();
+  if (door.logoff || door.line_counter >= Stopped) return true;
+
+  // A screen drawn with cursor positioning counts its lines by where the cursor ended.
+  if (door.cursor_moved) {
+    std::uint8_t row = where_y();
+    if (row > 1 && row < door.text_rows && door.line_counter > 1 && door.line_counter < 100) door.line_counter = row;
+  }
+  std::int16_t length = page_length();
+  if (door.no_pause || length <= ShortestPagedLength || door.line_counter <= length) return false;
+
+  const ShortString saved_input = door.input_line;
+  const ShortString saved_word = short_text(text_of(door.work_line), WordCapacity);
+  const ShortString saved_colour = door.current_colour;
+  const std::int16_t saved_errors = door.input_errors;
+  count_input_error(0);
+
+  bool stop = false;
+  bool keep_answer = false;
+  for (;;) {
+    count_input_error(QuestionLimit);
+    door.line_counter = 1;
+    if (door.mode_letter != 'K') show_time_prefix(false);
+    ask_more(MorePrompt, MoreHint);
+    door.line_counter = 1;
+    next_word();
+    if (more_answer(stop, keep_answer)) break;
+  }
+
+  door.input_errors = saved_errors;
+  if (!keep_answer) door.input_line = saved_input;
+  door.work_line = saved_word;
+  door.current_colour = saved_colour;
+  put_text(text_of(door.current_colour));
+  door.cursor_moved = false;
+  return stop;
+}
