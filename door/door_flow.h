@@ -6,3 +6,7 @@ void ask_caller_name();
 void take_name_from_user_record();
 void credit_door_time();
 void goodbye_countdown();
+
+// Ends the program through the run-time error report for an I/O error (a DOS error code)
+// of one of the door's own files.
+[[noreturn]] void door_io_error(int dos_error);

@@ -14,5 +14,11 @@ struct Protocol {
 // The protocol of a letter (X, O, F, Y, G, Z); nullptr for any other.
 const Protocol* find_protocol(char letter);
 
+// The caller's connection speed in bits per second from the exchange record; 19200 without digits.
+std::int32_t connect_speed_bps();
+
+// Minutes a file of `bytes` takes at `speed` bits per second with the protocol's efficiency.
+double transfer_minutes(std::int32_t bytes, std::int32_t speed, const Protocol& protocol);
+
 // Measures the offered file, estimates, refuses before the event or shows the summary.
 void estimate_transfer(char letter);

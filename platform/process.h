@@ -20,5 +20,9 @@ using RuntimeErrorHandler = void (*)(int code, std::uint32_t address);
 // is ignored, SIGHUP marks the carrier lost.
 void install_runtime_traps(RuntimeErrorHandler handler);
 
+// A code address relative to the program's load address, as the run-time error report shows it
+// (for an I/O error that the kit reports as a run-time error at the place it happened).
+std::uint32_t code_address(const void* pc);
+
 // True once a SIGHUP has arrived.
 bool hangup_received();

@@ -7,3 +7,4 @@ std::string env_get(std::string_view name) { return {}; }
 [[noreturn]] void process_exit(int code) { std::abort(); }
 void install_runtime_traps(RuntimeErrorHandler handler) {}
 bool hangup_received() { return {}; }
+std::uint32_t code_address(const void* pc) { return {}; }

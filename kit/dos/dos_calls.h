@@ -34,6 +34,8 @@ void dos_seek_eof_mark(std::int16_t handle);
 void dos_close(std::int16_t handle);
 void dos_delete(std::string_view name);
 bool dos_exists(std::string_view name);
+// Renames a file (DOS function 56h); false when that failed (the target exists, another drive...).
+bool dos_rename(std::string_view from, std::string_view to);
 std::int32_t dos_maxavail();
 void dos_getmem(std::uint8_t*& block, std::uint16_t size);
 void dos_freemem(std::uint8_t*& block);

@@ -23,3 +23,4 @@ std::string_view dos_handle_name(std::int16_t handle) { return {}; }
 DosLayer dos;
 void dos_lock_append(std::int16_t handle) {}
 void write_diagnostic_line(std::string_view text) {}
+bool dos_rename(std::string_view from, std::string_view to) { return {}; }

@@ -1,0 +1,137 @@
+// Time accounting: the minutes used and left in the call, the minutes until the
+// host's scheduled event, the time given back to the caller, the download
+// allowance left today, and the time prefix of prompts.
+//
+// Times are whole minutes since midnight; a time before the caller's login
+// minute belongs to the next day. The results are kept in the exchange record
+// (minutes_left, added_minutes, credit_minutes), which goes back to the host.
+#include "kit/console/time_limits.h"
+
+#include "kit/console/output.h"
+#include "kit/host/caller_log.h"
+#include "kit/host/host_records.h"
+#include "kit/host/user_record.h"
+#include "kit/startup/door_state.h"
+#include "kit/sysop/status_line.h"
+#include "kit/util/clocks.h"
+
+namespace {
+
+constexpr std::int16_t NoEvent = 9999;
+constexpr int MinutesPerDay = 1440;
+constexpr std::int16_t UnlimitedDownloadK = 32767;
+
+std::int16_t exchange_int(int offset) {
+  return static_cast<std::int16_t>(record_word(door.exchange.bytes, offset));
+}
+
+void set_exchange_int(int offset, std::int16_t value) {
+  set_record_word(door.exchange.bytes, offset, static_cast<std::uint16_t>(value));
+}
+
+// A minute of the day moved into the call's day: before the login minute means tomorrow.
+int minute_in_call(int minute) {
+  return minute < exchange_int(ExLoginMinute) ? minute + MinutesPerDay : minute;
+}
+
+// A two-character part of the event time: leading blanks, then digits only; anything else is 0.
+int time_part(std::string_view t, std::size_t from) {
+  std::string_view part = from < t.size() ? t.substr(from, 2) : std::string_view{};
+  while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+  if (part.empty()) return 0;
+  int value = 0;
+  for (char c : part) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// HH:MM of the event as minutes since midnight.
+int event_minute() {
+  std::string_view t = text_of(door.host.event_time);
+  return 60 * time_part(t, 0) + time_part(t, 3);
+}
+
+}  // namespace
+
+std::int16_t minutes_used() {
+  return static_cast<std::int16_t>(minute_in_call(minutes_now()) - exchange_int(ExLoginMinute));
+}
+
+std::int16_t minutes_remaining() {
+  auto left = static_cast<std::int16_t>(exchange_int(ExMinutesAllowed) - minutes_used() +
+                                        exchange_int(ExAddedMinutes) +
+                                        exchange_int(ExCreditMinutes) +
+                                        exchange_int(ExPriorMinutes));
+  set_exchange_int(ExMinutesLeft, left);
+  return left;
+}
+
+std::int16_t minutes_to_event() {
+  if (!door.host.event_active) return NoEvent;
+  int event = minute_in_call(event_minute());
+  int now = minute_in_call(minutes_now());
+  return static_cast<std::int16_t>(event - (now + door.host.event_minutes));
+}
+
+bool check_event(bool limit_mode) {
+  if (!door.host.event_active) return false;
+  if (!door.host.no_event_reduction && minutes_to_event() < minutes_remaining()) {
+    if (door.event_notice_pending) {
+      door.macro_word5 = static_cast<std::uint16_t>(minutes_to_event());
+      show_line("$WHITE$Time limit reduced from ($TIME$) because an event is scheduled in $5W$ minutes.");
+      door.event_notice_pending = false;
+    }
+    set_exchange_int(ExAddedMinutes,
+                     static_cast<std::int16_t>(exchange_int(ExAddedMinutes) + minutes_to_event() -
+                                               exchange_int(ExMinutesLeft)));
+  }
+  if (limit_mode) return minutes_remaining() >= minutes_to_event();
+  return minutes_to_event() + door.host.event_minutes < 1;
+}
+
+void check_time_limit() {
+  if (door.time_check_busy) return;
+  door.time_check_busy = true;
+  bool enforced = door.mode_letter == '-' || door.mode_letter == 'N';
+  if (enforced && !door.chat_active && minutes_remaining() <= 0 && !door.logoff) {
+    door.logoff = true;
+    new_line();
+    log_line("Time Limit Exceeded!", true);
+  }
+  door.time_check_busy = false;
+}
+
+void show_time_prefix(bool with_used) {
+  show_text(with_used ? "$YELLOW$($GREEN$@TIMEUSED@ used, $RED$@TIMELEFT@ left$YELLOW$) "
+                      : "$YELLOW$($RED$@TIMELEFT@ left$YELLOW$) ");
+}
+
+void credit_seconds(std::int32_t seconds) {
+  if (door.credit_busy) return;
+  door.credit_busy = true;
+  auto minutes = static_cast<std::int16_t>(seconds / 60);  // C++ division truncates toward zero
+  set_exchange_int(ExCreditMinutes, static_cast<std::int16_t>(exchange_int(ExCreditMinutes) + minutes));
+  // Added time never reaches past the event.
+  if (minutes > 0) check_event(true);
+  door.credit_busy = false;
+}
+
+std::uint16_t kbytes_left() {
+  std::int16_t download_k = exchange_int(ExDownloadK);
+  std::int32_t today = mbf_double_to_long(door.user.bytes + UsBytesToday);
+  if (download_k == UnlimitedDownloadK) today = 0;
+  std::int32_t limit =
+      (static_cast<std::int32_t>(download_k) + record_word(door.user.bytes, UsExtraDownloadK)) * 1024;
+  std::int32_t left = (limit - today) / 1024;
+  if (left < 0) return 0;
+  if (left >= 65535) return 65535;
+  return static_cast<std::uint16_t>(left);
+}
+
+void set_activity_letter(char letter) {
+  if (letter == door.activity_letter) return;
+  door.activity_letter = letter;
+  status_line_update();
+}

@@ -1,0 +1,227 @@
+// Start-up: the program's initialisation order, the command line and the
+// environment (init_kit_state), and kit_start, which learns who the caller is
+// from the host's files (or makes up a sysop caller for a local run), opens the
+// line and readies the kit for the door's flow.
+//
+// Console protection: the platform's run-time traps, installed in
+// program_init, ignore Ctrl-C and Ctrl-Break and turn a crash into the kit's
+// fatal run-time error report; kit_start relies on them being in place.
+#include "kit/startup/startup.h"
+
+#include <cstring>
+
+#include "kit/comm/carrier.h"
+#include "kit/comm/serial.h"
+#include "kit/console/local_screen.h"
+#include "kit/console/text_file.h"
+#include "kit/console/time_limits.h"
+#include "kit/dos/dos_calls.h"
+#include "kit/dos/failure.h"
+#include "kit/host/caller_log.h"
+#include "kit/host/exchange.h"
+#include "kit/host/host_config.h"
+#include "kit/host/host_records.h"
+#include "kit/host/user_record.h"
+#include "kit/startup/door_state.h"
+#include "kit/sysop/status_line.h"
+#include "kit/util/clocks.h"
+#include "kit/util/dates.h"
+#include "kit/util/paths.h"
+#include "kit/util/text.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/process.h"
+
+namespace {
+
+constexpr std::string_view KitVersion = "3.44 of 11-28-91";
+constexpr std::string_view KitShortVersion = "3.4";
+constexpr std::string_view KitName = "Jastek";
+constexpr int ShortPath = 50;
+
+// The minutes a local sysop call may last.
+constexpr std::uint16_t LocalMinutesAllowed = 120;
+
+// Parameter n (from 1) as typed; empty when absent.
+std::string_view parameter(int n) {
+  if (n < 1 || n > door.argc || n > 4) return {};
+  return text_of(door.args[n - 1]);
+}
+
+std::string_view last_parameter() { return parameter(door.argc < 4 ? door.argc : 4); }
+
+// The environment variable, cut to capacity.
+ShortString env_text(std::string_view name, int capacity = ShortPath) {
+  return short_text(env_get(name), capacity);
+}
+
+void set_exchange_text(int offset, int width, std::string_view text) {
+  set_record_text(door.exchange.bytes, offset, width, text);
+}
+
+// The records as they stand before anything is read: a blank exchange record with
+// its three defaults, a zero user record, an empty host configuration.
+void clear_host_records() {
+  std::memset(door.exchange.bytes, ' ', ExchangeSize);
+  door.exchange.main_length = 0;
+  door.exchange.tail_length = 0;
+  door.user = UserRecord{};
+  door.host = HostConfig{};
+  set_exchange_text(ExDisplay, 2, "-1");
+  set_exchange_text(ExConnectSpeed, 5, "Local");
+  set_exchange_text(ExPortSpeed, 5, "19200");
+}
+
+void take_command_line(int argc, char** argv) {
+  door.argc = argc > 1 ? argc - 1 : 0;
+  for (int i = 0; i < 4; ++i) {
+    door.args[i] = i < door.argc ? short_text(argv[i + 1]) : ShortString{};
+  }
+  door.config_file = short_text(parameter(1), ShortPath);
+  door.system_dir = short_text(parameter(2), ShortPath);
+  // A drive root such as C:\ loses its backslash; join_path puts it back.
+  if (door.system_dir.length == 3) cut_text(door.system_dir, 2);
+  std::string_view mode = parameter(3);
+  door.mode_letter = mode.empty() ? '-' : mode.front();
+  door.no_pause = mode.size() == 2 && mode[1] == 'G';
+  door.local_mode = last_parameter() == "LOCAL";
+}
+
+void take_environment() {
+  std::string_view dir = text_of(door.system_dir);
+  door.door_bat_path = join_path(dir, "$DOOR.BAT");
+  door.door_nam_path = join_path(dir, "$DOOR.NAM");
+  door.exchange_path = join_path(dir, "PCBOARD.SYS");
+  door.dszlog_path = env_text("DSZLOG");
+  if (door.dszlog_path.length == 0) door.dszlog_path = join_path(dir, "$DOOR.LOG");
+  door.comspec = env_text("COMSPEC");
+  door.extuser_name = env_text("EXTUSER");
+  if (door.extuser_name.length == 0) set_text(door.extuser_name, "EXTUSER");
+  door.confinfo_name = env_text("CONFINFO");
+  if (door.confinfo_name.length == 0) set_text(door.confinfo_name, "CONFINFO");
+  door.pcb_options = env_text("PCB", 128);
+  upcase_text(door.pcb_options);
+  door.debug_capture = env_get("VEXDEBUG") == "ON";
+}
+
+ShortString current_dir_text() { return short_text(current_directory(), ShortPath); }
+
+[[noreturn]] void usage_exit() {
+  local_write_line("");
+  local_write_line("Usage:   PROGRAM CONFIG_FILE SYSTEM_DIR [LOCAL]");
+  local_write_line("Example: jastek jastek.cnf c:\\pcb2 LOCAL");
+  error_exit(" Invalid command parameters");
+}
+
+// The first line of the capture: when and at what speed who called.
+void write_capture_heading() {
+  ShortString line = system_date();
+  add_text(line, " ");
+  add_text(line, text_of(system_time()));
+  add_text(line, " (");
+  add_text(line, text_of(door.baud_text));
+  add_text(line, ") ");
+  add_text(line, text_of(door.full_name));
+  kit_text_write_line(door.capture, text_of(line));
+}
+
+}  // namespace
+
+void program_init(int argc, char** argv) {
+  console_open(env_get("COMDEV") == "stdio");
+  door.diagnostic_output = nullptr;
+  door.debug_capture = env_get("VEXDEBUG") == "ON";
+  install_runtime_traps(runtime_error_exit);
+  dos_init_retry_count();
+  detect_multitasker();
+  init_kit_state(argc, argv);
+  std::memset(door.message_header, 0, sizeof door.message_header);
+  door.message_header_valid = false;
+  std::memset(door.message_value, 0, sizeof door.message_value);
+  door.rx = ComRing{};
+  door.tx = ComRing{};
+}
+
+void init_kit_state(int argc, char** argv) {
+  set_text(door.kit_version, KitVersion, 37);
+  set_text(door.kit_short_version, KitShortVersion, 5);
+  clear_host_records();
+  door.input_line = ShortString{};
+  door.work_line = ShortString{};
+  door.line_counter = 0;
+  door.logoff = false;
+  door.exit_state = -99;
+  door.local_connect = true;
+  door.activity_letter = '0';
+  take_command_line(argc, argv);
+  freestr(door.caller_log_path);
+  take_environment();
+}
+
+void kit_start() {
+  set_text(door.program_name, KitName, 20);
+  if (door.argc < 2) usage_exit();
+  // local_mode was taken from the last parameter with the command line.
+  if (door.local_mode) {
+    start_local();
+  } else {
+    read_exchange();
+    read_host_config();
+    read_driver_line();
+    read_user_record();
+  }
+  com_open();
+  check_carrier();
+  status_line_open();
+  door.home_dir = door.start_dir;
+  build_work_file_names();
+  if (door.debug_capture) capture_open();
+  door.input_line = ShortString{};
+  door.work_line = ShortString{};
+  door.more_flag_enabled = false;
+  if (door.debug_capture) write_capture_heading();
+  check_event(true);
+}
+
+void start_local() {
+  door.mode_letter = 'K';
+  door.start_dir = current_dir_text();
+  set_text(door.baud_text, "Local", 8);
+  set_text(door.full_name, "SYSOP", 30);
+  set_text(door.first_name, "SYSOP", 20);
+  std::uint8_t* ex = door.exchange.bytes;
+  set_record_text(ex, ExLoginTime, 5, text_of(system_time()));
+  set_record_text(ex, ExCallerAlarm, 2, "-1");
+  set_record_word(ex, ExUserNumber, 1);
+  set_record_word(ex, ExLoginMinute, static_cast<std::uint16_t>(minutes_now()));
+  set_record_word(ex, ExMinutesAllowed, LocalMinutesAllowed);
+  set_record_word(ex, ExAddedMinutes, 0);
+  set_record_word(ex, ExCreditMinutes, 0);
+  set_record_word(ex, ExPriorMinutes, 0);
+  ex[ExConference] = 0;
+  ex[ExGraphicsMode] = 'N';
+  door.graphics = false;
+  read_host_config();
+  read_user_record();
+  if (door.host.local_graphics) {
+    door.graphics = true;
+    ex[ExGraphicsMode] = 'Y';
+  }
+}
+
+void read_driver_line() {
+  door.start_dir = current_dir_text();
+  door.use_bios = true;
+  if (door.config_file == "NONE") return;
+  KitTextFile file;
+  kit_text_assign(file, text_of(door.config_file));
+  if (!kit_text_reset(file)) cant_open_exit(10000);
+  ShortString line;
+  kit_text_read_line(file, line);
+  upcase_text(line);
+  // I or H asks for the direct UART driver; it has no sense without a modem connection.
+  if (!door.local_connect && line.length > 0 && (line.chars[0] == 'I' || line.chars[0] == 'H')) {
+    door.use_bios = false;
+  }
+  kit_text_close(file);
+}
