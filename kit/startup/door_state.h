@@ -144,6 +144,9 @@ struct DoorState {
   ComRing rx;
   ComRing tx;
   bool carrier_check_busy = false;    // re-entry guard of check_carrier
+  bool com_installed = false;         // direct mode is open (the service routine is in place)
+  bool com_fifo = false;              // the 16550 receive FIFO is in use (NO16550 not ON)
+  bool line_stalled = false;          // output could not leave for too long: the carrier counts as lost
 
   // ---- line reader ----
   KitTextFile reader_file;
