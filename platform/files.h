@@ -56,4 +56,8 @@ bool file_rename(std::string_view from, std::string_view to);
 std::string current_directory();
 
 // Test seam: the n-th file operation from now (1 = the next) fails with dos_error; 0 switches it off.
+// Operations are file_open, file_create, file_read, file_write, file_seek, file_delete and file_rename.
 void files_fail_call(int n, int dos_error);
+
+// Test seam: `count` operations in a row fail, starting with the n-th from now.
+void files_fail_calls(int n, int count, int dos_error);
