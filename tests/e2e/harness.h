@@ -1,0 +1,136 @@
+// The end-to-end harness: runs the real zelvan binary as a host would and plays
+// the caller and the sysop.
+//
+// A test writes a system folder (tests/fixtures), starts a DoorProcess with the
+// command line, the caller's line and the console it wants, then talks to it:
+// caller().wait_for(text) waits for text the caller receives (failing with what
+// arrived so far), send(keys) types on the caller's side, hang_up() closes the
+// caller's end; wait_screen(text) and type_local(keys) do the same at a pty
+// console; exits_with(code) waits for the end. Afterwards the test checks the
+// files byte for byte through the SystemDir.
+//
+// Everything the door sends is read continuously while the test waits, so the
+// door never blocks on a full pipe. Each stream keeps all it received and a
+// mark after the last match, so consecutive waits follow the order of output.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tests/e2e/screen.h"
+#include "tests/fixtures/system_dir.h"
+
+namespace e2e {
+
+// How the caller's line reaches the door.
+enum class Line {
+  None,        // no line (a local call)
+  Socket,      // a socketpair handed over as descriptor 3, COMDEV=fd:3
+  StdioPipes,  // COMDEV=stdio, standard input and output are pipes
+  StdioPty,    // COMDEV=stdio, standard input and output are a cooked pty
+  Tcp,         // COMDEV=tcp:127.0.0.1:PORT, the harness listens
+  Unix,        // COMDEV=unix:PATH, the harness listens
+  PtyDevice,   // COMDEV=/dev/pts/N, a pty standing in for a serial port
+};
+
+// How the console (standard input/output) is given when it is not the line.
+enum class Console {
+  Pipes,  // standard input empty, standard output read by the harness: headless
+  Pty,    // a pty of 80 x 25 as controlling terminal: the sysop's console
+};
+
+struct RunOptions {
+  std::vector<std::string> args = fixture::standard_args();
+  Line line = Line::Socket;
+  Console console = Console::Pipes;
+  // libfaketime's FAKETIME ("@2026-12-20 23:50:00", "@... x10"); empty: the real clock.
+  std::string faketime;
+  // Further environment variables (the door starts with a clean environment).
+  std::vector<std::pair<std::string, std::string>> env;
+  // The door's current directory, relative to the system folder.
+  std::string cwd = fixture::files::work;
+};
+
+// What the door sent on one channel.
+class Stream {
+ public:
+  const std::string& all() const { return data_; }
+  // What arrived after the last match.
+  std::string unmatched() const { return data_.substr(mark_); }
+  // Occurrences of text in everything received.
+  std::size_t count(std::string_view text) const;
+  bool open() const { return fd_ >= 0; }
+
+ private:
+  friend class DoorProcess;
+  std::string name_;
+  std::string data_;
+  std::size_t mark_ = 0;
+  int fd_ = -1;
+};
+
+class DoorProcess {
+ public:
+  DoorProcess(const fixture::SystemDir& dir, RunOptions options = {});
+  ~DoorProcess();
+  DoorProcess(const DoorProcess&) = delete;
+  DoorProcess& operator=(const DoorProcess&) = delete;
+
+  // The bytes the caller receives, and the door's standard output or pty console.
+  Stream& caller() { return caller_; }
+  Stream& console() { return console_; }
+  const Screen& screen() const { return screen_; }
+  std::string stderr_text() const { return stderr_.all(); }
+
+  // Waits until text arrives after the last match on the stream; the match moves the mark.
+  ::testing::AssertionResult wait_for(Stream& stream, std::string_view text, int timeout_ms = 10000);
+  ::testing::AssertionResult wait_caller(std::string_view text, int timeout_ms = 10000) {
+    return wait_for(caller_, text, timeout_ms);
+  }
+  // Waits until the pty console's screen shows text.
+  ::testing::AssertionResult wait_screen(std::string_view text, int timeout_ms = 10000);
+
+  // Keys typed by the caller, and at the local keyboard (pty console).
+  void send(std::string_view keys);
+  void type_local(std::string_view keys);
+  // The caller's side closes its end of the line.
+  void hang_up();
+
+  // Reads what the door sends for ms milliseconds (or until it has exited).
+  void pump(int ms);
+  // Waits for the end and compares the exit code; a door still running after
+  // the time-out is killed and reported.
+  ::testing::AssertionResult exits_with(int code, int timeout_ms = 20000);
+  bool running();
+  // Exit code, or 128 + signal; -1 while running.
+  int exit_code() const { return exit_code_; }
+  // Everything received on every channel, for failure messages.
+  std::string transcript() const;
+
+ private:
+  void start(const fixture::SystemDir& dir);
+  void accept_pending();
+  bool reap();
+  void write_all(int fd, std::string_view bytes);
+
+  RunOptions options_;
+  pid_t pid_ = -1;
+  int exit_code_ = -1;
+  Stream caller_, console_, stderr_;
+  int caller_write_fd_ = -1;   // where send() writes (same as the read end for sockets and ptys)
+  int console_write_fd_ = -1;  // where type_local() writes
+  int listen_fd_ = -1;         // tcp: and unix: listeners
+  int keep_fd_ = -1;           // the pty device's slave, held so the master stays readable
+  Screen screen_;
+  std::string unix_path_;
+};
+
+// Printable form of bytes for failure messages: controls as \xNN, ESC as \e.
+std::string visible(std::string_view bytes);
+
+}  // namespace e2e
