@@ -1,0 +1,81 @@
+// The caller log and its printer echo. Every kit event becomes one line of
+// exactly 62 characters and CR LF, appended under the text-file driver's
+// append lock and closed again at once, so the host and the other nodes share
+// the file and no line is lost or mixed. The printer gets each line as it is
+// logged while the exchange record's printer flag is on, and a printer that
+// times out switches its echo off.
+#include "kit/host/caller_log.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kit/console/macros.h"
+#include "kit/console/output.h"
+#include "kit/console/text_file.h"
+#include "kit/host/host_records.h"
+#include "kit/startup/door_state.h"
+#include "kit/util/text.h"
+#include "platform/printer.h"
+
+namespace {
+
+constexpr std::int16_t CallerLogWidth = 62;
+constexpr int ArgumentCapacity = 128;
+constexpr std::string_view KitIndent = "      ";
+constexpr std::string_view LineEnd = "\r\n";
+
+// The printer has timed out: its flag goes to " 0" (and so reaches PCBOARD.SYS) and the echo stops.
+void printer_timed_out() {
+  set_record_text(door.exchange.bytes, ExPrinter, 2, " 0");
+  door.printer_echo_on = false;
+}
+
+}  // namespace
+
+void printer_echo(std::string_view text) {
+  std::int16_t printer = door.host.printer_number;
+  if (printer == 0) return;
+  for (char c : text.substr(0, ArgumentCapacity)) {
+    if (!printer_put(printer, static_cast<std::uint8_t>(c))) {
+      printer_timed_out();
+      return;
+    }
+  }
+}
+
+void write_caller_log(std::string_view text) {
+  ShortString line = short_text(text);
+  expand_macros(line);
+  if (record_flag(door.exchange.bytes, ExPrinter)) {
+    // The echo takes at most 128 characters; the line is cut first so its line end always arrives.
+    ShortString printed = short_text(text_of(line), ArgumentCapacity - static_cast<int>(LineEnd.size()));
+    add_text(printed, LineEnd);
+    printer_echo(text_of(printed));
+  }
+  std::string_view path = stored_view(door.caller_log_path);
+  if (path.empty()) return;
+  KitTextFile log;
+  kit_text_assign(log, path);
+  if (!kit_text_append(log)) return;
+  kit_text_write_line(log, text_of(pad_to(text_of(line), CallerLogWidth)));
+  kit_text_close(log);
+}
+
+void log_line(std::string_view text, bool show) {
+  std::string_view own = text.substr(0, ArgumentCapacity);
+  if (show) {
+    ShortString shown = short_text("$WHITE$");
+    add_text(shown, own);
+    show_line(text_of(shown));
+  }
+  ShortString logged = short_text(KitIndent);
+  add_text(logged, own);
+  write_caller_log(text_of(logged));
+}
+
+void put_fixed_field(char* field, std::string_view text, std::int16_t width) {
+  if (width <= 0) return;
+  std::memset(field, ' ', static_cast<std::size_t>(width));
+  std::size_t n = std::min(text.substr(0, ArgumentCapacity).size(), static_cast<std::size_t>(width));
+  std::memcpy(field, text.data(), n);
+}

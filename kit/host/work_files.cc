@@ -1,0 +1,40 @@
+// The names of the kit's work files, built once at start-up from the caller's
+// work-file number, the host's archive extension, the node and CAPFILE.
+#include <string>
+
+#include "kit/host/caller_log.h"
+#include "kit/host/host_records.h"
+#include "kit/startup/door_state.h"
+#include "kit/util/numbers.h"
+#include "kit/util/paths.h"
+#include "kit/util/text.h"
+#include "platform/process.h"
+
+namespace {
+
+constexpr int WorkNameCapacity = 50;
+
+// The upper-case text a + b, cut to the capacity of a work-file name.
+ShortString work_name(std::string_view a, std::string_view b) {
+  ShortString name = short_text(a, WorkNameCapacity);
+  add_text(name, b, WorkNameCapacity);
+  upcase_text(name);
+  return name;
+}
+
+}  // namespace
+
+void build_work_file_names() {
+  ShortString number = int_to_text(door.user.bytes[UsWorkFileNumber]);
+  std::string_view ext = text_of(door.host.archive_ext);
+  door.scratch_file = work_name(text_of(number), ext);
+  door.mail_file = work_name(text_of(number), ext);
+  door.resume_file = join_path("", "$DOOR.RES");
+  std::string capfile = env_get("CAPFILE");
+  if (!capfile.empty()) {
+    set_text(door.capture_file, capfile, WorkNameCapacity);
+    return;
+  }
+  door.capture_file = work_name("DEBUG", door.host.network ? stored_view(door.host.node_text) : "");
+  add_text(door.capture_file, ".OUT", WorkNameCapacity);
+}
