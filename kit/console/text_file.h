@@ -54,3 +54,11 @@ void kit_text_write_line(KitTextFile& f, std::string_view text);
 
 // Flushes what is buffered (writing) and closes the handle.
 void kit_text_close(KitTextFile& f);
+
+// DOS error code for a write that moved fewer bytes than asked without a DOS error (a full disk).
+constexpr int DiskWriteError = 101;
+// DOS error code for a write that a character device (the console) refused.
+constexpr int DeviceWriteFault = 29;
+
+// Ends the program in the run-time error report for an I/O error, the DOS error code as the error code.
+[[noreturn]] void kit_io_error_exit(int dos_error);

@@ -1,0 +1,153 @@
+// get_key: the next key from the type-ahead, the sysop's input file, the local
+// keyboard or the caller's line. While it waits it watches the time limit, the
+// carrier and the keyboard time-out, whose bells and status-line refreshes run
+// once per new second of the wait.
+#include "kit/console/key_input.h"
+
+#include "kit/comm/carrier.h"
+#include "kit/comm/serial.h"
+#include "kit/console/local_screen.h"
+#include "kit/console/output.h"
+#include "kit/console/text_file.h"
+#include "kit/console/time_limits.h"
+#include "kit/host/caller_log.h"
+#include "kit/startup/door_state.h"
+#include "kit/sysop/function_keys.h"
+#include "kit/sysop/status_line.h"
+#include "kit/util/clocks.h"
+
+namespace {
+
+constexpr std::uint8_t NothingToActOn = 255;
+constexpr std::uint8_t CtrlK = 11;
+constexpr std::uint8_t NoPause = 255;
+constexpr std::int32_t ClockJumpSeconds = 9999;
+constexpr std::int32_t BellWindowSeconds = 90;
+
+// The seconds of each waited minute at which the status line is refreshed and the bell may ring.
+constexpr int TickSeconds[] = {2, 30, 55, 58};
+
+bool is_tick_second(std::int32_t elapsed) {
+  for (int s : TickSeconds)
+    if (elapsed % 60 == s) return true;
+  return false;
+}
+
+// A key from the local keyboard: a sysop key or a local 227 gives nothing to act on.
+std::uint8_t local_key() {
+  door.key_from_caller = false;
+  std::uint8_t k = local_read_key();
+  if (k == 0) {
+    sysop_function_key();
+    return NothingToActOn;
+  }
+  return k == NoCarrierCode ? NothingToActOn : k;
+}
+
+// A key from the caller's line; false when none came. *key is 227 when the carrier is gone.
+bool caller_key(std::uint8_t* key) {
+  door.key_from_caller = true;
+  if (!com_carrier()) {
+    check_carrier();
+    if (!com_carrier()) {
+      *key = NoCarrierCode;
+      return true;
+    }
+  }
+  if (!com_char_ready()) return false;
+  std::uint8_t k = com_read_char();
+  if (k == NoCarrierCode) return false;  // the next pass looks at the carrier
+  *key = k;
+  return true;
+}
+
+struct KeyWait {
+  std::int32_t start = 0;
+  std::int32_t last_elapsed = 0;
+  std::int32_t limit = 0;  // seconds of the keyboard time-out, 0 for none
+};
+
+// The work of one new second of the wait; true when the time-out has ended the call.
+bool new_second(KeyWait& w, std::int32_t elapsed) {
+  if (w.limit > 0 && elapsed >= w.limit) {
+    keyboard_time_expired();
+    return true;
+  }
+  if (is_tick_second(elapsed)) {
+    status_line_update();
+    if (elapsed >= 55 && door.chat_active) w.start = seconds_now();  // the time-out waits while the sysop chats
+    if (w.limit > 0 && w.limit - elapsed < BellWindowSeconds) bell();
+  }
+  w.last_elapsed = elapsed;
+  return false;
+}
+
+std::uint8_t wait_for_key() {
+  com_drain();
+  door.pause_char = NoPause;  // a Ctrl-S typed now is a key
+  KeyWait w;
+  w.start = seconds_now();
+  w.limit = 60 * static_cast<std::int32_t>(door.host.keyboard_timeout);
+  for (;;) {
+    check_time_limit();
+    if (door.logoff) return NoCarrierCode;
+    if (local_key_pressed()) return local_key();
+    if (door.line_counter >= Aborted) return CtrlK;
+    std::uint8_t key = 0;
+    if (!door.local_connect && caller_key(&key)) return key;
+    std::int32_t now = seconds_now();
+    std::int32_t elapsed = now - w.start;
+    if (elapsed < 0 || elapsed > ClockJumpSeconds) {  // midnight passed or the clock was set
+      elapsed = 0;
+      w.start = now;
+    }
+    if (elapsed == w.last_elapsed) {
+      give_up_time();
+      continue;
+    }
+    if (new_second(w, elapsed)) return NoCarrierCode;
+  }
+}
+
+// The key of the sysop's input file; false when the file has ended (it is then closed).
+bool file_key(std::uint8_t* key) {
+  if (kit_text_eof(door.input_file)) {
+    kit_text_close(door.input_file);
+    door.input_from_file = false;
+    return false;
+  }
+  door.key_from_caller = false;
+  *key = static_cast<std::uint8_t>(kit_text_read_byte(door.input_file));
+  return true;
+}
+
+std::uint8_t next_key() {
+  if (door.type_ahead.length > 0) {
+    auto k = static_cast<std::uint8_t>(door.type_ahead.chars[0]);
+    delete_chars(door.type_ahead, 0, 1);
+    return k;
+  }
+  std::uint8_t key = 0;
+  if (door.input_from_file && file_key(&key)) return key;
+  return wait_for_key();
+}
+
+}  // namespace
+
+std::uint8_t get_key() {
+  char letter = door.activity_letter;
+  std::uint8_t key = next_key();
+  set_activity_letter(letter);
+  return key;
+}
+
+void keyboard_time_expired() {
+  new_line();
+  log_line("Keyboard Time Expired!", true);
+  door.logoff = true;
+}
+
+void interrupt_output() {
+  set_text(door.type_ahead, "");
+  door.line_counter = Aborted;
+}

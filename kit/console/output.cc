@@ -1,0 +1,121 @@
+// The output pipeline: put_text hands every text to the caller's line, the
+// debug capture, the printer echo and the local screen, in that order, keeps
+// current_line, acknowledges a Ctrl-K with "^K" and polls the local keyboard
+// once per call. The rest of the family (line ends, blanks, the bell, erasing
+// the caller's line) is built on it.
+#include "kit/console/output.h"
+
+#include <algorithm>
+
+#include "kit/comm/carrier.h"
+#include "kit/comm/serial.h"
+#include "kit/console/colours.h"
+#include "kit/console/local_screen.h"
+#include "kit/console/macros.h"
+#include "kit/console/text_file.h"
+#include "kit/host/caller_log.h"
+#include "kit/startup/door_state.h"
+#include "kit/sysop/function_keys.h"
+
+namespace {
+
+constexpr char Bel = 7;
+constexpr char Cr = 13;
+constexpr char Lf = 10;
+constexpr std::uint8_t CtrlK = 11;
+constexpr int TypeAheadSize = 128;
+constexpr std::string_view ClearLine = "\r\x1b[K";
+
+// Takes one waiting local key: a sysop key, a Ctrl-K, or a key for type_ahead.
+void poll_local_key() {
+  if (!local_key_pressed()) return;
+  std::uint8_t k = local_read_key();
+  if (k == 0) {
+    sysop_function_key();
+  } else if (k == CtrlK) {
+    com_cancel_output();
+  } else if (k != NoCarrierCode) {
+    add_char(door.type_ahead, static_cast<char>(k), TypeAheadSize);  // a full type-ahead drops the key
+  }
+}
+
+// The caller's alarm is off when the first character of its exchange field is a blank.
+bool caller_alarm_off() { return door.exchange.bytes[ExCallerAlarm] == ' '; }
+
+bool local_display_on() { return door.exchange.bytes[ExDisplay] == '-'; }
+
+}  // namespace
+
+void put_text(std::string_view text) {
+  ShortString t = short_text(text);
+  if (door.line_counter > 8000) {
+    door.line_counter = Aborted;
+    show_line("^K");
+  }
+  poll_local_key();
+  if (t.length == 0) return;
+  if (!door.local_connect) com_send(text_of(t));
+  if (door.debug_capture) kit_text_write(door.capture, text_of(t));
+  if (door.printer_echo_on) printer_echo(text_of(t));
+  if (t.chars[0] == Bel && caller_alarm_off()) delete_chars(t, 0, 1);
+  if (t.length == 0) return;
+  if (t.chars[0] == Cr) {
+    set_text(door.current_line, "");
+  } else {
+    add_text(door.current_line, text_of(t));
+  }
+  if (local_display_on()) local_ansi(text_of(t));
+}
+
+void put_char(char c) { put_text(std::string_view(&c, 1)); }
+
+void new_line() {
+  com_wait_room();
+  check_carrier();
+  put_char(Cr);
+  put_char(Lf);
+  ++door.line_counter;
+}
+
+void show_plain(std::string_view text) { put_text(text); }
+
+void show_plain_line(std::string_view text) {
+  show_plain(text);
+  new_line();
+}
+
+void show_text(std::string_view text) {
+  ShortString t = short_text(text);
+  expand_macros(t);
+  put_text(text_of(t));
+}
+
+void show_line(std::string_view text) {
+  show_text(text);
+  new_line();
+}
+
+void bell() { put_char(Bel); }
+
+void put_spaces(std::uint8_t n) {
+  if (n == 0) return;
+  ShortString blanks;
+  blanks.length = n;
+  std::fill_n(blanks.chars, n, ' ');
+  put_text(text_of(blanks));
+}
+
+void put_space() { put_spaces(1); }
+
+void erase_line(std::int16_t extra) {
+  if (door.printer_echo_on) printer_echo("\n");
+  int n = door.current_line.length;
+  if (door.graphics) {
+    show_plain(ClearLine);
+  } else {
+    put_char(Cr);
+    put_spaces(static_cast<std::uint8_t>(std::clamp(n + extra, 0, MaxText)));
+    put_char(Cr);
+  }
+  default_colour();
+}
