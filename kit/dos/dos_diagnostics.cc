@@ -1,0 +1,38 @@
+// Where the DOS layer's reports go, and the pause that follows each of them.
+//
+// Reports go to diagnostic_output: the local console's standard output, or the
+// debug capture file while it is open. The pause runs on the platform clock and
+// waits through idle_wait, so it neither spins nor costs a test any real time.
+#include "kit/console/local_screen.h"
+#include "kit/console/text_file.h"
+#include "kit/dos/dos_calls.h"
+#include "kit/startup/door_state.h"
+#include "platform/clock.h"
+
+void write_diagnostic_line(std::string_view text) {
+  if (door.diagnostic_output == nullptr) {
+    local_write_line(text);
+  } else {
+    kit_text_write_line(*door.diagnostic_output, text);
+  }
+}
+
+namespace {
+
+// Milliseconds since midnight on the platform clock (to 10 ms).
+std::int32_t dos_clock_ms() {
+  LocalTime t = clock_now();
+  return ((t.hour * 60 + t.minute) * 60 + t.second) * 1000 + t.hundredths * 10;
+}
+
+}  // namespace
+
+void tick_delay(std::int32_t ms) {
+  std::int32_t start = dos_clock_ms();
+  for (;;) {
+    std::int32_t now = dos_clock_ms();
+    // Ends once the time has passed, or when the clock passed midnight.
+    if (now > start + ms || now < start) return;
+    idle_wait(static_cast<int>(start + ms - now) + 1);
+  }
+}

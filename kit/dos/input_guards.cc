@@ -1,0 +1,33 @@
+// Guards on what the caller and the configuration can make the kit do: the
+// count of invalid answers that ends the call, and the refusal of a command
+// line too long for the command processor.
+#include "kit/console/output.h"
+#include "kit/dos/failure.h"
+#include "kit/host/caller_log.h"
+#include "kit/startup/door_state.h"
+
+namespace {
+
+constexpr int LongestCommand = 125;
+
+}  // namespace
+
+void count_input_error(std::int16_t limit) {
+  if (limit <= 0) {
+    door.input_errors = 0;
+    return;
+  }
+  if (door.input_errors < INT16_MAX) ++door.input_errors;
+  if (door.input_errors < limit) return;
+  new_line();
+  log_line("Excessive Input Errors!", true);
+  door.logoff = true;
+}
+
+void check_command_length(ShortString& command) {
+  if (command.length <= LongestCommand) return;
+  log_line("WARNING: COMMAND LINE TOO LONG!", true);
+  log_line(text_of(command), true);
+  log_line("PLEASE RE-CONFIGURE TO USE SHORTER DIRECTORY NAMES.", true);
+  set_text(command, "");
+}

@@ -1,0 +1,79 @@
+// The verifying file operations: opens, reads, writes and record access whose
+// every failure is fatal, with a message naming the file, the counts and the
+// position, so that no caller ever sees a failure result.
+#include "kit/dos/dos_calls.h"
+#include "kit/dos/failure.h"
+#include "kit/startup/door_state.h"
+
+namespace {
+
+constexpr int ReadAccess = 0;
+constexpr int ReadWriteAccess = 2;
+constexpr std::uint16_t ReadRecordOpenCode = 9999;
+constexpr std::uint16_t WriteRecordOpenCode = 9998;
+constexpr int NameCapacity = 128;
+
+// The number of whole records in the open file, leaving the position at its end.
+std::int32_t record_count(std::int16_t handle, std::uint16_t size) {
+  dos_lseek(handle, 0, 2);
+  std::int32_t bytes = dos_position();
+  return (size == 0 || bytes < 0) ? 0 : bytes / size;
+}
+
+[[noreturn]] void beyond_eof_exit(std::string_view message, std::int16_t handle, std::uint16_t record,
+                                  std::int32_t records) {
+  set_text(door.macro_text4, dos_handle_name(handle), NameCapacity);
+  door.macro_word5 = record;
+  door.macro_word6 = static_cast<std::uint16_t>(records);
+  error_exit(message);
+}
+
+}  // namespace
+
+std::int16_t open_or_exit(std::string_view name, int access, std::uint16_t code) {
+  std::int16_t handle = dos_open(name, access);
+  if (handle == -1) cant_open_exit(code);
+  return handle;
+}
+
+void write_exact(std::int16_t handle, const void* buffer, std::uint16_t count) {
+  int written = dos_write(handle, buffer, count);
+  if (!dos.short_write) return;
+  set_text(door.macro_text4, dos_handle_name(handle), NameCapacity);
+  door.macro_word5 = static_cast<std::uint16_t>(written);
+  door.macro_word6 = count;
+  error_exit("WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$");
+}
+
+void read_exact(std::int16_t handle, void* buffer, std::uint16_t count) {
+  door.macro_long7 = dos_position();
+  int n = dos_read(handle, buffer, count);
+  if (n == count) return;
+  set_text(door.macro_text4, dos_handle_name(handle), NameCapacity);
+  door.macro_word5 = count;
+  door.macro_word6 = static_cast<std::uint16_t>(n);
+  error_exit("READ FAILURE, FN=$4$ B=$5W$ N=$6W$ P=$7L$");
+}
+
+void read_record(std::string_view name, std::uint16_t record, void* buffer, std::uint16_t size) {
+  std::int16_t handle = open_or_exit(name, ReadAccess, ReadRecordOpenCode);
+  // Compared in full: a file of 65536 records or more holds every 16-bit record number.
+  std::int32_t records = record_count(handle, size);
+  if (record > records) beyond_eof_exit("ATTEMPTED READ BEYOND EOF, FN=$4$ N=$5W$ EOF=$6W$", handle, record, records);
+  dos_rseek(handle, record, size, 0);
+  read_exact(handle, buffer, size);
+  dos_close(handle);
+}
+
+void write_record(std::int16_t handle, std::uint16_t record, const void* buffer, std::uint16_t size) {
+  std::int32_t records = record_count(handle, size);
+  if (record > records) beyond_eof_exit("ATTEMPTED WRITE BEYOND EOF, FN=$4$ N=$5W$ EOF=$6W$", handle, record, records);
+  dos_rseek(handle, record, size, 0);
+  write_exact(handle, buffer, size);
+}
+
+void write_record_named(std::string_view name, std::uint16_t record, const void* buffer, std::uint16_t size) {
+  std::int16_t handle = open_or_exit(name, ReadWriteAccess, WriteRecordOpenCode);
+  write_record(handle, record, buffer, size);
+  dos_close(handle);
+}
