@@ -13,6 +13,11 @@ bool line_open(std::string_view comdev, int port_number);
 // Puts a tty's settings back and closes the line (safe when not open).
 void line_close();
 
+// Puts a tty's settings and the descriptors' flags back but keeps the line open,
+// so that a program run for the caller can be handed it and a later line_open
+// (the same line) takes it up again.
+void line_restore();
+
 // Bytes waiting are read into buffer: the count (0 when none), or -1 when the carrier is gone.
 int line_read(std::uint8_t* buffer, int max);
 
@@ -47,7 +52,18 @@ struct LineOps {
   bool (*cts)();
   void (*set_dtr)(bool on);
   bool (*is_stream)();
+  void (*restore)();
 };
 
 // Installs a line; nullptr restores the POSIX line.
 void set_line_ops(const LineOps* ops);
+
+// A tty line marks bytes received with a line error (PARMRK): FF 00 X is a byte
+// with a parity or framing error or a break, dropped; FF FF is one byte FF.
+struct LineMarks {
+  int state = 0;   // 0 plain, 1 after FF, 2 after FF 00
+  int errors = 0;  // bytes dropped for a line error
+};
+
+// Takes the marks out of `count` bytes in place (a mark may span two reads); the count kept.
+int line_unmark(LineMarks& marks, std::uint8_t* bytes, int count);

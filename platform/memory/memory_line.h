@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 struct MemoryLine {
   std::string to_door;        // bytes the caller sent, not yet read by the door
@@ -14,6 +15,11 @@ struct MemoryLine {
   bool stream = false;        // a line without a modem (socket, stdio)
   int accept_per_write = -1;  // at most this many bytes taken per write; -1 no limit
   int dtr_drops = 0;          // times DTR went low
+  bool open_fails = false;    // line_open reports that the line cannot be opened
+  int opens = 0;              // times line_open was called
+  int restores = 0;           // times line_restore was called
+  // Called with the bytes of each write the line took (a modem that answers); may add to to_door.
+  void (*on_write)(std::string_view bytes) = nullptr;
 };
 
 extern MemoryLine memory_line;

@@ -1,0 +1,51 @@
+// The carrier watch and the hang-up at the end of a call.
+//
+// A carrier seen absent ends the call (logoff) even when it comes back within
+// the second the watch waits; only a loss that lasts the second, in the modes
+// that log, leaves "Carrier Lost ..." in the caller log.
+#include "kit/comm/carrier.h"
+
+#include "kit/comm/serial.h"
+#include "kit/console/output.h"
+#include "kit/host/caller_log.h"
+#include "kit/host/host_records.h"
+#include "kit/startup/door_state.h"
+#include "kit/util/clocks.h"
+
+namespace {
+
+constexpr std::int16_t LogoffDone = -85;  // exit_state once the shutdown's logoff processing ran
+constexpr std::int32_t CarrierGraceMs = 1000;
+constexpr std::int32_t HangUpWaitMs = 500;
+constexpr std::int32_t SpeedChangeWaitMs = 5000;  // the modem still holds data sent at the port speed
+
+bool logs_carrier_loss() { return door.mode_letter == '-' || door.mode_letter == 'N'; }
+
+void note_carrier_loss() {
+  if (!door.logoff && door.exit_state != LogoffDone) {
+    delay_ms(CarrierGraceMs);
+    if (!com_carrier() && logs_carrier_loss()) {
+      new_line();
+      log_line("Carrier Lost ...", true);
+    }
+  }
+  door.logoff = true;
+}
+
+}  // namespace
+
+void check_carrier() {
+  if (door.carrier_check_busy) return;  // new_line comes back here
+  door.carrier_check_busy = true;
+  if (!door.local_connect && !com_carrier()) note_carrier_loss();
+  door.carrier_check_busy = false;
+}
+
+void hang_up() {
+  com_drain();
+  bool speeds_differ = record_text(door.exchange.bytes, ExPortSpeed, 5) !=
+                       record_text(door.exchange.bytes, ExConnectSpeed, 5);
+  delay_ms(!door.local_connect && speeds_differ ? SpeedChangeWaitMs : HangUpWaitMs);
+  com_lower_dtr();
+  delay_ms(HangUpWaitMs);
+}

@@ -1,0 +1,82 @@
+// Talking to the modem after a call: reading its reply lines and taking it off
+// hook with the host's configured command, so that no caller gets in while
+// the host is not ready (an event is about to run, or the host asks for it).
+#include "kit/comm/carrier.h"
+#include "kit/comm/serial.h"
+#include "kit/console/local_screen.h"
+#include "kit/startup/door_state.h"
+#include "kit/util/clocks.h"
+#include "kit/util/stored_text.h"
+#include "platform/line.h"
+
+namespace {
+
+constexpr std::int32_t ReplyQuietSeconds = 5;
+constexpr int MostAttempts = 6;
+constexpr std::int32_t DropDtrMs = 500;
+constexpr std::int32_t RaiseDtrMs = 200;
+
+bool reply_starts(char c) { return door.input_line.length > 0 && door.input_line.chars[0] == c; }
+
+// One received byte for the line being collected (work_line); a line feed ends a line of two or more.
+void collect(std::uint8_t b) {
+  if (b >= 32 && b <= 126) {
+    add_char(door.work_line, static_cast<char>(b));
+  } else if (b == 10 && door.work_line.length > 1) {
+    door.input_line = door.work_line;
+    set_text(door.work_line, "");
+  }
+}
+
+// Drops DTR for a moment so that a modem still connected lets the line go.
+void drop_connection() {
+  com_lower_dtr();
+  delay_ms(DropDtrMs);
+  com_raise_dtr();
+  delay_ms(RaiseDtrMs);
+}
+
+// One attempt: clear the modem's chatter, send the command, and read its answer past the echo.
+void offhook_attempt() {
+  if (com_char_ready()) modem_reply();
+  if (com_carrier()) drop_connection();
+  com_send("\r");
+  do modem_reply();
+  while (!reply_starts('?'));
+  com_send(stored_view(door.host.offhook_command));
+  com_send("\r");
+  do modem_reply();
+  while (reply_starts('A'));
+  local_write(text_of(door.input_line));
+  local_write(" ");
+}
+
+}  // namespace
+
+void modem_reply() {
+  com_drain();
+  std::int32_t start = seconds_now();
+  set_text(door.work_line, "");
+  set_text(door.input_line, "");
+  while (door.input_line.length == 0) {
+    std::int32_t now = seconds_now();
+    if (now > start + ReplyQuietSeconds || now < start) {
+      set_text(door.input_line, "?");
+    } else if (com_char_ready()) {
+      collect(com_read_char());
+    } else {
+      give_up_time();
+    }
+  }
+}
+
+void take_off_hook() {
+  if (door.port_number == 0 || door.local_connect || line_is_stream()) return;  // a socket has no modem
+  local_write("Going Off-Hook ...");
+  com_raise_dtr();
+  for (int attempts = 1;; ++attempts) {
+    offhook_attempt();
+    if (door.input_line == "OK" || reply_starts('?') || attempts >= MostAttempts) break;
+  }
+  local_write_line("");
+}

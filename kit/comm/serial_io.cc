@@ -1,0 +1,125 @@
+// Sending and receiving through the serial driver, in direct mode through the
+// rings and in BIOS mode byte by byte, and the waits for room and for draining.
+//
+// Every wait is bounded. When the caller's pause byte has held output for a
+// minute, the pause lapses and output goes on. When no byte has left for a
+// minute with output not paused (CTS held low, or a peer that takes nothing),
+// the line counts as dead: what is queued is dropped and the carrier reads as
+// lost, so the next carrier check ends the call. A carrier already gone ends
+// the wait at once and drops what was queued for nobody.
+#include <algorithm>
+
+#include "kit/comm/serial.h"
+#include "kit/comm/serial_internal.h"
+#include "kit/startup/door_state.h"
+#include "kit/util/clocks.h"
+#include "platform/line.h"
+
+namespace {
+
+constexpr std::int32_t ComWaitMs = 60000;
+constexpr std::int32_t MsPerDay = 86400000;
+
+std::int32_t ms_since(std::int32_t start) {
+  std::int32_t d = milliseconds_now() - start;
+  return d < 0 ? d + MsPerDay : d;  // the clock wraps at midnight
+}
+
+// Runs the service step until at most `level` bytes are queued, within the bounds above.
+void wait_for_output(std::int16_t level) {
+  std::int32_t since = milliseconds_now();
+  std::int16_t last_count = door.tx.count;
+  while (true) {
+    com_service();
+    if (door.tx.count <= level) return;
+    if (!com_carrier()) {
+      ring_empty(door.tx);
+      return;
+    }
+    give_up_time();
+    if (door.tx.count < last_count) {
+      last_count = door.tx.count;
+      since = milliseconds_now();
+    } else if (ms_since(since) > ComWaitMs) {
+      if (!door.paused) {
+        door.line_stalled = true;
+        ring_empty(door.tx);
+        return;
+      }
+      door.paused = false;
+      since = milliseconds_now();
+    }
+  }
+}
+
+// BIOS mode: each byte goes out as it comes; a line that takes nothing for the bound counts as dead.
+void bios_send(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  int left = static_cast<int>(text.size());
+  std::int32_t since = milliseconds_now();
+  while (left > 0 && !door.line_stalled) {
+    int n = line_write(bytes, left);
+    if (n < 0) return;
+    if (n > 0) {
+      bytes += n;
+      left -= n;
+      since = milliseconds_now();
+      continue;
+    }
+    give_up_time();
+    if (ms_since(since) > ComWaitMs) door.line_stalled = true;
+  }
+}
+
+}  // namespace
+
+void com_send(std::string_view text) {
+  door.pause_char = 19;
+  if (!com_has_port()) return;
+  text = text.substr(0, std::min<std::size_t>(text.size(), MaxText));
+  if (!com_direct()) {
+    bios_send(text);
+    return;
+  }
+  if (door.tx.count > ComSendWaitAbove) com_wait_room();
+  for (char c : text) ring_put(door.tx, static_cast<std::uint8_t>(c));
+  com_service();
+}
+
+bool com_char_ready() {
+  if (!com_has_port()) return false;
+  if (com_direct()) {
+    com_service();
+  } else {
+    com_bios_poll();
+  }
+  return door.rx.count > 0;
+}
+
+std::uint8_t com_read_char() {
+  if (!com_has_port()) return NoCarrierCode;
+  if (!com_direct()) {
+    while (!com_char_ready() && com_carrier()) give_up_time();
+    return door.rx.count > 0 ? ring_get(door.rx) : NoCarrierCode;
+  }
+  while (true) {
+    if (com_char_ready()) {
+      std::uint8_t b = ring_get(door.rx);
+      return door.strip_high_bit ? static_cast<std::uint8_t>(b & 0x7F) : b;
+    }
+    give_up_time();
+    if (!com_carrier()) {
+      door.paused = false;
+      com_service();
+      return NoCarrierCode;
+    }
+  }
+}
+
+void com_drain() {
+  if (com_direct()) wait_for_output(0);
+}
+
+void com_wait_room() {
+  if (com_direct()) wait_for_output(ComRoomLevel);
+}

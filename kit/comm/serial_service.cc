@@ -1,0 +1,99 @@
+// The serial driver's rings and its service step, which stands in for the
+// UART's interrupt: it takes what the line has through the receive rules (the
+// pause byte, Ctrl-K, the byte 227, a full ring) and hands the line what the
+// transmit ring holds while CTS is on and output is not paused.
+#include <algorithm>
+
+#include "kit/comm/serial.h"
+#include "kit/comm/serial_internal.h"
+#include "kit/startup/door_state.h"
+#include "platform/line.h"
+
+namespace {
+
+constexpr std::uint8_t CtrlK = 11;
+// What one service step reads from the line at most, so a flood cannot hold it.
+constexpr int ReadChunk = 256;
+constexpr int ReadChunksPerStep = 16;
+
+std::int16_t advance(std::int16_t pos, int by) { return static_cast<std::int16_t>((pos + by) % ComRingSize); }
+
+// One received byte through the rules, first match wins.
+void receive_byte(std::uint8_t b) {
+  if (door.paused) {
+    door.paused = false;  // any byte resumes output and is not kept
+  } else if (b == door.pause_char) {
+    door.paused = true;
+  } else if (b == CtrlK) {
+    com_cancel_output();
+  } else if (b != NoCarrierCode) {
+    ring_put(door.rx, b);  // a full ring loses the byte
+  }
+}
+
+void receive_step() {
+  std::uint8_t buffer[ReadChunk];
+  for (int round = 0; round < ReadChunksPerStep; ++round) {
+    int n = line_read(buffer, ReadChunk);
+    if (n <= 0) return;
+    for (int i = 0; i < n; ++i) receive_byte(buffer[i]);
+  }
+}
+
+// Hands the line the oldest queued bytes, as far as it takes them.
+void transmit_step() {
+  if (door.tx_busy) return;
+  door.tx_busy = true;
+  while (door.tx.count > 0 && !door.paused && (door.ignore_cts || line_cts())) {
+    int run = std::min<int>(door.tx.count, ComRingSize - door.tx.read_pos);
+    int n = line_write(&door.tx.data[door.tx.read_pos], run);
+    if (n <= 0) break;
+    door.tx.read_pos = advance(door.tx.read_pos, n);
+    door.tx.count = static_cast<std::int16_t>(door.tx.count - n);
+    if (n < run) break;
+  }
+  door.tx_busy = false;
+}
+
+}  // namespace
+
+void ring_empty(ComRing& ring) {
+  ring.write_pos = 0;
+  ring.read_pos = 0;
+  ring.count = 0;
+}
+
+bool ring_put(ComRing& ring, std::uint8_t b) {
+  if (ring.count >= ComRingSize) return false;
+  ring.data[ring.write_pos] = b;
+  ring.write_pos = advance(ring.write_pos, 1);
+  ++ring.count;
+  return true;
+}
+
+std::uint8_t ring_get(ComRing& ring) {
+  std::uint8_t b = ring.data[ring.read_pos];
+  ring.read_pos = advance(ring.read_pos, 1);
+  --ring.count;
+  return b;
+}
+
+void com_service() {
+  if (!com_direct()) return;
+  receive_step();
+  transmit_step();
+}
+
+void com_bios_poll() {
+  std::uint8_t buffer[ReadChunk];
+  int n = line_read(buffer, ReadChunk);
+  for (int i = 0; i < n; ++i) ring_put(door.rx, buffer[i]);
+}
+
+void com_cancel_output() {
+  ring_empty(door.tx);
+  ring_empty(door.rx);
+  door.line_counter = AbortRequested;
+  set_text(door.type_ahead, "");
+  set_text(door.input_line, "");
+}

@@ -1,0 +1,367 @@
+// The caller's line on POSIX: a serial device, a descriptor the host left open,
+// standard input/output, or a socket the door connects to.
+//
+// Every read and write is non-blocking; the serial driver polls. A tty is put in
+// raw mode with its speed and character format kept, and with line errors marked
+// (PARMRK) so that a byte received with a parity or framing error or a break is
+// dropped instead of reaching the kit; its settings go back at restore and close.
+// End of input, EIO, EPIPE, ECONNRESET or SIGHUP mean the carrier is gone, and
+// from then on the line reads and writes nothing. The kernel is handed only a
+// few kilobytes beyond what the peer has taken, so that the caller's Ctrl-S and
+// Ctrl-K act on output still queued in the driver rather than in socket buffers.
+#include "platform/line.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <linux/sockios.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/process.h"
+
+namespace {
+
+// The kernel's output queue (as it counts it) above which the line takes nothing more.
+constexpr int LineQueueLimit = 4096;
+// The most handed to the kernel in one write.
+constexpr int LineChunk = 1024;
+// How long connecting to tcp: or unix: may take.
+constexpr int ConnectTimeoutMs = 10000;
+
+struct PosixLine {
+  bool open = false;
+  int in_fd = -1;
+  int out_fd = -1;
+  bool owned = false;        // the door opened it and closes it
+  bool socket = false;
+  bool stdio = false;
+  bool tty = false;          // in_fd is a tty whose settings are saved
+  bool raw = false;          // raw settings are in force
+  bool modem_lines = false;  // TIOCMGET works
+  bool gone = false;         // the carrier is gone for good
+  termios saved{};
+  int saved_in_flags = -1;
+  int saved_out_flags = -1;
+  LineMarks marks;
+  std::string name;
+};
+
+PosixLine pl;
+
+void mark_gone() {
+  if (pl.gone) return;
+  pl.gone = true;
+  set_idle_line_fd(-1);  // a hung-up descriptor polls readable for ever; waits must sleep
+}
+
+// Raw input and output, keeping speed, size, parity and stop bits (c_cflag) as found.
+void make_raw(termios& t) {
+  t.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | IMAXBEL);
+  t.c_iflag |= PARMRK;
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHOE | ECHOK | ECHONL | ISIG | IEXTEN);
+  t.c_cflag |= CREAD;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+}
+
+void apply_raw() {
+  if (!pl.tty || pl.raw) return;
+  termios t = pl.saved;
+  make_raw(t);
+  if (tcsetattr(pl.in_fd, TCSANOW, &t) == 0) pl.raw = true;
+}
+
+int set_nonblocking(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  return flags;
+}
+
+// Sockets are read and written with MSG_DONTWAIT; other descriptors need O_NONBLOCK.
+void take_descriptors() {
+  struct stat st {};
+  pl.socket = fstat(pl.in_fd, &st) == 0 && S_ISSOCK(st.st_mode);
+  pl.tty = isatty(pl.in_fd) == 1 && tcgetattr(pl.in_fd, &pl.saved) == 0;
+  int bits = 0;
+  pl.modem_lines = pl.tty && ioctl(pl.in_fd, TIOCMGET, &bits) == 0;
+  if (!pl.socket) {
+    pl.saved_in_flags = set_nonblocking(pl.in_fd);
+    if (pl.out_fd != pl.in_fd) pl.saved_out_flags = set_nonblocking(pl.out_fd);
+  }
+  apply_raw();
+}
+
+void put_back_settings() {
+  if (pl.raw) tcsetattr(pl.in_fd, TCSADRAIN, &pl.saved);
+  pl.raw = false;
+  if (pl.saved_in_flags >= 0) fcntl(pl.in_fd, F_SETFL, pl.saved_in_flags);
+  if (pl.saved_out_flags >= 0 && pl.out_fd != pl.in_fd) fcntl(pl.out_fd, F_SETFL, pl.saved_out_flags);
+  pl.saved_in_flags = pl.saved_out_flags = -1;
+}
+
+// Waits for a non-blocking connect to finish; the socket, or -1.
+int finish_connect(int fd, int rc) {
+  if (rc != 0 && errno == EINPROGRESS) {
+    pollfd p{fd, POLLOUT, 0};
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (poll(&p, 1, ConnectTimeoutMs) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0)
+      rc = 0;
+  }
+  if (rc != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int connect_unix(std::string_view path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof addr.sun_path) return -1;
+  std::memcpy(addr.sun_path, path.data(), path.size());
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return -1;
+  return finish_connect(fd, connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
+}
+
+// HOST:PORT, the host possibly in brackets ([::1]:2323).
+int connect_tcp(std::string_view where) {
+  std::size_t colon = where.rfind(':');
+  if (colon == std::string_view::npos || colon == 0 || colon + 1 == where.size()) return -1;
+  std::string host(where.substr(0, colon));
+  std::string port(where.substr(colon + 1));
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return -1;
+  int fd = -1;
+  for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+    int s = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    if (s >= 0) fd = finish_connect(s, connect(s, a->ai_addr, a->ai_addrlen));
+  }
+  freeaddrinfo(found);
+  return fd;
+}
+
+// "fd:N": N must be an open descriptor.
+int inherited_fd(std::string_view digits) {
+  if (digits.empty() || digits.size() > 6) return -1;
+  int n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return fcntl(n, F_GETFD) >= 0 ? n : -1;
+}
+
+// Opens the descriptors named by comdev; false when it cannot.
+bool open_descriptors(std::string_view comdev, int port_number) {
+  pl.owned = false;
+  pl.stdio = false;
+  if (comdev == "stdio") {
+    pl.in_fd = 0;
+    pl.out_fd = 1;
+    pl.stdio = true;
+  } else if (comdev.starts_with("fd:")) {
+    pl.in_fd = pl.out_fd = inherited_fd(comdev.substr(3));
+  } else if (comdev.starts_with("tcp:")) {
+    pl.in_fd = pl.out_fd = connect_tcp(comdev.substr(4));
+    pl.owned = true;
+  } else if (comdev.starts_with("unix:")) {
+    pl.in_fd = pl.out_fd = connect_unix(comdev.substr(5));
+    pl.owned = true;
+  } else {
+    std::string path = comdev.empty() ? "/dev/ttyS" + std::to_string(port_number - 1) : std::string(comdev);
+    pl.in_fd = pl.out_fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    pl.owned = true;
+  }
+  return pl.in_fd >= 0 && (pl.stdio || fcntl(pl.out_fd, F_GETFD) >= 0);
+}
+
+bool posix_open(std::string_view comdev, int port_number) {
+  if (pl.open && comdev == pl.name) {
+    apply_raw();
+    return true;
+  }
+  if (pl.open) {
+    put_back_settings();
+    if (pl.owned) close(pl.in_fd);
+  }
+  pl = PosixLine{};
+  if (!open_descriptors(comdev, port_number)) {
+    pl = PosixLine{};
+    return false;
+  }
+  pl.open = true;
+  pl.name = std::string(comdev);
+  take_descriptors();
+  set_idle_line_fd(pl.in_fd);
+  return true;
+}
+
+void posix_restore() {
+  if (pl.open) put_back_settings();
+}
+
+void posix_close() {
+  if (!pl.open) return;
+  put_back_settings();
+  if (pl.owned) close(pl.in_fd);
+  set_idle_line_fd(-1);
+  pl = PosixLine{};
+}
+
+bool read_failed(long n) {
+  if (n > 0) return false;
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return false;
+  return true;  // end of input, EIO, ECONNRESET and the like: the peer is gone
+}
+
+int posix_read(std::uint8_t* buffer, int max) {
+  if (!pl.open || pl.gone) return -1;
+  if (max <= 0) return 0;
+  long n = pl.socket ? recv(pl.in_fd, buffer, static_cast<std::size_t>(max), MSG_DONTWAIT)
+                     : read(pl.in_fd, buffer, static_cast<std::size_t>(max));
+  if (read_failed(n)) {
+    mark_gone();
+    return -1;
+  }
+  if (n < 0) return 0;
+  int count = static_cast<int>(n);
+  return pl.tty ? line_unmark(pl.marks, buffer, count) : count;
+}
+
+// Bytes the kernel holds that the peer has not taken; 0 where it cannot tell.
+int queued_out() {
+  int n = 0;
+  if (pl.socket) {
+    if (ioctl(pl.out_fd, SIOCOUTQNSD, &n) == 0) return n;  // TCP: not yet sent
+    if (ioctl(pl.out_fd, SIOCOUTQ, &n) == 0) return n;
+    return 0;
+  }
+  if (pl.tty) return ioctl(pl.out_fd, TIOCOUTQ, &n) == 0 ? n : 0;
+  return ioctl(pl.out_fd, FIONREAD, &n) == 0 ? n : 0;  // a pipe: bytes in it
+}
+
+int posix_write(const std::uint8_t* buffer, int count) {
+  if (!pl.open || pl.gone) return -1;
+  int taken = 0;
+  while (taken < count && queued_out() < LineQueueLimit) {
+    std::size_t chunk = static_cast<std::size_t>(std::min(count - taken, LineChunk));
+    long n = pl.socket ? send(pl.out_fd, buffer + taken, chunk, MSG_DONTWAIT | MSG_NOSIGNAL)
+                       : write(pl.out_fd, buffer + taken, chunk);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
+    if (n <= 0) {
+      mark_gone();
+      return taken > 0 ? taken : -1;
+    }
+    taken += static_cast<int>(n);
+  }
+  return taken;
+}
+
+// A hang-up seen by poll (a pty whose master closed) before any read reports it.
+bool hung_up() {
+  pollfd p{pl.in_fd, POLLIN, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN);
+}
+
+bool posix_carrier() {
+  if (!pl.open || pl.gone) return false;
+  if (hangup_received() || hung_up()) {
+    mark_gone();
+    return false;
+  }
+  int bits = 0;
+  if (pl.modem_lines && ioctl(pl.in_fd, TIOCMGET, &bits) == 0) return (bits & TIOCM_CAR) != 0;
+  return true;
+}
+
+bool posix_cts() {
+  int bits = 0;
+  if (pl.open && pl.modem_lines && ioctl(pl.in_fd, TIOCMGET, &bits) == 0) return (bits & TIOCM_CTS) != 0;
+  return true;
+}
+
+// Standard input and output of a dropped stdio line become /dev/null, so that
+// nothing else later opened can take their numbers.
+void close_stdio() {
+  put_back_settings();
+  int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null_fd < 0) return;
+  dup2(null_fd, 0);
+  dup2(null_fd, 1);
+  close(null_fd);
+}
+
+void posix_set_dtr(bool on) {
+  if (!pl.open) return;
+  if (pl.modem_lines) {
+    int bits = on ? (TIOCM_DTR | TIOCM_RTS) : TIOCM_DTR;
+    ioctl(pl.in_fd, on ? TIOCMBIS : TIOCMBIC, &bits);
+    return;
+  }
+  if (on || pl.gone) return;
+  if (pl.socket) {
+    shutdown(pl.in_fd, SHUT_RDWR);
+    mark_gone();
+  } else if (pl.stdio) {
+    close_stdio();
+    mark_gone();
+  }
+}
+
+bool posix_is_stream() { return pl.open && (pl.socket || pl.stdio); }
+
+const LineOps PosixLineOps = {posix_open, posix_close,   posix_read,      posix_write, posix_carrier,
+                              posix_cts,  posix_set_dtr, posix_is_stream, posix_restore};
+const LineOps* ops = &PosixLineOps;
+
+}  // namespace
+
+int line_unmark(LineMarks& marks, std::uint8_t* bytes, int count) {
+  int kept = 0;
+  for (int i = 0; i < count; ++i) {
+    std::uint8_t b = bytes[i];
+    if (marks.state == 2) {  // the byte after FF 00 arrived with an error
+      marks.state = 0;
+      ++marks.errors;
+    } else if (marks.state == 1) {
+      marks.state = b == 0 ? 2 : 0;
+      if (b != 0) bytes[kept++] = b;  // FF FF is FF; a stray FF before another byte is lost
+    } else if (b == 0xFF) {
+      marks.state = 1;
+    } else {
+      bytes[kept++] = b;
+    }
+  }
+  return kept;
+}
+
+bool line_open(std::string_view comdev, int port_number) { return ops->open(comdev, port_number); }
+void line_close() { ops->close(); }
+void line_restore() { ops->restore(); }
+int line_read(std::uint8_t* buffer, int max) { return ops->read(buffer, max); }
+int line_write(const std::uint8_t* buffer, int count) { return ops->write(buffer, count); }
+bool line_carrier() { return ops->carrier(); }
+bool line_cts() { return ops->cts(); }
+void line_set_dtr(bool on) { ops->set_dtr(on); }
+bool line_is_stream() { return ops->is_stream(); }
+bool line_is_stdio() { return ops == &PosixLineOps && pl.open && pl.stdio; }
+int line_fd() { return ops == &PosixLineOps && pl.open ? pl.in_fd : -1; }
+void set_line_ops(const LineOps* new_ops) { ops = new_ops ? new_ops : &PosixLineOps; }
