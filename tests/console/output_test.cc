@@ -1,0 +1,228 @@
+// The output pipeline: put_text's destinations and their order, the BEL filter,
+// the Ctrl-K acknowledgement, the local keyboard poll, new_line and erase_line.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "kit/comm/serial.h"
+#include "kit/console/output.h"
+#include "kit/console/text_file.h"
+#include "kit/startup/door_state.h"
+#include "platform/console.h"
+#include "platform/memory/memory_console.h"
+#include "platform/memory/memory_line.h"
+#include "platform/printer.h"
+#include "tests/support/kit_test.h"
+
+namespace {
+
+// What the other destinations held at the moment the local screen was written.
+struct Snapshot {
+  std::string screen;
+  std::string line;
+  std::string capture;
+  std::string printer;
+};
+
+std::vector<Snapshot> snapshots;
+std::string printer_path;
+
+std::string read_all(const std::string& path) {
+  std::string s;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buf[512];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    std::fclose(f);
+  }
+  return s;
+}
+
+bool snapshot_write(std::string_view bytes) {
+  std::string capture(reinterpret_cast<const char*>(door.capture.buffer), door.capture.position);
+  snapshots.push_back({std::string(bytes), memory_line.from_door, capture, read_all(printer_path)});
+  memory_console.output.append(bytes);
+  return true;
+}
+bool no_key() { return false; }
+std::uint8_t none() { return 0xFF; }
+constexpr ConsoleOps SnapshotConsole{snapshot_write, no_key, none};
+
+class OutputTest : public KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    door.exchange.bytes[ExDisplay] = '-';
+    door.exchange.bytes[ExCallerAlarm] = '-';
+  }
+  void TearDown() override {
+    printer_close();
+    unsetenv("LPT1");
+    KitTest::TearDown();
+  }
+  // The caller's line on the in-memory line, in direct mode.
+  void open_caller_line() {
+    door.local_connect = false;
+    door.port_number = 1;
+    door.use_bios = false;
+    com_open();
+  }
+};
+
+TEST_F(OutputTest, EveryDestinationHasTheTextBeforeTheLocalScreenWhichGoesWithoutTheBel) {
+  open_caller_line();
+  door.debug_capture = true;
+  kit_text_assign(door.capture, "CAPTURE.TXT");
+  ASSERT_TRUE(kit_text_rewrite(door.capture));
+  printer_path = dir + "/PRN.TXT";
+  setenv("LPT1", printer_path.c_str(), 1);
+  door.host.printer_number = 1;
+  door.printer_echo_on = true;
+  door.exchange.bytes[ExCallerAlarm] = ' ';
+  snapshots.clear();
+  set_console_ops(&SnapshotConsole);
+
+  put_text("\aHello");
+  ASSERT_EQ(snapshots.size(), 1u);
+  EXPECT_EQ(snapshots[0].screen, "Hello");
+  EXPECT_EQ(snapshots[0].line, "\aHello");
+  EXPECT_EQ(snapshots[0].capture, "\aHello");
+  EXPECT_EQ(snapshots[0].printer, "\aHello");
+  EXPECT_EQ(door.current_line, "Hello");
+
+  // A lone BEL reaches the caller, capture and printer, but not the screen or current_line.
+  put_text("\a");
+  EXPECT_EQ(snapshots.size(), 1u);
+  EXPECT_EQ(door.current_line, "Hello");
+  com_drain();
+  EXPECT_EQ(memory_line.from_door, "\aHello\a");
+  kit_text_close(door.capture);
+  door.debug_capture = false;
+  EXPECT_EQ(read_file("CAPTURE.TXT"), "\aHello\a");
+  EXPECT_EQ(read_all(printer_path), "\aHello\a");
+}
+
+TEST_F(OutputTest, CallerAlarmOnKeepsTheBelAndDisplayOffKeepsTheScreenDark) {
+  put_text("\aA");
+  EXPECT_EQ(memory_console.output, "\aA");
+  door.exchange.bytes[ExDisplay] = ' ';
+  put_text("B");
+  EXPECT_EQ(memory_console.output, "\aA");
+  EXPECT_EQ(door.current_line, "\aAB");
+}
+
+TEST_F(OutputTest, LocalConnectSendsNothingToTheLine) {
+  put_text("abc");
+  EXPECT_EQ(memory_line.from_door, "");
+  EXPECT_EQ(memory_console.output, "abc");
+}
+
+TEST_F(OutputTest, CurrentLineIsEmptiedOnlyByATextStartingWithCr) {
+  put_text("Name? ");
+  put_text("Bob");
+  EXPECT_EQ(door.current_line, "Name? Bob");
+  put_text("x\ry");
+  EXPECT_EQ(door.current_line, "Name? Bobx\ry");
+  new_line();
+  EXPECT_EQ(door.current_line, "\n");
+  EXPECT_EQ(door.line_counter, 1);
+  std::string long_text(200, 'z');
+  put_text(long_text);
+  put_text(long_text);
+  EXPECT_EQ(door.current_line.length, 255);
+}
+
+TEST_F(OutputTest, PendingCtrlKIsAcknowledgedOnALineOfItsOwn) {
+  door.line_counter = AbortRequested;
+  put_text("abc");
+  EXPECT_EQ(memory_console.output, "^K\r\nabc");
+  EXPECT_EQ(door.line_counter, 2001);
+  put_text("d");  // acknowledged once only
+  EXPECT_EQ(memory_console.output, "^K\r\nabcd");
+}
+
+TEST_F(OutputTest, TheKeyboardIsPolledOnceEvenForAnEmptyText) {
+  struct Case {
+    std::string keys;
+    std::string type_ahead;
+    std::string keys_left;
+  };
+  const Case cases[] = {
+      {"x", "x", ""},
+      {"xy", "x", "y"},        // one key per call
+      {"\xE3", "", ""},        // a local 227 is dropped
+  };
+  for (const Case& c : cases) {
+    reset_kit();
+    door.exchange.bytes[ExDisplay] = '-';
+    memory_console.keys = c.keys;
+    put_text("");
+    EXPECT_EQ(door.type_ahead, c.type_ahead) << c.keys;
+    EXPECT_EQ(memory_console.keys, c.keys_left) << c.keys;
+    EXPECT_EQ(memory_console.output, "") << c.keys;
+  }
+}
+
+TEST_F(OutputTest, TypeAheadKeepsAtMost128Keys) {
+  set_text(door.type_ahead, std::string(128, 'k'));
+  memory_console.keys = "z";
+  put_text("");
+  EXPECT_EQ(door.type_ahead.length, 128);
+  EXPECT_EQ(door.type_ahead.chars[127], 'k');
+}
+
+TEST_F(OutputTest, LocalCtrlKEmptiesTheQueuedOutputAtOnce) {
+  open_caller_line();
+  memory_line.cts = false;  // hold output in the transmit ring
+  put_text("queued text");
+  EXPECT_GT(door.tx.count, 0);
+  set_text(door.type_ahead, "ab");
+  set_text(door.input_line, "YES");
+  memory_console.keys = "\x0b";
+  put_text("");
+  EXPECT_EQ(door.tx.count, 0);
+  EXPECT_EQ(door.line_counter, AbortRequested);
+  EXPECT_EQ(door.type_ahead, "");
+  EXPECT_EQ(door.input_line, "");
+}
+
+TEST_F(OutputTest, EraseLineBlanksWhatTheCallerSees) {
+  struct Case {
+    bool graphics;
+    int typed;  // characters on the line; -1 for the state right after new_line
+    std::int16_t extra;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {false, -1, 0, "\r \r"},
+      {false, 200, 100, "\r" + std::string(255, ' ') + "\r"},
+      {false, 5, 2, "\r" + std::string(7, ' ') + "\r"},
+      {false, 0, 0, "\r\r"},
+      {true, 40, 0, "\r\x1b[K"},
+  };
+  for (const Case& c : cases) {
+    reset_kit();
+    door.exchange.bytes[ExDisplay] = '-';
+    door.graphics = c.graphics;
+    if (c.typed < 0) {
+      new_line();
+    } else {
+      set_text(door.current_line, std::string(static_cast<std::size_t>(c.typed), 'x'));
+    }
+    memory_console.output.clear();
+    erase_line(c.extra);
+    EXPECT_TRUE(memory_console.output.starts_with(c.sent)) << c.typed << "+" << c.extra;
+    if (!c.graphics) {
+      EXPECT_EQ(memory_console.output, c.sent) << c.typed << "+" << c.extra;
+    }
+  }
+}
+
+TEST_F(OutputTest, PutSpacesSendsBlanksOrNothing) {
+  put_spaces(0);
+  EXPECT_EQ(memory_console.output, "");
+  put_spaces(255);
+  EXPECT_EQ(memory_console.output, std::string(255, ' '));
+}
+
+}  // namespace
