@@ -1,0 +1,143 @@
+// Text operations: trimming, case, padding, replacing, searching, commas, switches.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "kit/util/text.h"
+
+namespace {
+
+struct InPlaceCase {
+  const char* in;
+  const char* out;
+};
+
+TEST(TextTest, TrimRightRemovesBlanksAndControlsOnly) {
+  const InPlaceCase cases[] = {
+      {"AB \t\r\n", "AB"},
+      {" \x01\x1f ", ""},
+      {"", ""},
+      {" A", " A"},
+      {"A\xA0", "A\xA0"},  // a byte above 127 is no blank
+  };
+  for (const auto& c : cases) {
+    ShortString s = short_text(c.in);
+    trim_right(s);
+    EXPECT_EQ(text_of(s), c.out) << "in: [" << c.in << "]";
+  }
+}
+
+TEST(TextTest, TrimLeftRemovesBlanksAndControlsOnly) {
+  const InPlaceCase cases[] = {
+      {"\t\r\n AB ", "AB "},
+      {" \x01\x1f ", ""},
+      {"", ""},
+      {"\xA0 A", "\xA0 A"},
+  };
+  for (const auto& c : cases) {
+    ShortString s = short_text(c.in);
+    trim_left(s);
+    EXPECT_EQ(text_of(s), c.out) << "in: [" << c.in << "]";
+  }
+}
+
+TEST(TextTest, UpcaseChangesOnlyAtoZ) {
+  ShortString s = short_text("az{`@AZ09\x84\xE9 m");
+  upcase_text(s);
+  EXPECT_EQ(text_of(s), "AZ{`@AZ09\x84\xE9 M");
+}
+
+TEST(TextTest, PadToGivesExactlyTheWidthUpTo80) {
+  const std::string long_text(100, 'x');
+  struct Case {
+    std::string in;
+    int width;
+    std::string out;
+  } const cases[] = {
+      {"AB", 5, "AB   "},
+      {"ABCDEF", 3, "ABC"},
+      {"AB", 90, "AB" + std::string(78, ' ')},
+      {long_text, 85, std::string(80, 'x')},
+      {"AB", 0, ""},
+      {"AB", -4, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(text_of(pad_to(c.in, static_cast<std::int16_t>(c.width))), c.out) << c.in << " to " << c.width;
+}
+
+TEST(TextTest, ReplaceAllSearchesFromTheStartAtMostTenTimes) {
+  struct Case {
+    std::string in, old_text, new_text, out;
+  } const cases[] = {
+      {"a-b-c", "-", "+", "a+b+c"},
+      {std::string(15, 'a'), "a", "b", std::string(10, 'b') + std::string(5, 'a')},
+      {"x", "x", "xx", std::string(11, 'x')},  // the new text holds the old one: 10 steps, then stop
+      {"abc", "", "Z", "abc"},
+      {"abc", "q", "Z", "abc"},
+      {"@USER@ hi", "@USER@", "", " hi"},
+  };
+  for (const auto& c : cases) {
+    ShortString s = short_text(c.in);
+    replace_all(s, c.old_text, c.new_text);
+    EXPECT_EQ(text_of(s), c.out) << c.in << " / " << c.old_text << " / " << c.new_text;
+  }
+}
+
+TEST(TextTest, ReplaceAllCutsAt255AndTakesArgumentsFromTheTextItself) {
+  ShortString s = short_text(std::string(250, '.') + "ab");
+  replace_all(s, "ab", std::string(20, 'N'));
+  EXPECT_EQ(s.length, 255);
+  EXPECT_EQ(text_of(s), std::string(250, '.') + std::string(5, 'N'));
+
+  ShortString same = short_text("SELF");
+  replace_all(same, text_of(same), "X");
+  EXPECT_EQ(text_of(same), "X");
+}
+
+TEST(TextTest, CharPosCountsFromOne) {
+  EXPECT_EQ(char_pos('b', "abcb"), 2);
+  EXPECT_EQ(char_pos('z', "abc"), 0);
+  EXPECT_EQ(char_pos('a', ""), 0);
+}
+
+TEST(TextTest, InsertCommasGroupsThousandsBeforeAnyK) {
+  const InPlaceCase cases[] = {
+      {"1234567", "1,234,567"}, {"12345k", "12,345k"}, {"999", "999"}, {"1000", "1,000"},
+      {"100k", "100k"},         {"1000k", "1,000k"},   {"", ""},       {"k", "k"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text_of(insert_commas(c.in)), c.out) << c.in;
+}
+
+TEST(TextTest, EnvOnOnlyForExactlyOnInAnyCase) {
+  struct Case {
+    const char* value;  // nullptr: unset
+    bool on;
+  } const cases[] = {{"ON", true}, {"on", true}, {"oN", true}, {"ON ", false},
+                     {"ONX", false}, {"OFF", false}, {"", false}, {nullptr, false}};
+  for (const auto& c : cases) {
+    if (c.value)
+      setenv("ZELVAN_UTIL_SWITCH", c.value, 1);
+    else
+      unsetenv("ZELVAN_UTIL_SWITCH");
+    EXPECT_EQ(env_on("ZELVAN_UTIL_SWITCH"), c.on) << (c.value ? c.value : "(unset)");
+  }
+  unsetenv("ZELVAN_UTIL_SWITCH");
+
+  // The name is cut to 20 characters before it is looked up.
+  setenv("ZELVAN_UTIL_LONG_NAME", "ON", 1);
+  setenv("ZELVAN_UTIL_LONG_NAM", "OFF", 1);
+  EXPECT_FALSE(env_on("ZELVAN_UTIL_LONG_NAME"));
+  unsetenv("ZELVAN_UTIL_LONG_NAME");
+  unsetenv("ZELVAN_UTIL_LONG_NAM");
+}
+
+TEST(TextTest, BitsSetLooksAtTheLowBytesOnly) {
+  EXPECT_TRUE(bits_set(0x01, 0x03));
+  EXPECT_TRUE(bits_set(0x80, 0xFF));
+  EXPECT_FALSE(bits_set(0x0100, 0x0100));
+  EXPECT_FALSE(bits_set(0x00, 0xFF));
+  EXPECT_FALSE(bits_set(0x0F, 0xF0));
+}
+
+}  // namespace
