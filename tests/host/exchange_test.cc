@@ -1,0 +1,189 @@
+// PCBOARD.SYS: read, checked and derived at start-up, written back at exit.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <dirent.h>
+
+#include <string>
+#include <vector>
+
+#include "kit/host/exchange.h"
+#include "kit/host/host_records.h"
+#include "kit/startup/door_state.h"
+#include "platform/files.h"
+#include "tests/fixtures/host_files.h"
+#include "tests/support/kit_test.h"
+
+namespace {
+
+class ExchangeTest : public KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    set_text(door.exchange_path, "PCBOARD.SYS");
+    set_text(door.door_bat_path, "$DOOR.BAT");
+  }
+  bool exists(const std::string& name) {
+    struct stat st;
+    return stat((dir + "/" + name).c_str(), &st) == 0;
+  }
+  std::vector<std::string> files() {
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+    return names;
+  }
+};
+
+std::string standard_record() { return fixture::exchange_bytes(fixture::ExchangeFields{}); }
+
+TEST_F(ExchangeTest, ShortMainAndLongTailRoundTripByteForByte) {
+  struct Case {
+    std::size_t size;
+    int main_length;
+    int tail_length;
+  };
+  std::string full = standard_record();
+  for (int i = 0; i < 1200; ++i) full += static_cast<char>(i * 7);
+  for (Case c : {Case{128, 128, 0}, Case{144, 144, 0}, Case{444, 144, 300}, Case{1144, 144, 1000}}) {
+    std::string original = full.substr(0, c.size);
+    write_file("PCBOARD.SYS", original);
+    door.exchange = ExchangeRecord{};
+    read_exchange();
+    EXPECT_EQ(c.main_length, door.exchange.main_length) << c.size;
+    EXPECT_EQ(c.tail_length, door.exchange.tail_length) << c.size;
+    door.user.bytes[UsLastConference] = 7;
+    write_exchange();
+    std::string expected = original;
+    // The last conference is set in the record but only a full record carries it to the file.
+    if (c.size >= 144) expected.replace(142, 2, std::string("\x07\x00", 2));
+    EXPECT_EQ(expected, read_file("PCBOARD.SYS")) << c.size;
+    EXPECT_EQ(7, record_word(door.exchange.bytes, ExLastConference));
+  }
+}
+
+TEST_F(ExchangeTest, BytesBeyondTheTailAreNotKept) {
+  std::string original = standard_record() + std::string(1200, 'T');
+  write_file("PCBOARD.SYS", original);
+  read_exchange();
+  write_exchange();
+  EXPECT_EQ(144u + 1000u, read_file("PCBOARD.SYS").size());
+}
+
+TEST_F(ExchangeTest, DerivesTheCallerFieldsFromTheRecord) {
+  struct Case {
+    std::string connect_speed;
+    char graphics_mode;
+    bool local_connect;
+    std::string baud_text;
+    bool graphics;
+  };
+  for (const Case& c : {Case{"2400", 'Y', false, "2400", true}, Case{"Local", 'N', true, "Local", false},
+                        Case{"14400", '7', false, "14400", false}}) {
+    fixture::ExchangeFields f;
+    f.connect_speed = c.connect_speed;
+    f.graphics_mode = c.graphics_mode;
+    f.first_name = "MARY";
+    f.language = ".SP";
+    write_file("PCBOARD.SYS", fixture::exchange_bytes(f));
+    read_exchange();
+    EXPECT_EQ(c.local_connect, door.local_connect) << c.connect_speed;
+    EXPECT_EQ(c.baud_text, std::string(text_of(door.baud_text)));
+    EXPECT_EQ(c.graphics, door.graphics) << c.graphics_mode;
+    EXPECT_EQ("MARY", std::string(text_of(door.first_name)));
+    EXPECT_EQ(".SP", std::string(text_of(door.language)));
+  }
+}
+
+TEST_F(ExchangeTest, UserNumberBytesOfADigitAndABlankAreAValidNumber) {
+  std::string record = standard_record();
+  record.replace(ExUserNumber, 2, "1 ");
+  write_file("PCBOARD.SYS", record);
+  read_exchange();
+  EXPECT_EQ(8241, record_word(door.exchange.bytes, ExUserNumber));
+}
+
+TEST_F(ExchangeTest, ARecordWithoutACallerIsRefused) {
+  struct Case {
+    std::string user_number;
+    char name_first;
+    char mode_letter;
+    bool bat_deleted;
+    std::string shown_number;
+  };
+  const Case cases[] = {
+      {"  ", 'J', '-', true, "8,224"},
+      {"-1", 'J', 'N', true, "12,589"},
+      {std::string("\x02\x00", 2), ' ', 'R', true, "2"},
+      {std::string("\x02\x00", 2), '\0', 'G', false, "2"},
+  };
+  for (const Case& c : cases) {
+    std::string record = standard_record();
+    record.replace(ExUserNumber, 2, c.user_number);
+    record[ExFullName] = c.name_first;
+    write_file("PCBOARD.SYS", record);
+    write_file("$DOOR.BAT", "echo\r\n");
+    write_file("$door.err", "");
+    door.mode_letter = c.mode_letter;
+    EXPECT_EXIT(read_exchange(), ::testing::ExitedWithCode(99), "");
+    EXPECT_EQ(!c.bat_deleted, exists("$DOOR.BAT")) << c.mode_letter;
+    EXPECT_NE(std::string::npos, read_file("$door.err").find(
+                                     "Not Logged In or Invalid User Number in PCBOARD.SYS! U=" + c.shown_number))
+        << read_file("$door.err");
+  }
+}
+
+TEST_F(ExchangeTest, AMissingFileIsTheFatalCantOpen) {
+  EXPECT_EXIT(read_exchange(), ::testing::ExitedWithCode(99), "");
+  EXPECT_NE(std::string::npos, read_file("$door.err").find("[9,990] Can't open: PCBOARD.SYS")) << read_file("$door.err");
+}
+
+TEST_F(ExchangeTest, AnEndedCallBlanksTheCallerPartOnly) {
+  fixture::ExchangeFields f;
+  f.sysop_next = 'X';
+  f.printer = "-1";
+  std::string original = fixture::exchange_bytes(f);
+  for (int i = 128; i < 144; ++i) original[i] = static_cast<char>(0xA0 + i - 128);
+  write_file("PCBOARD.SYS", original);
+  read_exchange();
+  blank_and_write_exchange();
+  std::string written = read_file("PCBOARD.SYS");
+  ASSERT_EQ(144u, written.size());
+  EXPECT_EQ(original.substr(0, 9), written.substr(0, 9));
+  EXPECT_EQ('X', written[8]);
+  EXPECT_EQ(std::string(119, ' '), written.substr(9, 119));
+  EXPECT_EQ(original.substr(128, 14), written.substr(128, 14));
+}
+
+TEST_F(ExchangeTest, AnExistingLowerCaseFileIsRewrittenNotDoubled) {
+  write_file("pcboard.sys", standard_record());
+  read_exchange();
+  door.exchange.bytes[ExDisplay + 1] = '0';
+  door.exchange.bytes[ExDisplay] = ' ';
+  write_exchange();
+  std::vector<std::string> names = files();
+  ASSERT_EQ(1u, names.size()) << names.size();
+  EXPECT_EQ(" 0", read_file(names[0]).substr(0, 2));
+}
+
+TEST_F(ExchangeTest, AWriteThatFailsLeavesTheOldFileWhole) {
+  std::string original = standard_record() + std::string(300, 'T');
+  write_file("PCBOARD.SYS", original);
+  read_exchange();
+  door.exchange.bytes[ExSysopNext] = 'X';
+  // The first call of the write-back creates the scratch copy, the second writes the record into it.
+  EXPECT_EXIT(
+      {
+        files_fail_call(2, 29);
+        write_exchange();
+      },
+      ::testing::ExitedWithCode(99), "");
+  EXPECT_EQ(original, read_file("PCBOARD.SYS"));
+}
+
+}  // namespace
