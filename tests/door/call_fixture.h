@@ -1,0 +1,60 @@
+// A call's test bench: the standard host system of the fixture builders laid out
+// as drive C: (DOSDRIVE_C), the kit on the in-memory platform with the door's
+// work folder as the current directory, and a console that echoes to stderr for
+// death tests, whose output is otherwise lost with the child process.
+#pragma once
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "kit/startup/door_state.h"
+#include "kit/startup/startup.h"
+#include "platform/console.h"
+#include "tests/fixtures/system_dir.h"
+#include "tests/support/kit_test.h"
+
+class CallTest : public KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    for (const char* name : {"DSZLOG", "VEXDEBUG", "COMSPEC", "PCB", "EXTUSER", "CONFINFO", "COMDEV"}) {
+      unsetenv(name);
+    }
+    setenv("DOSDRIVE_C", sys_dir.root().c_str(), 1);
+    ASSERT_EQ(chdir(sys_dir.path(fixture::files::work).c_str()), 0);
+  }
+  void TearDown() override {
+    unsetenv("DOSDRIVE_C");
+    KitTest::TearDown();
+  }
+
+  // Writes the system, then takes the command line: the control file, C:\PCB and the given words.
+  void lay_out_and_init(std::initializer_list<const char*> extra = {}) {
+    system.write_to(sys_dir);
+    static std::vector<std::string> words;
+    words = fixture::standard_args();
+    for (const char* w : extra) words.emplace_back(w);
+    std::vector<char*> argv{const_cast<char*>("zelvan")};
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    init_kit_state(static_cast<int>(argv.size()) - 1, argv.data());
+  }
+
+  std::string caller_log() const { return sys_dir.read(fixture::files::caller_log); }
+
+  fixture::SystemDir sys_dir;
+  fixture::StandardSystem system;
+};
+
+// A console whose output goes to stderr (where EXPECT_EXIT can match it) and that has no keys.
+inline bool echo_console_write(std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+  return true;
+}
+inline bool echo_console_no_key() { return false; }
+inline std::uint8_t echo_console_read_key() { return 0xFF; }
+inline const ConsoleOps EchoConsole{echo_console_write, echo_console_no_key, echo_console_read_key};
