@@ -20,7 +20,7 @@ ShortString short_text(std::string_view t, int capacity) {
 
 void set_text(ShortString& s, std::string_view t, int capacity) {
   const auto n = std::min<std::size_t>(t.size(), static_cast<std::size_t>(clamp_capacity(capacity)));
-  std::memmove(s.chars, t.data(), n);  // t may point into s itself
+  if (n > 0) std::memmove(s.chars, t.data(), n);  // t may point into s itself; an empty view may be null
   s.length = static_cast<std::uint8_t>(n);
   terminate(s);
 }
@@ -32,7 +32,7 @@ void add_text(ShortString& s, std::string_view t, int capacity) {
     return;
   }
   const auto n = std::min<std::size_t>(t.size(), static_cast<std::size_t>(cap - s.length));
-  std::memmove(s.chars + s.length, t.data(), n);
+  if (n > 0) std::memmove(s.chars + s.length, t.data(), n);
   s.length = static_cast<std::uint8_t>(s.length + n);
   terminate(s);
 }
