@@ -16,6 +16,7 @@ TEST(Foundation, TooFewParametersShowUsageLogErrorAndExit99) {
     RunOptions options;
     options.args = args;
     options.line = e2e::Line::None;
+    options.faketime = "@2026-12-20 14:05:00 x10";  // the fatal path's 15-second pause, faster
     DoorProcess door(dir, options);
     ASSERT_TRUE(door.wait_for(door.console(), "Usage:   PROGRAM CONFIG_FILE SYSTEM_DIR [LOCAL]\r\n"));
     ASSERT_TRUE(door.wait_for(door.console(), "Example: jastek jastek.cnf c:\\pcb2 LOCAL"));
@@ -26,6 +27,7 @@ TEST(Foundation, TooFewParametersShowUsageLogErrorAndExit99) {
     const std::size_t first_end = err.find("\r\n");
     ASSERT_NE(first_end, std::string::npos) << e2e::visible(err);
     const std::string heading = err.substr(0, first_end);
+    EXPECT_EQ(heading.substr(0, 15), "12-20-26 14:05 ") << heading;
     EXPECT_NE(heading.find(" in Jastek 3.44 of 11-28-91"), std::string::npos) << heading;
     EXPECT_EQ(err.substr(first_end + 2), " Error:  Invalid command parameters\r\n") << e2e::visible(err);
     // Nothing of the host's is written on this path.

@@ -38,7 +38,7 @@ int Screen::param(std::size_t i, int fallback) const {
 }
 
 void Screen::erase(int r, int from, int to) {
-  for (int c = std::max(0, from); c <= std::min(cols_ - 1, to); ++c) cells_[r][c] = " ";
+  for (int c = std::max(0, from); c <= std::min(cols_ - 1, to); ++c) cells_[r][c].assign(1, ' ');
 }
 
 void Screen::scroll_up(int top, int bottom, int n) {

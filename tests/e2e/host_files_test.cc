@@ -1,0 +1,259 @@
+// The host's files across a whole run of the door: missing and bad files end
+// in the report and exit 99 with nothing written back; a local call and a
+// local guest; PCBOARD.SYS round trips; minutes across midnight.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+using e2e::DoorProcess;
+using e2e::Line;
+using e2e::RunOptions;
+using fixture::SystemDir;
+using fixture::StandardSystem;
+namespace files = fixture::files;
+
+constexpr const char* Afternoon = "@2026-12-20 14:05:00";
+// The fatal path's 15-second pause, run ten times faster.
+constexpr const char* AfternoonFast = "@2026-12-20 14:05:00 x10";
+
+// The two lines a fatal error adds to $door.err: the heading and the message.
+struct ErrorEntry {
+  std::string heading, message;
+  bool complete = false;
+};
+
+ErrorEntry read_error_log(const SystemDir& dir) {
+  const std::string text = dir.read(files::error_log);
+  ErrorEntry e;
+  const std::size_t first = text.find("\r\n");
+  if (first == std::string::npos) return e;
+  const std::size_t second = text.find("\r\n", first + 2);
+  if (second == std::string::npos || second + 2 != text.size()) return e;
+  e.heading = text.substr(0, first);
+  e.message = text.substr(first + 2, second - first - 2);
+  e.complete = true;
+  return e;
+}
+
+// A modem call whose start fails: the report, exit 99 and the host's files untouched.
+void expect_fatal_start(const SystemDir& dir, const StandardSystem& sys, std::string_view message) {
+  RunOptions options;
+  options.faketime = AfternoonFast;
+  DoorProcess door(dir, options);
+  ASSERT_TRUE(door.exits_with(99, 60000));
+  const ErrorEntry entry = read_error_log(dir);
+  ASSERT_TRUE(entry.complete) << e2e::visible(dir.read(files::error_log)) << door.transcript();
+  EXPECT_EQ(entry.message, message);
+  EXPECT_EQ(entry.heading.substr(0, 15), "12-20-26 14:05 ") << entry.heading;
+  // The port is not open yet: the caller receives nothing.
+  EXPECT_EQ(door.caller().all(), "");
+  if (sys.write_exchange) {
+    EXPECT_EQ(dir.read(files::exchange), fixture::exchange_bytes(sys.exchange));
+  }
+  EXPECT_EQ(dir.read(files::users), sys.users_bytes());
+}
+
+TEST(HostFiles, MissingControlFileEndsTheCallWithCode10000) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_to(dir);
+  dir.remove(files::control);
+  expect_fatal_start(dir, sys, " Error: [10,000] Can't open: C:\\DOOR\\ZELVAN.CNF");
+}
+
+TEST(HostFiles, MissingHostConfigurationEndsTheCallWithCode108) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_to(dir);
+  dir.remove(files::host_config);
+  expect_fatal_start(dir, sys, " Error: [108] Can't open: C:\\PCB\\PCBOARD.DAT");
+}
+
+TEST(HostFiles, MissingExchangeFileEndsTheCallWithCode9990) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_exchange = false;
+  sys.write_to(dir);
+  expect_fatal_start(dir, sys, " Error: [9,990] Can't open: C:\\PCB\\PCBOARD.SYS");
+  EXPECT_FALSE(dir.exists(files::exchange));
+}
+
+TEST(HostFiles, ShortExchangeFileIsNoCallerAndDeletesDoorBat) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_exchange = false;
+  sys.write_to(dir);
+  const std::string short_record = fixture::exchange_bytes(sys.exchange).substr(0, 20);
+  dir.write(files::exchange, short_record);
+  dir.write("PCB/$DOOR.BAT", "zelvan\r\n");
+  expect_fatal_start(dir, sys, " Error: Not Logged In or Invalid User Number in PCBOARD.SYS! U=0");
+  EXPECT_EQ(dir.read(files::exchange), short_record);
+  EXPECT_FALSE(dir.exists("PCB/$DOOR.BAT"));
+}
+
+TEST(HostFiles, GarbageExchangeRecordNamesARecordBeyondTheUserFile) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_to(dir);
+  std::string garbage(144, '\0');
+  std::mt19937 random(7);
+  for (char& c : garbage) c = static_cast<char>(random() % 256);
+  garbage[84] = 'X';                                      // a name, so the record names a caller
+  garbage.replace(23, 2, fixture::le16(48879));           // ... of record 48879
+  garbage[18] = '9';                                      // not a local connection
+  dir.write(files::exchange, garbage);
+  RunOptions options;
+  options.faketime = AfternoonFast;
+  DoorProcess door(dir, options);
+  ASSERT_TRUE(door.exits_with(99, 60000));
+  const ErrorEntry entry = read_error_log(dir);
+  ASSERT_TRUE(entry.complete) << e2e::visible(dir.read(files::error_log));
+  EXPECT_EQ(entry.message.substr(0, 37), " Error: ATTEMPTED READ BEYOND EOF, FN") << entry.message;
+  EXPECT_NE(entry.message.find("N=48,878 EOF=2"), std::string::npos) << entry.message;
+  EXPECT_EQ(dir.read(files::exchange), garbage);
+  EXPECT_EQ(dir.read(files::users), sys.users_bytes());
+}
+
+TEST(HostFiles, GarbageHostConfigurationEndsInAReportWithNothingWritten) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_to(dir);
+  std::string garbage(6000, '\0');
+  std::mt19937 random(11);
+  for (char& c : garbage) c = static_cast<char>(random() % 256);
+  dir.write(files::host_config, garbage);
+  RunOptions options;
+  options.faketime = AfternoonFast;
+  DoorProcess door(dir, options);
+  ASSERT_TRUE(door.exits_with(99, 60000));
+  const ErrorEntry entry = read_error_log(dir);
+  ASSERT_TRUE(entry.complete) << e2e::visible(dir.read(files::error_log)) << door.transcript();
+  EXPECT_EQ(entry.message.substr(0, 8), " Error: ") << entry.message;
+  EXPECT_EQ(dir.read(files::exchange), fixture::exchange_bytes(sys.exchange));
+  EXPECT_EQ(dir.read(files::users), sys.users_bytes());
+}
+
+TEST(HostFiles, LocalCallDeclinedWritesUserRecordOneBackAndNoExchangeFile) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_exchange = false;
+  sys.write_to(dir);
+  RunOptions options;
+  options.args.push_back("LOCAL");
+  options.line = Line::None;
+  options.console = e2e::Console::Pty;
+  options.faketime = Afternoon;
+  DoorProcess door(dir, options);
+  ASSERT_TRUE(door.wait_screen("Do you want to download ZELVAN.ZIP?"));
+  door.type_local("N\r");
+  ASSERT_TRUE(door.exits_with(0));
+  EXPECT_EQ(dir.read(files::users), sys.users_bytes());
+  EXPECT_FALSE(dir.exists(files::exchange));
+  EXPECT_EQ(dir.read(files::caller_log), fixture::kit_log_line("SYSOP into The Zelvan at 14:05"));
+}
+
+TEST(HostFiles, LocalGuestTypesNameAndCityAndIsLoggedOff) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.control.guest_name = "sysop";  // upper-cased by the door: user record 1's name
+  sys.exchange.connect_speed = "Local";
+  sys.exchange.user_number = 1;
+  sys.exchange.full_name = "GUEST ACCOUNT";
+  sys.users[0].last_date_on = "261219";
+  sys.users[0].minutes_today = 30;
+  sys.write_to(dir);
+  RunOptions options;
+  options.line = Line::None;
+  options.console = e2e::Console::Pty;
+  options.faketime = Afternoon;
+  DoorProcess door(dir, options);
+  ASSERT_TRUE(door.wait_screen("What are your REAL First & Last Names?"));
+  door.type_local(" jane roe \r");
+  ASSERT_TRUE(door.wait_screen("Where are you calling from?"));
+  door.type_local("paris\r");
+  ASSERT_TRUE(door.wait_screen("Do you want to download ZELVAN.ZIP?"));
+  door.type_local("N\r");
+  ASSERT_TRUE(door.wait_screen("Thanks for calling ZELVAN TEST BBS"));
+  ASSERT_TRUE(door.exits_with(0));
+
+  // Leading blank removed, trailing blank kept, upper case; 14:00 to 14:05 is 6 minutes.
+  EXPECT_EQ(dir.read(files::caller_log),
+            fixture::kit_log_line("JANE ROE  into The Zelvan at 14:05") + fixture::kit_log_line("Minutes Used: 6") +
+                fixture::caller_log_line("12-20-26 (14:05)  GUEST ACCOUNT Off Abnormally") + fixture::asterisk_line());
+  // A new day: minutes used today start again from 0; last date and time on are set.
+  std::string expected_user = sys.users_bytes();
+  expected_user.replace(fixture::user_offset::last_date_on, 6, "261220");
+  expected_user.replace(fixture::user_offset::last_time_on, 5, "14:00");
+  expected_user.replace(fixture::user_offset::minutes_today, 2, fixture::le16(6));
+  EXPECT_EQ(dir.read(files::users), expected_user);
+  // The call ended: offsets 9 to 127 blanked.
+  std::string expected_exchange = fixture::exchange_bytes(sys.exchange);
+  expected_exchange.replace(9, 119, std::string(119, ' '));
+  EXPECT_EQ(dir.read(files::exchange), expected_exchange);
+}
+
+// A modem caller who declines goes back to the host; the exchange file comes back whole.
+std::string decline_over_socket(const SystemDir& dir) {
+  RunOptions options;
+  options.faketime = Afternoon;
+  DoorProcess door(dir, options);
+  EXPECT_TRUE(door.wait_caller("Do you want to download ZELVAN.ZIP?"));
+  door.send("N\r");
+  EXPECT_TRUE(door.exits_with(0));
+  return dir.read(files::exchange);
+}
+
+TEST(HostFiles, ExchangeFileTailSurvivesTheCall) {
+  SystemDir dir;
+  StandardSystem sys;
+  for (int i = 0; i < 300; ++i) sys.exchange.tail += static_cast<char>((i * 37 + 11) & 0xFF);
+  sys.users[1].last_conference = 3;
+  sys.write_to(dir);
+  std::string expected = fixture::exchange_bytes(sys.exchange);
+  expected.replace(fixture::exchange_offset::minutes_left, 2, fixture::le16(55));  // 60 allowed, 5 used
+  expected.replace(fixture::exchange_offset::last_conference, 2, fixture::le16(3));
+  const std::string written = decline_over_socket(dir);
+  ASSERT_EQ(written.size(), 444u);
+  EXPECT_EQ(written, expected);
+}
+
+TEST(HostFiles, ShortExchangeFileOf128BytesIsWrittenBackAs128) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.users[1].last_conference = 3;
+  sys.write_exchange = false;
+  sys.write_to(dir);
+  const std::string record = fixture::exchange_bytes(sys.exchange).substr(0, 128);
+  dir.write(files::exchange, record);
+  std::string expected = record;
+  expected.replace(fixture::exchange_offset::minutes_left, 2, fixture::le16(55));
+  EXPECT_EQ(decline_over_socket(dir), expected);
+}
+
+TEST(HostFiles, CallAcrossMidnightChargesTodayOnlyForMinutesSinceMidnight) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.exchange.login_minute = 23 * 60 + 50;
+  sys.exchange.login_time = "23:50";
+  sys.users[1].last_date_on = "261221";
+  sys.users[1].minutes_today = 4;
+  sys.write_to(dir);
+  RunOptions options;
+  options.faketime = "@2026-12-21 00:10:00";
+  DoorProcess door(dir, options);
+  ASSERT_TRUE(door.wait_caller("Do you want to download ZELVAN.ZIP?"));
+  door.hang_up();
+  ASSERT_TRUE(door.exits_with(0));
+  const std::string log = dir.read(files::caller_log);
+  EXPECT_NE(log.find(fixture::kit_log_line("Minutes Used: 21")), std::string::npos) << log;
+  const std::string users = dir.read(files::users);
+  ASSERT_EQ(users.size(), 800u);
+  EXPECT_EQ(fixture::read_le16(users, 400 + fixture::user_offset::minutes_today), 4 + 11);
+  EXPECT_EQ(users.substr(400 + fixture::user_offset::last_date_on, 6), "261221");
+}
+
+}  // namespace
