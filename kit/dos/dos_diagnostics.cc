@@ -3,6 +3,8 @@
 // Reports go to diagnostic_output: the local console's standard output, or the
 // debug capture file while it is open. The pause runs on the platform clock and
 // waits through idle_wait, so it neither spins nor costs a test any real time.
+#include <algorithm>
+
 #include "kit/console/local_screen.h"
 #include "kit/console/text_file.h"
 #include "kit/dos/dos_calls.h"
@@ -19,6 +21,8 @@ void write_diagnostic_line(std::string_view text) {
 
 namespace {
 
+constexpr std::int32_t DayMs = 86400000;
+
 // Milliseconds since midnight on the platform clock (to 10 ms).
 std::int32_t dos_clock_ms() {
   LocalTime t = clock_now();
@@ -33,6 +37,8 @@ void tick_delay(std::int32_t ms) {
     std::int32_t now = dos_clock_ms();
     // Ends once the time has passed, or when the clock passed midnight.
     if (now > start + ms || now < start) return;
-    idle_wait(static_cast<int>(start + ms - now) + 1);
+    // Never sleeps past midnight, where the pause ends early.
+    std::int32_t wait = std::min(start + ms - now, DayMs - now) + 1;
+    idle_wait(static_cast<int>(wait));
   }
 }
