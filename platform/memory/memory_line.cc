@@ -60,3 +60,5 @@ void memory_line_install() {
   memory_line = MemoryLine{};
   set_line_ops(&MemoryLineOps);
 }
+
+const LineOps* memory_line_ops() { return &MemoryLineOps; }

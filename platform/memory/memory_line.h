@@ -26,3 +26,7 @@ extern MemoryLine memory_line;
 
 // Installs the in-memory line, closed and empty.
 void memory_line_install();
+
+struct LineOps;
+// The in-memory line's operations, for a test that wraps one of them.
+const LineOps* memory_line_ops();
