@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "kit/dos/dos_calls.h"
-#include "kit/dos/failure.h"
 #include "kit/host/caller_log.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/numbers.h"
@@ -23,13 +22,14 @@ constexpr std::uint16_t FieldNumberMax = 10;
 constexpr std::uint16_t IntLineSize = 10;     // lines of at most 9 characters
 constexpr std::uint16_t HeapLineSize = 255;   // texts of at most 254 characters
 constexpr int NoByte = -1;
+constexpr int DiskReadError = 100;  // the run-time error of a failed text read with no DOS code
 
 bool reader_is_open() { return door.reader_buffer != nullptr && door.reader_file.handle >= 0; }
 
 // One DOS read of the buffer's size; false when no data is left. An I/O error is a run-time error.
 bool refill(KitTextFile& file) {
   int got = dos_read(file.handle, file.buffer, file.buffer_size);
-  if (got < 0) runtime_error_exit(dos.last_error != 0 ? dos.last_error : 100, 0);
+  if (got < 0) kit_io_error_exit(dos.last_error != 0 ? dos.last_error : DiskReadError);
   file.position = 0;
   file.end = static_cast<std::uint16_t>(got);
   return got > 0;
