@@ -17,6 +17,7 @@
 #include "kit/console/text_file.h"
 #include "kit/console/time_limits.h"
 #include "kit/display/display_file.h"
+#include "kit/dos/dos_calls.h"
 #include "kit/dos/failure.h"
 #include "kit/host/caller_log.h"
 #include "kit/host/host_records.h"
@@ -48,6 +49,8 @@ ShortString* const ControlFields[] = {&door.offer_file,          &door.download_
 void read_control_file() {
   KitTextFile file;
   kit_text_assign(file, text_of(door.config_file));
+  // A missing file is not reported by the DOS layer and leaves no error code behind.
+  dos.last_error = 0;
   if (!kit_text_reset(file)) door_io_error(file.io_result);
   ShortString driver_line;
   kit_text_read_line(file, driver_line);

@@ -50,11 +50,24 @@ class CallTest : public KitTest {
   fixture::StandardSystem system;
 };
 
-// A console whose output goes to stderr (where EXPECT_EXIT can match it) and that has no keys.
+// A console whose output goes to stderr (where EXPECT_EXIT can match it) and whose local keys come
+// from echo_console_keys.
+inline std::string echo_console_keys;
 inline bool echo_console_write(std::string_view bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), stderr);
   return true;
 }
-inline bool echo_console_no_key() { return false; }
-inline std::uint8_t echo_console_read_key() { return 0xFF; }
-inline const ConsoleOps EchoConsole{echo_console_write, echo_console_no_key, echo_console_read_key};
+inline bool echo_console_key_ready() { return !echo_console_keys.empty(); }
+inline std::uint8_t echo_console_read_key() {
+  if (echo_console_keys.empty()) return 0xFF;
+  auto key = static_cast<std::uint8_t>(echo_console_keys.front());
+  echo_console_keys.erase(0, 1);
+  return key;
+}
+inline const ConsoleOps EchoConsole{echo_console_write, echo_console_key_ready, echo_console_read_key};
+
+// Installs the echoing console with the local keys a test types.
+inline void use_echo_console(std::string_view keys = {}) {
+  echo_console_keys = std::string(keys);
+  set_console_ops(&EchoConsole);
+}
