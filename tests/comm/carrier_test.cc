@@ -1,0 +1,144 @@
+// The carrier watch and the hang-up.
+#include <string>
+
+#include "kit/comm/carrier.h"
+#include "kit/comm/serial.h"
+#include "kit/host/host_records.h"
+#include "kit/util/stored_text.h"
+#include "platform/line.h"
+#include "tests/comm/com_fixture.h"
+
+namespace {
+
+// The in-memory line with a carrier that comes back after it was looked at `carrier_back_after` times,
+// and the waited time noted when DTR drops.
+LineOps wrapped_ops;
+int carrier_looks = 0;
+int carrier_back_after = -1;
+long waited_at_dtr_drop = -1;
+
+bool counting_carrier() {
+  ++carrier_looks;
+  if (carrier_back_after >= 0 && carrier_looks > carrier_back_after) memory_line.carrier = true;
+  return memory_line_ops()->carrier();
+}
+
+void noting_set_dtr(bool on) {
+  if (!on) waited_at_dtr_drop = memory_clock_waited_ms();
+  memory_line_ops()->set_dtr(on);
+}
+
+class CarrierTest : public ComTest {
+ protected:
+  void SetUp() override {
+    ComTest::SetUp();
+    wrapped_ops = *memory_line_ops();
+    wrapped_ops.carrier = counting_carrier;
+    wrapped_ops.set_dtr = noting_set_dtr;
+    carrier_looks = 0;
+    carrier_back_after = -1;
+    waited_at_dtr_drop = -1;
+    set_line_ops(&wrapped_ops);
+    savestr(door.caller_log_path, dir + "/CALLER");
+    open_port(true);
+  }
+  void TearDown() override {
+    set_line_ops(nullptr);
+    ComTest::TearDown();
+  }
+};
+
+struct CarrierCase {
+  const char* name;
+  char mode_letter;
+  bool logoff_before;
+  std::int16_t exit_state;
+  int back_after;  // carrier looks before it returns; -1 never
+  bool waits;      // the one-second wait
+  bool logged;
+};
+
+TEST_F(CarrierTest, LossEndsTheCallAndIsLoggedOnlyWhenItLasts) {
+  const CarrierCase cases[] = {
+      {"mode -: a lasting loss is logged", '-', false, -99, -1, true, true},
+      {"mode N: logged too", 'N', false, -99, -1, true, true},
+      {"mode R: ends without a line", 'R', false, -99, -1, true, false},
+      {"back within the second: ends without a line", '-', false, -99, 1, true, false},
+      {"already logging off: no wait, no line", '-', true, -99, -1, false, false},
+      {"after logoff processing: no wait, no line", '-', false, -85, -1, false, false},
+  };
+  for (const CarrierCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove((dir + "/CALLER").c_str());
+    memory_line.from_door.clear();
+    door.mode_letter = c.mode_letter;
+    door.logoff = c.logoff_before;
+    door.exit_state = c.exit_state;
+    memory_line.carrier = false;
+    carrier_looks = 0;
+    carrier_back_after = c.back_after;
+    long before = memory_clock_waited_ms();
+    check_carrier();
+    long waited = memory_clock_waited_ms() - before;
+    EXPECT_TRUE(door.logoff);
+    EXPECT_FALSE(door.carrier_check_busy);
+    if (c.waits) {
+      EXPECT_GE(waited, 1000);
+      EXPECT_LT(waited, 1100);
+    } else {
+      EXPECT_EQ(waited, 0);
+    }
+    std::string log = read_file("CALLER");
+    EXPECT_EQ(log.find("      Carrier Lost ...") != std::string::npos, c.logged) << log;
+    EXPECT_EQ(memory_line.from_door.find("Carrier Lost ...") != std::string::npos, c.logged);
+  }
+}
+
+TEST_F(CarrierTest, LoggedOncePerRun) {
+  door.mode_letter = '-';
+  memory_line.carrier = false;
+  check_carrier();
+  check_carrier();
+  std::string log = read_file("CALLER");
+  EXPECT_EQ(log.find("Carrier Lost"), log.rfind("Carrier Lost"));
+  EXPECT_NE(log.find("Carrier Lost"), std::string::npos);
+}
+
+TEST_F(CarrierTest, PresentCarrierOrLocalCallChangesNothing) {
+  check_carrier();
+  EXPECT_FALSE(door.logoff);
+  memory_line.carrier = false;
+  door.local_connect = true;
+  check_carrier();
+  EXPECT_FALSE(door.logoff);
+  EXPECT_EQ(memory_clock_waited_ms(), 0);
+}
+
+TEST_F(CarrierTest, HangUpWaitsLongerWhenTheSpeedsDiffer) {
+  const struct {
+    const char* port_speed;
+    const char* connect_speed;
+    long before_drop;  // ms waited before DTR drops (about)
+  } cases[] = {{"2400 ", "2400 ", 500}, {"19200", "2400 ", 5000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.port_speed);
+    set_record_text(door.exchange.bytes, ExPortSpeed, 5, c.port_speed);
+    set_record_text(door.exchange.bytes, ExConnectSpeed, 5, c.connect_speed);
+    memory_line.accept_per_write = 0;
+    com_send("still queued");
+    long start = memory_clock_waited_ms();
+    memory_line.accept_per_write = -1;
+    hang_up();
+    EXPECT_NE(memory_line.from_door.find("still queued"), std::string::npos);  // drained first
+    EXPECT_FALSE(memory_line.dtr);
+    long before = waited_at_dtr_drop - start;
+    EXPECT_GE(before, c.before_drop);
+    EXPECT_LT(before, c.before_drop + 50);
+    long after = memory_clock_waited_ms() - waited_at_dtr_drop;
+    EXPECT_GE(after, 500);
+    EXPECT_LT(after, 550);
+    com_raise_dtr();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// Reading the modem's replies and taking it off hook, with scripted modems on
+// the in-memory line.
+#include <string>
+
+#include "kit/comm/carrier.h"
+#include "kit/comm/serial.h"
+#include "kit/util/stored_text.h"
+#include "tests/comm/com_fixture.h"
+
+namespace {
+
+class ModemTest : public ComTest {
+ protected:
+  void SetUp() override {
+    ComTest::SetUp();
+    open_port(true);
+    savestr(door.host.offhook_command, "ATH1");
+    memory_line.carrier = false;  // the caller has gone
+  }
+};
+
+struct ReplyCase {
+  const char* name;
+  std::string from_modem;
+  const char* reply;
+  long least_ms;  // time waited at least
+};
+
+TEST_F(ModemTest, ReplyIsOneLineOrAQuestionMarkAfterFiveQuietSeconds) {
+  const ReplyCase cases[] = {
+      {"OK", "OK\r\n", "OK", 0},
+      {"blank lines first", "\r\n\r\nCONNECT 2400\r\n", "CONNECT 2400", 0},
+      {"control and high bytes dropped", "O\x07K\xB0\r\n", "OK", 0},
+      {"numeric result code ignored", "0\r\n", "?", 5000},
+      {"nothing", "", "?", 5000},
+      {"no line feed yet", "OK\r", "?", 5000},
+  };
+  for (const ReplyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_kit();
+    open_port(true);
+    memory_line.to_door = c.from_modem;
+    modem_reply();
+    EXPECT_EQ(text_of(door.input_line), c.reply);
+    EXPECT_GE(memory_clock_waited_ms(), c.least_ms);
+    EXPECT_LT(memory_clock_waited_ms(), c.least_ms + 1100);
+  }
+}
+
+TEST_F(ModemTest, ReplyEndsAtMidnight) {
+  memory_clock_set(LocalTime{1991, 11, 28, 23, 59, 58, 0});
+  modem_reply();
+  EXPECT_EQ(text_of(door.input_line), "?");
+  EXPECT_LT(memory_clock_waited_ms(), 3000);
+}
+
+// Scripted modems: each sees what the door wrote and answers into to_door.
+std::string modem_heard;
+int commands_heard = 0;
+const char* answer = "";  // the modem's answer to the off-hook command
+
+void modem_hears(std::string_view bytes) {
+  for (char c : bytes) {
+    if (c != '\r') {
+      modem_heard += c;
+      continue;
+    }
+    if (modem_heard == "ATH1") {
+      ++commands_heard;
+      memory_line.to_door += answer;
+    }
+    modem_heard.clear();
+  }
+}
+
+struct OffHookCase {
+  const char* name;
+  const char* answer;
+  int commands;
+  const char* screen;  // what the local screen shows
+};
+
+TEST_F(ModemTest, TakeOffHook) {
+  const OffHookCase cases[] = {
+      {"answers OK at once", "OK\r\n", 1, "Going Off-Hook ...OK \r\n"},
+      {"echoes the command first", "ATH1\r\r\nOK\r\n", 1, "Going Off-Hook ...OK \r\n"},
+      {"never answers", "", 1, "Going Off-Hook ...? \r\n"},
+      {"answers ERROR: six attempts", "ERROR\r\n", 6,
+       "Going Off-Hook ...ERROR ERROR ERROR ERROR ERROR ERROR \r\n"},
+  };
+  for (const OffHookCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_kit();
+    open_port(true);
+    savestr(door.host.offhook_command, "ATH1");
+    memory_line.carrier = false;
+    memory_line.on_write = modem_hears;
+    modem_heard.clear();
+    commands_heard = 0;
+    answer = c.answer;
+    take_off_hook();
+    EXPECT_EQ(commands_heard, c.commands);
+    EXPECT_EQ(memory_console.output, c.screen);
+    EXPECT_TRUE(memory_line.dtr);
+    EXPECT_EQ(memory_line.dtr_drops, 0);
+  }
+}
+
+TEST_F(ModemTest, StillConnectedModemHasDtrDroppedBeforeTheCommand) {
+  memory_line.carrier = true;
+  memory_line.on_write = modem_hears;
+  answer = "OK\r\n";
+  commands_heard = 0;
+  take_off_hook();
+  EXPECT_EQ(memory_line.dtr_drops, 1);
+  EXPECT_TRUE(memory_line.dtr);
+  EXPECT_EQ(commands_heard, 1);
+}
+
+TEST_F(ModemTest, EarlierChatterIsSwallowedBeforeTheCommand) {
+  memory_line.to_door = "NO CARRIER\r\n";
+  memory_line.on_write = modem_hears;
+  answer = "OK\r\n";
+  take_off_hook();
+  EXPECT_EQ(memory_console.output, "Going Off-Hook ...OK \r\n");
+  EXPECT_EQ(memory_line.from_door, "\rATH1\r");
+}
+
+TEST_F(ModemTest, NothingWithoutAModem) {
+  const struct {
+    const char* name;
+    bool local;
+    int port;
+    bool stream;
+  } cases[] = {{"local call", true, 1, false}, {"no port", false, 5, false}, {"a socket", false, 1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_kit();
+    memory_line.stream = c.stream;
+    open_port(true, c.port);
+    door.local_connect = c.local;
+    take_off_hook();
+    EXPECT_EQ(memory_console.output, "");
+    EXPECT_EQ(memory_line.from_door, "");
+    EXPECT_EQ(memory_clock_waited_ms(), 0);
+  }
+}
+
+}  // namespace
