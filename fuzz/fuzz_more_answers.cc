@@ -1,0 +1,58 @@
+// Fuzzes the More pager's answers: the fuzz bytes are the caller's keys at a full page.
+// Whatever is typed, the pager must end (at the latest at the twentieth question) and
+// leave the output going on, stopped or non-stop (or aborted by a Ctrl-K among the keys).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "kit/console/prompts.h"
+#include "kit/dos/dos_calls.h"
+#include "kit/startup/door_state.h"
+#include "platform/memory/memory_clock.h"
+#include "platform/memory/memory_console.h"
+#include "platform/memory/memory_line.h"
+
+namespace {
+
+// A local call at the end of a 23-line page; without keys the keyboard time-out ends the call.
+void reset_kit(std::uint8_t flags) {
+  memory_clock_install(LocalTime{1991, 11, 28, 14, 5, 0, 0});
+  memory_console_install();
+  memory_line_install();
+  door = DoorState{};
+  dos = DosLayer{};
+  door.exchange.bytes[ExDisplay] = '-';
+  set_record_word(door.exchange.bytes, ExMinutesAllowed, 60);
+  set_record_word(door.exchange.bytes, ExLoginMinute, 14 * 60);
+  door.user.bytes[UsPageLength] = 23;
+  door.host.keyboard_timeout = 1;
+  door.graphics = (flags & 1) != 0;
+  door.mode_letter = (flags & 2) != 0 ? 'K' : '-';
+  door.line_counter = 24;
+}
+
+int count_prompts() {
+  int n = 0;
+  const std::string& out = memory_console.output;
+  for (std::size_t p = out.find("More:"); p != std::string::npos; p = out.find("More:", p + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  reset_kit(data[0]);
+  memory_console.keys.assign(reinterpret_cast<const char*>(data + 1), size - 1);
+  set_text(door.input_line, "SAVED");
+
+  bool stop = more_check();
+  if (count_prompts() > 20) __builtin_trap();
+  std::int16_t c = door.line_counter;
+  // A Ctrl-K among the keys may abort the output after the prompt; the call may have ended.
+  if (!door.logoff && c < Aborted) {
+    if (stop != (c == Stopped)) __builtin_trap();
+    if (c != 1 && c != Stopped && c != NonStop) __builtin_trap();
+  }
+  return 0;
+}
