@@ -21,3 +21,6 @@ void local_write_line(std::string_view text);  // text, then CR LF
 
 // saved_attribute := the local screen's present text attribute (the @X00 code).
 void save_attribute();
+
+// The local screen's text colour := white (15) on black (0).
+void normal_colours();

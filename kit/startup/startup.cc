@@ -170,6 +170,7 @@ void kit_start() {
     read_driver_line();
     read_user_record();
   }
+  normal_colours();
   com_open();
   check_carrier();
   status_line_open();
