@@ -1,0 +1,231 @@
+// The caller log's 62-column lines, the kit's indented lines, the printer echo
+// and its time-out, concurrent appends from many nodes, and the work-file names.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "kit/host/caller_log.h"
+#include "kit/host/host_records.h"
+#include "kit/startup/door_state.h"
+#include "kit/util/stored_text.h"
+#include "platform/printer.h"
+#include "tests/fixtures/host_files.h"
+#include "tests/support/kit_test.h"
+
+namespace {
+
+class CallerLogTest : public KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    printer_close();
+    savestr(door.caller_log_path, "CALLER");
+    printer_path = dir + "/printer.out";
+    setenv("LPT1", printer_path.c_str(), 1);
+  }
+  void TearDown() override {
+    printer_close();
+    unsetenv("LPT1");
+    unsetenv("CAPFILE");
+    KitTest::TearDown();
+  }
+  void printer_on(std::int16_t number = 1) {
+    door.host.printer_number = number;
+    door.printer_echo_on = true;
+    set_record_text(door.exchange.bytes, ExPrinter, 2, "-1");
+  }
+  std::string printed() {
+    printer_close();
+    return read_file("printer.out");
+  }
+  std::string printer_path;
+};
+
+TEST_F(CallerLogTest, LinesAreCutOrPaddedTo62Columns) {
+  const std::string seventy(70, 'L');
+  for (const std::string& text : {seventy, std::string("TEN CHARS!"), std::string(62, 'x'), std::string()}) {
+    write_file("CALLER", "");
+    write_caller_log(text);
+    EXPECT_EQ(fixture::caller_log_line(text), read_file("CALLER"));
+    EXPECT_EQ(64u, read_file("CALLER").size());
+  }
+}
+
+TEST_F(CallerLogTest, LinesFollowTheOnesAlreadyThere) {
+  write_file("CALLER", fixture::caller_log_line("FIRST"));
+  write_caller_log("SECOND");
+  write_caller_log("THIRD");
+  EXPECT_EQ(fixture::caller_log_line("FIRST") + fixture::caller_log_line("SECOND") + fixture::caller_log_line("THIRD"),
+            read_file("CALLER"));
+}
+
+TEST_F(CallerLogTest, KitLinesAreIndentedAndKeep56Characters) {
+  std::string sixty;
+  for (int i = 0; i < 60; ++i) sixty += static_cast<char>('A' + i % 26);
+  log_line(sixty, false);
+  EXPECT_EQ("      " + sixty.substr(0, 56) + "\r\n", read_file("CALLER"));
+  EXPECT_EQ(fixture::kit_log_line(sixty), read_file("CALLER"));
+}
+
+TEST_F(CallerLogTest, MacrosAreExpandedBeforeTheCut) {
+  set_text(door.macro_text2, std::string(60, 'N'));
+  write_caller_log("AB$2$");
+  EXPECT_EQ("AB" + std::string(60, 'N') + "\r\n", read_file("CALLER"));
+}
+
+TEST_F(CallerLogTest, AMissingLogLosesTheLineSilently) {
+  savestr(door.caller_log_path, "NOSUCHDIR\\CALLER");
+  write_caller_log("LOST");
+  freestr(door.caller_log_path);
+  write_caller_log("ALSO LOST");
+  EXPECT_EQ("", read_file("CALLER"));
+}
+
+TEST_F(CallerLogTest, ThePrinterGetsEachLineWhileItsFlagIsOn) {
+  printer_on();
+  write_caller_log("PRINTED");
+  freestr(door.caller_log_path);  // without a caller log the printer still gets the line
+  write_caller_log("STILL PRINTED");
+  set_record_text(door.exchange.bytes, ExPrinter, 2, " 0");
+  write_caller_log("NOT PRINTED");
+  EXPECT_EQ("PRINTED\r\nSTILL PRINTED\r\n", printed());
+}
+
+TEST_F(CallerLogTest, PrinterNumberZeroPrintsNothing) {
+  printer_on(0);
+  write_caller_log("NOT PRINTED");
+  EXPECT_EQ("", printed());
+  EXPECT_TRUE(door.printer_echo_on);
+}
+
+TEST_F(CallerLogTest, ALongLineReachesThePrinterWithItsLineEnd) {
+  printer_on();
+  std::string long_text(200, 'P');
+  write_caller_log(long_text);
+  write_caller_log("NEXT");
+  EXPECT_EQ(std::string(126, 'P') + "\r\nNEXT\r\n", printed());
+}
+
+TEST_F(CallerLogTest, APrinterThatFailsSwitchesItsEchoOff) {
+  for (const std::string& device : {std::string("/dev/full"), dir + "/no/such/dir/printer"}) {
+    setenv("LPT1", device.c_str(), 1);
+    printer_on();
+    write_caller_log("LINE");
+    EXPECT_EQ(" 0", std::string(record_text(door.exchange.bytes, ExPrinter, 2))) << device;
+    EXPECT_FALSE(door.printer_echo_on) << device;
+    EXPECT_EQ(fixture::caller_log_line("LINE"), read_file("CALLER")) << "the log still gets the line";
+    write_file("CALLER", "");
+    printer_close();
+  }
+}
+
+TEST_F(CallerLogTest, PrinterNumbersPickTheirOwnDevice) {
+  std::string second = dir + "/second.out";
+  setenv("LPT2", second.c_str(), 1);
+  printer_on(2);
+  printer_echo("TWO\r\n");
+  printer_close();
+  unsetenv("LPT2");
+  EXPECT_EQ("TWO\r\n", read_file("second.out"));
+  EXPECT_EQ("", read_file("printer.out"));
+  EXPECT_FALSE(printer_put(10, 'x'));
+}
+
+TEST_F(CallerLogTest, ConcurrentNodesLoseAndMixNoLine) {
+  constexpr int Nodes = 30;
+  constexpr int LinesEach = 150;
+  for (int node = 0; node < Nodes; ++node) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (int i = 0; i < LinesEach; ++i) {
+        char text[64];
+        std::snprintf(text, sizeof text, "NODE %02d LINE %04d %s", node, i, std::string(node % 20, '*').c_str());
+        write_caller_log(text);
+      }
+      _exit(0);
+    }
+  }
+  for (int node = 0; node < Nodes; ++node) {
+    int status = 0;
+    ASSERT_GT(wait(&status), 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::string log = read_file("CALLER");
+  ASSERT_EQ(static_cast<std::size_t>(Nodes * LinesEach * 64), log.size());
+  std::map<int, int> next_line;  // each node's lines arrive in its own order
+  for (std::size_t at = 0; at < log.size(); at += 64) {
+    std::string line = log.substr(at, 64);
+    int node = -1, i = -1;
+    ASSERT_EQ(2, std::sscanf(line.c_str(), "NODE %d LINE %d", &node, &i)) << line;
+    char text[64];
+    std::snprintf(text, sizeof text, "NODE %02d LINE %04d %s", node, i, std::string(node % 20, '*').c_str());
+    ASSERT_EQ(fixture::caller_log_line(text), line);
+    ASSERT_EQ(next_line[node], i) << "node " << node;
+    ++next_line[node];
+  }
+  for (int node = 0; node < Nodes; ++node) EXPECT_EQ(LinesEach, next_line[node]);
+}
+
+TEST(FixedField, FillsWithBlanksThenCopies) {
+  struct Case {
+    std::string text;
+    std::int16_t width;
+    std::string field;
+  };
+  for (const Case& c : {Case{"AB", 5, "AB   "}, Case{"ABCDEFG", 5, "ABCDE"}, Case{"", 3, "   "}, Case{"XY", 0, "##"}}) {
+    char field[8] = "#######";
+    put_fixed_field(field, c.text, c.width);
+    EXPECT_EQ(c.field, std::string(field, c.field.size())) << c.text;
+    EXPECT_EQ('#', field[c.field.size()]) << "nothing past the width";
+  }
+}
+
+class WorkFileTest : public KitTest {
+ protected:
+  void TearDown() override {
+    unsetenv("CAPFILE");
+    KitTest::TearDown();
+  }
+};
+
+TEST_F(WorkFileTest, NamesFollowTheWorkNumberExtensionAndNode) {
+  struct Case {
+    std::uint8_t number;
+    std::string ext;
+    bool network;
+    std::string capfile;
+    std::string scratch;
+    std::string capture;
+  };
+  const Case cases[] = {
+      {3, ".ZIP", false, "", "3.ZIP", "DEBUG.OUT"},
+      {3, ".ZIP", true, "", "3.ZIP", "DEBUG2.OUT"},
+      {0, ".lzh", false, "", "0.LZH", "DEBUG.OUT"},
+      {255, ".ARC", true, "/var/log/zelvan/capture.out", "255.ARC", "/var/log/zelvan/capture.out"},
+  };
+  for (const Case& c : cases) {
+    door.user.bytes[UsWorkFileNumber] = c.number;
+    set_text(door.host.archive_ext, c.ext);
+    door.host.network = c.network;
+    savestr(door.host.node_text, "2");
+    if (c.capfile.empty()) {
+      unsetenv("CAPFILE");
+    } else {
+      setenv("CAPFILE", c.capfile.c_str(), 1);
+    }
+    build_work_file_names();
+    EXPECT_EQ(c.scratch, std::string(text_of(door.scratch_file)));
+    EXPECT_EQ(c.scratch, std::string(text_of(door.mail_file)));
+    EXPECT_EQ("\\$DOOR.RES", std::string(text_of(door.resume_file)));
+    EXPECT_EQ(c.capture, std::string(text_of(door.capture_file)));
+  }
+}
+
+}  // namespace
