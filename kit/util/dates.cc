@@ -11,7 +11,9 @@ namespace {
 constexpr int DateCapacity = 8;
 
 // Adds the two-digit form of n.
-void add_two(ShortString& s, int n) { add_text(s, text_of(two_digits(static_cast<std::int16_t>(n))), DateCapacity); }
+void add_two(ShortString& s, int n) {
+  add_text(s, text_of(two_digits(static_cast<std::int16_t>(n))), DateCapacity);
+}
 
 // The character at index i of t, or a blank where t is too short.
 char char_or_blank(std::string_view t, std::size_t i) { return i < t.size() ? t[i] : ' '; }

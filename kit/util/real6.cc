@@ -28,8 +28,8 @@ double real6_to_double(const Real6& r) {
   if (r.bytes[0] == 0) return 0.0;
   std::uint64_t mantissa = r.bytes[5] & 0x7F;
   for (int i = 4; i >= 1; --i) mantissa = (mantissa << 8) | r.bytes[i];
-  const double v = std::ldexp(static_cast<double>(MantissaOne | mantissa),
-                              r.bytes[0] - ExponentBias - MantissaBits);
+  const double v =
+      std::ldexp(static_cast<double>(MantissaOne | mantissa), r.bytes[0] - ExponentBias - MantissaBits);
   return (r.bytes[5] & SignBit) ? -v : v;
 }
 

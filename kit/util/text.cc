@@ -36,9 +36,7 @@ void trim_left(ShortString& s) {
   delete_chars(s, 0, n);
 }
 
-void upcase_text(ShortString& s) {
-  std::transform(s.chars, s.chars + s.length, s.chars, upcase_char);
-}
+void upcase_text(ShortString& s) { std::transform(s.chars, s.chars + s.length, s.chars, upcase_char); }
 
 ShortString pad_to(std::string_view text, std::int16_t width) {
   ShortString s = short_text(text, PadCapacity);

@@ -1,4 +1,6 @@
 // Date and time texts, clocks and delays on the settable clock, and the POSIX clock's idle wait.
+#include "platform/clock.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,7 +12,6 @@
 #include "kit/startup/door_state.h"
 #include "kit/util/clocks.h"
 #include "kit/util/dates.h"
-#include "platform/clock.h"
 #include "platform/memory/memory_clock.h"
 #include "tests/support/kit_test.h"
 

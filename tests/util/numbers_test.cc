@@ -1,4 +1,6 @@
 // Number conversions, the digit reader and the 6-byte real.
+#include "kit/util/numbers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include <limits>
 #include <string>
 
-#include "kit/util/numbers.h"
 #include "kit/util/real6.h"
 
 namespace {
@@ -43,12 +44,13 @@ TEST(NumbersTest, RealToTextRoundsAndPadsOnTheLeft) {
       {0.05, 5, 3, "0.050"},
       {-0.001, 0, 2, "0.00"},  // no "-0.00"
       {7.75, 3, 0, "  8"},
-      {5.5, 0, -1, "6"},  // negative decimals count as none
+      {5.5, 0, -1, "6"},                         // negative decimals count as none
       {5.0, 30, 0, std::string(19, ' ') + "5"},  // padding stops at the capacity of 20
-      {1e30, 0, 0, "10000000000000000198"},  // longer than 20: the first 20 characters
+      {1e30, 0, 0, "10000000000000000198"},      // longer than 20: the first 20 characters
   };
   for (const auto& c : cases)
-    EXPECT_EQ(text_of(real_to_text(c.value, static_cast<std::int16_t>(c.width), static_cast<std::int16_t>(c.decimals))),
+    EXPECT_EQ(text_of(real_to_text(c.value, static_cast<std::int16_t>(c.width),
+                                   static_cast<std::int16_t>(c.decimals))),
               c.out)
         << c.value << ":" << c.width << ":" << c.decimals;
 }
@@ -58,8 +60,8 @@ TEST(NumbersTest, TextToRealTakesOneCompleteNumberOrGivesZero) {
     const char* in;
     double value;
   } const cases[] = {
-      {"  2.5", 2.5}, {"2.5 ", 0},  {"-1.5e2", -150}, {"+3", 3},  {"7", 7},  {"1E-2", 0.01},
-      {".5", 0},      {"5.", 0},    {"abc", 0},       {"", 0},    {"1e", 0}, {"--1", 0},
+      {"  2.5", 2.5}, {"2.5 ", 0},  {"-1.5e2", -150}, {"+3", 3}, {"7", 7},  {"1E-2", 0.01},
+      {".5", 0},      {"5.", 0},    {"abc", 0},       {"", 0},   {"1e", 0}, {"--1", 0},
       {"1,5", 0},     {"1e999", 0}, {"\t2", 0},       {"2x", 0},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(text_to_real(c.in), c.value) << "[" << c.in << "]";
@@ -70,9 +72,17 @@ TEST(NumbersTest, DigitsAloneAreRead) {
     std::string in;
     std::int32_t value;
   } const cases[] = {
-      {"", 0},           {"abc", 0},         {"-5", 5},           {"1,200", 1200},
-      {"12.5", 125},     {"COM2", 2},        {"0x3F8", 38},       {"000000000000123", 123},
-      {"2147483647", 2147483647},            {"2147483648", 0},   {"99999999999", 0},
+      {"", 0},
+      {"abc", 0},
+      {"-5", 5},
+      {"1,200", 1200},
+      {"12.5", 125},
+      {"COM2", 2},
+      {"0x3F8", 38},
+      {"000000000000123", 123},
+      {"2147483647", 2147483647},
+      {"2147483648", 0},
+      {"99999999999", 0},
       {std::string(200, ' ') + "9", 0},  // only the first 128 characters are read
   };
   for (const auto& c : cases) EXPECT_EQ(digits_to_long(c.in), c.value) << "[" << c.in << "]";

@@ -1,9 +1,9 @@
 // DOS path texts and the wildcard matcher.
+#include "kit/util/paths.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "kit/util/paths.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ TEST(PathsTest, StripPathTakesTheNameOfRootedPathsOnly) {
 
 TEST(PathsTest, DirPartEndsBeforeTheName) {
   const PathCase cases[] = {
-      {"C:\\PCB\\X.ZIP", "C:\\PCB"}, {"C:\\X", "C:"}, {"\\X", ""}, {"X", ""},
-      {"C:X", "C:"},                 {"C:\\PCB\\", "C:\\PCB"},     {"", ""},
+      {"C:\\PCB\\X.ZIP", "C:\\PCB"}, {"C:\\X", "C:"}, {"\\X", ""}, {"X", ""}, {"C:X", "C:"},
+      {"C:\\PCB\\", "C:\\PCB"},      {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(text_of(dir_part(c.in)), c.out) << c.in;
 }

@@ -1,10 +1,11 @@
 // Stored texts: exact blocks, replacing, appending, freeing, and a heap that runs out.
+#include "kit/util/stored_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "kit/util/stored_text.h"
 #include "tests/support/kit_test.h"
 
 namespace {

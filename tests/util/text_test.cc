@@ -1,10 +1,10 @@
 // Text operations: trimming, case, padding, replacing, searching, commas, switches.
+#include "kit/util/text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
-
-#include "kit/util/text.h"
 
 namespace {
 
@@ -15,11 +15,8 @@ struct InPlaceCase {
 
 TEST(TextTest, TrimRightRemovesBlanksAndControlsOnly) {
   const InPlaceCase cases[] = {
-      {"AB \t\r\n", "AB"},
-      {" \x01\x1f ", ""},
-      {"", ""},
-      {" A", " A"},
-      {"A\xA0", "A\xA0"},  // a byte above 127 is no blank
+      {"AB \t\r\n", "AB"}, {" \x01\x1f ", ""}, {"", ""},
+      {" A", " A"},        {"A\xA0", "A\xA0"},  // a byte above 127 is no blank
   };
   for (const auto& c : cases) {
     ShortString s = short_text(c.in);
@@ -113,8 +110,8 @@ TEST(TextTest, EnvOnOnlyForExactlyOnInAnyCase) {
   struct Case {
     const char* value;  // nullptr: unset
     bool on;
-  } const cases[] = {{"ON", true}, {"on", true}, {"oN", true}, {"ON ", false},
-                     {"ONX", false}, {"OFF", false}, {"", false}, {nullptr, false}};
+  } const cases[] = {{"ON", true},   {"on", true},   {"oN", true}, {"ON ", false},
+                     {"ONX", false}, {"OFF", false}, {"", false},  {nullptr, false}};
   for (const auto& c : cases) {
     if (c.value)
       setenv("ZELVAN_UTIL_SWITCH", c.value, 1);
