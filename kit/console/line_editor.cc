@@ -77,8 +77,10 @@ bool act_on_key(Editor& e, std::uint8_t key) {
     case 9: add_tab(e); return true;
     case 11: com_cancel_output(); return true;
     case NoCarrierCode:
+      // The call is over. Only a lost carrier replaces the answer; when the time limit or
+      // the time-out ended the call, the caller gets what was typed and tests logoff.
       check_carrier();
-      set_text(e.buffer, std::string_view("\xE3", 1));
+      if (!door.local_connect && !com_carrier()) set_text(e.buffer, std::string_view("\xE3", 1));
       return false;
     default: break;
   }
