@@ -115,6 +115,13 @@ std::string visible(std::string_view bytes) {
   return out;
 }
 
+double Stream::arrival_seconds(std::size_t offset) const {
+  for (const Arrival& a : arrivals_) {
+    if (offset < a.end) return a.seconds;
+  }
+  return -1;
+}
+
 std::size_t Stream::count(std::string_view text) const {
   std::size_t n = 0;
   for (std::size_t pos = data_.find(text); !text.empty() && pos != std::string::npos;
@@ -241,6 +248,7 @@ void DoorProcess::start(const fixture::SystemDir& dir) {
   envp.push_back(nullptr);
   const std::string cwd = dir.root() + "/" + options_.cwd;
 
+  started_ = Clock::now();
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
@@ -301,6 +309,8 @@ void DoorProcess::pump(int ms) {
         const ssize_t r = read(s->fd_, buf, sizeof buf);
         if (r > 0) {
           s->data_.append(buf, static_cast<std::size_t>(r));
+          s->arrivals_.push_back(
+              {s->data_.size(), std::chrono::duration<double>(Clock::now() - started_).count()});
           if (s == &console_ && options_.console == Console::Pty) screen_.feed(std::string_view(buf, r));
           got = true;
         } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {

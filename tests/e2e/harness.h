@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -65,9 +66,18 @@ class Stream {
   // Occurrences of text in everything received.
   std::size_t count(std::string_view text) const;
   bool open() const { return fd_ >= 0; }
+  // Seconds since the door was started at which the byte at offset arrived.
+  double arrival_seconds(std::size_t offset) const;
+  // Offset just past the last match (where the next wait starts looking).
+  std::size_t mark() const { return mark_; }
 
  private:
   friend class DoorProcess;
+  struct Arrival {
+    std::size_t end;  // offset just past the chunk
+    double seconds;   // when it was read
+  };
+  std::vector<Arrival> arrivals_;
   std::string name_;
   std::string data_;
   std::size_t mark_ = 0;
@@ -128,6 +138,7 @@ class DoorProcess {
   int keep_fd_ = -1;           // the pty device's slave, held so the master stays readable
   Screen screen_;
   std::string unix_path_;
+  std::chrono::steady_clock::time_point started_;
 };
 
 // Printable form of bytes for failure messages: controls as \xNN, ESC as \e.
