@@ -59,9 +59,11 @@ TEST(WildcardTest, MatchesTheKitsWay) {
       {"A?C", "AC", false},  // '?' takes exactly one real character
       {"ABC*", "ABCD", true},
       {"ABC*", "ABC", false},  // '*' never matches the end
+      {"ABC?", "ABC", false},  // nor does '?'
       {"*.", "README", true},
       {"*.", "READ.ME", false},
       {"*.", "LONGNAME9.X", true},  // first '.' at position 10 or later
+      {"*.", "LONGNAME.X", false},
       {"*.*", "X", true},
       {"*.*", "", true},
       {"A*Z", "AB.Z", true},  // a middle '*' swallows the '.'
