@@ -167,7 +167,11 @@ TEST_F(MacroTest, NumbersKeepTheirSignAndAllTheirDigits) {
   }
 }
 
-TEST_F(MacroTest, UnlimitedDownloads) {
+TEST_F(MacroTest, DownloadAllowance) {
+  // 1024k allowed, 2000k already taken today: nothing left.
+  EXPECT_EQ(expand("@BYTELIMIT@ @BYTESLEFT@"), "1,024k 0k");
+  for (int i = 0; i < 8; ++i) door.user.bytes[UsBytesToday + i] = 0;
+  EXPECT_EQ(expand("@BYTELIMIT@ @BYTESLEFT@"), "1,024k 1,024k");
   set_record_word(door.exchange.bytes, ExDownloadK, 32767);
   EXPECT_EQ(expand("@BYTELIMIT@ @BYTESLEFT@"), "Unlimited Unlimited");
 }

@@ -122,6 +122,33 @@ TEST_F(PromptTest, WaitForEnterEmptiesTheAnswers) {
   EXPECT_EQ(door.line_counter, 1);
 }
 
+TEST_F(PromptTest, AskMoreBlanksItsLineAndAskKeepsIt) {
+  memory_console.keys = "abc\r";
+  ask_more("Name:", "");
+  const std::string& out = memory_console.output;
+  std::size_t end = out.rfind('\r');
+  ASSERT_NE(end, std::string::npos);
+  std::size_t start = out.rfind('\r', end - 1);
+  ASSERT_NE(start, std::string::npos);
+  EXPECT_GE(end - start - 1, std::string("Name:  ABC").size());
+  EXPECT_EQ(out.find_first_not_of(' ', start + 1), end);
+  EXPECT_EQ(door.line_counter, 1);
+
+  memory_console.output.clear();
+  memory_console.keys = "abc\r";
+  ask("Name:", "");
+  EXPECT_EQ(out.substr(out.size() - 2), "\r\n");
+}
+
+TEST_F(PromptTest, MorePromptOfACallShowsTheTimeLeft) {
+  door.mode_letter = '-';
+  set_record_word(door.exchange.bytes, ExMinutesAllowed, 60);
+  memory_console.keys = "\r";
+  door.line_counter = 24;
+  EXPECT_FALSE(more_check());
+  EXPECT_NE(memory_console.output.find("(55 left) More: (Enter) or (Y)es, (N)o, (NS)non-stop? "), std::string::npos);
+}
+
 TEST_F(PromptTest, PauseIfNeeded) {
   struct {
     std::int16_t line_counter;
