@@ -275,10 +275,13 @@ int posix_write(const std::uint8_t* buffer, int count) {
   return taken;
 }
 
-// A hang-up seen by poll (a pty whose master closed) before any read reports it.
+// A hang-up seen by poll (a pty whose master closed) before a read reports it;
+// bytes that arrived before the hang-up are still read first.
 bool hung_up() {
   pollfd p{pl.in_fd, POLLIN, 0};
-  return poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN);
+  if (poll(&p, 1, 0) != 1 || !(p.revents & (POLLHUP | POLLERR | POLLNVAL))) return false;
+  int waiting = 0;
+  return !(p.revents & POLLIN) || ioctl(pl.in_fd, FIONREAD, &waiting) != 0 || waiting == 0;
 }
 
 bool posix_carrier() {
