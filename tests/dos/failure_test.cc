@@ -1,0 +1,282 @@
+// The fatal path and the verifying operations that lead to it: the "$door.err"
+// entry, what the sysop and the caller see, the 15-second pause, record reads
+// and writes with their messages, the input error counter and the command
+// length guard.
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "kit/dos/dos_calls.h"
+#include "kit/dos/failure.h"
+#include "kit/host/host_records.h"
+#include "kit/startup/door_state.h"
+#include "kit/util/stored_text.h"
+#include "platform/files.h"
+#include "platform/memory/memory_line.h"
+#include "tests/dos/dos_fixture.h"
+#include "tests/support/kit_test.h"
+
+namespace {
+
+using ::testing::ExitedWithCode;
+
+constexpr const char* FatalNotice = "Fatal Error!  Returning to system...";
+constexpr const char* PausePrompt = "(15 second delay) Press (Enter): \a\a";
+
+class FailureTest : public KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    set_text(door.program_name, "Zelvan");
+    set_text(door.kit_version, "3.44 of 11-28-91");
+    door.exchange.bytes[ExDisplay] = '-';  // the host shows the call on the local screen
+  }
+  void TearDown() override {
+    files_fail_call(0, 0);
+    KitTest::TearDown();
+  }
+  std::vector<std::string> error_log() { return file_lines(dir + "/$door.err"); }
+  // The message line of the last entry, without its leading blank.
+  std::string last_message() {
+    std::vector<std::string> lines = error_log();
+    if (lines.empty() || lines.back().empty()) return "";
+    return lines.back().substr(1);
+  }
+};
+
+// ---- the fatal path ----
+
+TEST_F(FailureTest, FatalExitWritesTheTwoLineEntryAndEndsWith99) {
+  door.local_connect = false;
+  savestr(door.host.node_text, "1");
+  set_text(door.full_name, "JOHN DOE");
+  EXPECT_EXIT(
+      {
+        record_child_at_exit();
+        fatal_exit("Something broke");
+      },
+      ExitedWithCode(99), "");
+  std::vector<std::string> lines = error_log();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "11-28-91 14:05 (1) JOHN DOE in Zelvan 3.44 of 11-28-91");
+  EXPECT_EQ(lines[1], " Something broke");
+
+  // The console: heading, the message, an empty line, the notice, then the pause prompt, in that order.
+  ChildState child = read_child_state();
+  std::size_t heading = child.output.find(lines[0] + "\r\n");
+  std::size_t message = child.output.find("Something broke", heading + 1);
+  std::size_t notice = child.output.find(FatalNotice);
+  std::size_t prompt = child.output.find(PausePrompt);
+  ASSERT_NE(heading, std::string::npos);
+  EXPECT_NE(message, std::string::npos);
+  EXPECT_NE(child.output.find("\r\n\r\n", message), std::string::npos);
+  EXPECT_LT(message, notice);
+  EXPECT_LT(notice, prompt);
+  EXPECT_NE(prompt, std::string::npos);
+  // Nobody pressed a key: the whole 15 seconds (150 waits of 100 ms, each to the next clock step).
+  EXPECT_GE(child.waited, 15000);
+  EXPECT_LT(child.waited, 20000);
+}
+
+TEST_F(FailureTest, ALocalCallIsNotToldItReturnsToTheSystem) {
+  door.local_connect = true;
+  EXPECT_EXIT(
+      {
+        record_child_at_exit();
+        fatal_exit("Local trouble");
+      },
+      ExitedWithCode(99), "");
+  ChildState child = read_child_state();
+  EXPECT_NE(child.output.find("Local trouble"), std::string::npos);
+  EXPECT_EQ(child.output.find(FatalNotice), std::string::npos);
+  EXPECT_EQ(last_message(), "Local trouble");
+}
+
+TEST_F(FailureTest, AWaitingLocalKeyEndsThePauseAndStaysUnread) {
+  EXPECT_EXIT(
+      {
+        record_child_at_exit();
+        door.local_connect = true;
+        // Output before the pause takes one key per text into type-ahead; enough are left for the pause.
+        memory_console.keys = std::string(60, 'x');
+        fatal_exit("Key waiting");
+      },
+      ExitedWithCode(99), "");
+  ChildState child = read_child_state();
+  EXPECT_NE(child.output.find(PausePrompt), std::string::npos);
+  EXPECT_LT(child.waited, 100);
+  EXPECT_FALSE(child.keys.empty());
+}
+
+TEST_F(FailureTest, EntriesFollowTheLastLineOverwritingACtrlZMark) {
+  write_file("$door.err", "old heading\r\n old message\r\n\x1a\x1a\x1a");
+  EXPECT_EXIT(fatal_exit("Second"), ExitedWithCode(99), "");
+  std::string all = read_file("$door.err");
+  EXPECT_EQ(all.substr(0, 27), "old heading\r\n old message\r\n");
+  std::vector<std::string> lines = error_log();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[3].substr(0, 7), " Second");
+  EXPECT_EQ(all.find('\x1a'), std::string::npos);
+}
+
+TEST_F(FailureTest, AnErrorLogThatCannotOpenIsSkipped) {
+  ASSERT_EQ(mkdir((dir + "/$door.err").c_str(), 0755), 0);  // a directory in its place
+  EXPECT_EXIT(
+      {
+        record_child_at_exit();
+        fatal_exit("No log");
+      },
+      ExitedWithCode(99), "");
+  EXPECT_NE(read_child_state().output.find("No log"), std::string::npos);
+}
+
+TEST_F(FailureTest, MessagesExpandTheirArguments) {
+  struct Case {
+    const char* what;
+    void (*fail)();
+    const char* message;
+  };
+  const Case cases[] = {
+      {"error_exit", [] { error_exit("plain words"); }, "Error: plain words"},
+      {"cant_open_exit", [] {
+         dos_open("C:\\PCB\\PCBOARD.DAT", 0);
+         cant_open_exit(108);
+       }, "Error: [108] Can't open: C:\\PCB\\PCBOARD.DAT"},
+      {"open_or_exit", [] { open_or_exit("NOFILE.SYS", 0, 9990); }, "Error: [9,990] Can't open: NOFILE.SYS"},
+      {"runtime_error_exit", [] { runtime_error_exit(203, 0x0012ABCDu); }, "Runtime error: 203 PC=0012:ABCD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(c.fail(), ExitedWithCode(99), "");
+    EXPECT_EQ(last_message(), c.message);
+  }
+}
+
+TEST_F(FailureTest, ErrorExitRingsTwiceBeforeThePath) {
+  EXPECT_EXIT(
+      {
+        record_child_at_exit();
+        error_exit("bells");
+      },
+      ExitedWithCode(99), "");
+  EXPECT_EQ(read_child_state().output.substr(0, 4), "\a\a\r\n");
+}
+
+// ---- verified reads and writes ----
+
+constexpr std::uint16_t RecordSize = 8;
+
+class RecordTest : public FailureTest {
+ protected:
+  void SetUp() override {
+    FailureTest::SetUp();
+    write_file("USERS", "record-0record-1");  // two records of 8 bytes
+  }
+};
+
+TEST_F(RecordTest, RecordsReadAndWriteWithinTheFile) {
+  char buf[RecordSize + 1] = {};
+  read_record("USERS", 1, buf, RecordSize);
+  EXPECT_EQ(std::string(buf), "record-1");
+  write_record_named("USERS", 0, "RECORD-0", RecordSize);
+  write_record_named("USERS", 2, "record-2", RecordSize);  // one past the end appends
+  EXPECT_EQ(read_file("USERS"), "RECORD-0record-1record-2");
+  EXPECT_EQ(memory_console.output, "");
+}
+
+TEST_F(RecordTest, ReadsAndWritesOutsideTheFileEndTheProgram) {
+  struct Case {
+    const char* what;
+    void (*fail)();
+    const char* message;
+  };
+  const Case cases[] = {
+      {"read at the record count", [] {
+         char b[RecordSize];
+         read_record("USERS", 2, b, RecordSize);
+       }, "Error: READ FAILURE, FN=USERS B=8 N=0 P=16"},
+      {"read beyond", [] {
+         char b[RecordSize];
+         read_record("USERS", 3, b, RecordSize);
+       }, "Error: ATTEMPTED READ BEYOND EOF, FN=USERS N=3 EOF=2"},
+      {"write beyond", [] { write_record_named("USERS", 4, "xxxxxxxx", RecordSize); },
+       "Error: ATTEMPTED WRITE BEYOND EOF, FN=USERS N=4 EOF=2"},
+      {"read of a missing file", [] {
+         char b[RecordSize];
+         read_record("NOUSERS", 0, b, RecordSize);
+       }, "Error: [9,999] Can't open: NOUSERS"},
+      {"write to a missing file", [] { write_record_named("NOUSERS", 0, "xxxxxxxx", RecordSize); },
+       "Error: [9,998] Can't open: NOUSERS"},
+      {"short write", [] {
+         std::int16_t h = dos_open("/dev/full", 1);
+         write_exact(h, "0123456789", 10);
+       }, "Error: WRITE FAILURE, FN=/dev/full AX=0 CX=10"},
+      {"write error", [] {
+         std::int16_t h = dos_open("USERS", 2);
+         files_fail_call(1, DosAccessDenied);
+         write_exact(h, "0123456789", 10);
+       }, "Error: WRITE FAILURE, FN=USERS AX=65,535 CX=10"},
+      {"read that fails every try", [] {
+         std::int16_t h = dos_open("USERS", 0);
+         dos_lseek(h, 8, 0);
+         files_fail_calls(1, 5, DosAccessDenied);
+         char b[RecordSize];
+         read_exact(h, b, RecordSize);
+       }, "Error: READ FAILURE, FN=USERS B=8 N=65,535 P=8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(c.fail(), ExitedWithCode(99), "");
+    EXPECT_EQ(last_message(), c.message);
+  }
+}
+
+// Over 65535 records the count must not wrap to a small number and refuse a record that is there.
+TEST_F(RecordTest, AFileOfMoreThan65535RecordsHoldsEveryRecordNumber) {
+  write_file("BIG", std::string(65537, 'r'));
+  // In a child, so that a refusal (the fatal path) fails this test rather than ending the run.
+  EXPECT_EXIT(
+      {
+        char b = 0;
+        read_record("BIG", 5, &b, 1);
+        std::exit(b == 'r' ? 0 : 1);
+      },
+      ExitedWithCode(0), "");
+}
+
+// ---- the input error counter and the command length guard ----
+
+TEST_F(FailureTest, TheTwentiethInputErrorEndsTheCall) {
+  for (int i = 0; i < 19; ++i) count_input_error(20);
+  EXPECT_FALSE(door.logoff);
+  EXPECT_EQ(memory_console.output.find("Excessive Input Errors!"), std::string::npos);
+  count_input_error(0);  // a reset starts the count again
+  for (int i = 0; i < 19; ++i) count_input_error(20);
+  EXPECT_FALSE(door.logoff);
+  count_input_error(20);
+  EXPECT_TRUE(door.logoff);
+  EXPECT_NE(memory_console.output.find("Excessive Input Errors!"), std::string::npos);
+}
+
+TEST_F(FailureTest, CommandsLongerThan125CharactersAreRefused) {
+  ShortString fits = short_text(std::string(125, 'A'));
+  check_command_length(fits);
+  EXPECT_EQ(fits.length, 125);
+  EXPECT_EQ(memory_console.output, "");
+
+  ShortString too_long = short_text(std::string(126, 'B'));
+  check_command_length(too_long);
+  EXPECT_EQ(too_long.length, 0);
+  const std::string& out = memory_console.output;
+  std::size_t warning = out.find("WARNING: COMMAND LINE TOO LONG!");
+  std::size_t command = out.find(std::string(126, 'B'));
+  std::size_t advice = out.find("PLEASE RE-CONFIGURE TO USE SHORTER DIRECTORY NAMES.");
+  ASSERT_NE(warning, std::string::npos);
+  ASSERT_NE(command, std::string::npos);
+  ASSERT_NE(advice, std::string::npos);
+  EXPECT_LT(warning, command);
+  EXPECT_LT(command, advice);
+}
+
+}  // namespace
