@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# Lays out the sample system in a fresh folder and runs a local call of the door in this terminal.
+# Lays out the sample system in a fresh folder standing for drive C: and runs a local call of the
+# door in this terminal: the welcome, the offer; N goes back to the host with exit code 0.
 set -euo pipefail
 build=${1:-build}
 top=$(cd "$(dirname "$0")/.." && pwd)
 bin="$top/$build/zelvan"
 demo=$(mktemp -d /tmp/zelvan-demo.XXXXXX)
 cp -r "$top/samples/." "$demo/"
-echo "Sample system laid out in $demo"
-cd "$demo"
+rm -f "$demo/make_users.py" "$demo/README"
+echo "Sample system laid out in $demo (drive C: of the door)"
+cd "$demo/DOOR"
 set +e
 DOSDRIVE_C="$demo" PATH="$top/$build:$PATH" COMSPEC="$top/$build/jastek-command" \
-  "$bin" ZELVAN.CNF 'C:\PCB' LOCAL
+  "$bin" 'C:\DOOR\ZELVAN.CNF' 'C:\PCB' LOCAL
 code=$?
 set -e
 echo
 echo "zelvan ended with exit code $code"
+echo "Caller log: $demo/PCB/CALLER"
 exit 0

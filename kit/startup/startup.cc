@@ -204,6 +204,8 @@ void start_local() {
   door.graphics = false;
   read_host_config();
   read_user_record();
+  // The prompts show minutes_left as last stored; a made-up call has no host value there, only blanks.
+  minutes_remaining();
   if (door.host.local_graphics) {
     door.graphics = true;
     ex[ExGraphicsMode] = 'Y';

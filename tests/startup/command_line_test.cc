@@ -163,6 +163,7 @@ TEST_F(StartCall, LocalCallMakesUpTheSysop) {
   EXPECT_EQ(record_word(door.exchange.bytes, ExLoginMinute), 14 * 60 + 5);
   EXPECT_EQ(record_text(door.exchange.bytes, ExLoginTime, 5), "14:05");
   EXPECT_EQ(record_word(door.exchange.bytes, ExMinutesAllowed), 120);
+  EXPECT_EQ(record_word(door.exchange.bytes, ExMinutesLeft), 120);  // what the first prompt shows
   EXPECT_EQ(door.exchange.bytes[ExGraphicsMode], 'N');
   EXPECT_EQ(text_of(door.home_dir), text_of(door.start_dir));
   EXPECT_EQ(door.event_notice_pending, true);  // no event configured
