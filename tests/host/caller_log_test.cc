@@ -16,6 +16,7 @@
 #include "kit/util/stored_text.h"
 #include "platform/printer.h"
 #include "tests/fixtures/host_files.h"
+#include "tests/host/host_texts.h"
 #include "tests/support/kit_test.h"
 
 namespace {
@@ -33,6 +34,7 @@ class CallerLogTest : public KitTest {
     printer_close();
     unsetenv("LPT1");
     unsetenv("CAPFILE");
+    free_host_texts();
     KitTest::TearDown();
   }
   void printer_on(std::int16_t number = 1) {
@@ -191,6 +193,7 @@ class WorkFileTest : public KitTest {
  protected:
   void TearDown() override {
     unsetenv("CAPFILE");
+    free_host_texts();
     KitTest::TearDown();
   }
 };

@@ -12,6 +12,7 @@
 #include "kit/util/stored_text.h"
 #include "platform/memory/memory_console.h"
 #include "tests/fixtures/host_files.h"
+#include "tests/host/host_texts.h"
 #include "tests/support/kit_test.h"
 
 namespace {
@@ -27,6 +28,10 @@ class HostConfigTest : public KitTest {
   void SetUp() override {
     KitTest::SetUp();
     set_text(door.system_dir, ".");
+  }
+  void TearDown() override {
+    free_host_texts();
+    KitTest::TearDown();
   }
   // Writes PCBOARD.DAT: the given lines, and a decoy "99" on every other line up to 150,
   // so a field read from its neighbour shows.

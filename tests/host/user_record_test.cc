@@ -9,6 +9,7 @@
 #include "kit/startup/door_state.h"
 #include "kit/util/stored_text.h"
 #include "tests/fixtures/host_files.h"
+#include "tests/host/host_texts.h"
 #include "tests/support/kit_test.h"
 
 namespace {
@@ -30,6 +31,10 @@ class UserRecordTest : public KitTest {
       bytes += fixture::user_record_bytes(u);
     }
     return bytes;
+  }
+  void TearDown() override {
+    free_host_texts();
+    KitTest::TearDown();
   }
   void select_user(std::uint16_t number) { set_record_word(door.exchange.bytes, ExUserNumber, number); }
 };

@@ -1,0 +1,15 @@
+// Frees the stored texts a test of the host files left in DoorState, so that
+// resetting the state for the next test loses no heap block.
+#pragma once
+
+#include "kit/startup/door_state.h"
+#include "kit/util/stored_text.h"
+
+inline void free_host_texts() {
+  HostConfig& h = door.host;
+  for (StoredText* t : {&h.sysop_name, &h.users_path, &h.download_security_path, &h.node_status_path,
+                        &h.goodbye_display, &h.offhook_command, &h.node_text, &h.board_name, &door.caller_log_path}) {
+    freestr(*t);
+  }
+  for (StoredText& macro : h.sysop_macros) freestr(macro);
+}
