@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "kit/dos/dos_calls.h"
 #include "kit/dos/failure.h"
@@ -83,10 +84,11 @@ bool write_through_scratch() {
   std::int16_t handle = dos_create(text_of(scratch));
   if (handle < 0) return false;
   write_record_bytes(handle);
-  std::string_view target = text_of(door.exchange_path);
+  // The host's own spelling of an existing file is kept (a pcboard.sys stays pcboard.sys).
+  std::string target = resolve_dos_path(text_of(door.exchange_path));
   if (file_rename(text_of(scratch), target)) return true;
-  // A rename that refuses an existing target gets a second try once the old record is gone.
-  dos_delete(target);
+  // A DOS rename never replaces its target: the old record goes first, the complete new one follows.
+  file_delete(target);
   if (file_rename(text_of(scratch), target)) return true;
   dos_delete(text_of(scratch));
   return false;

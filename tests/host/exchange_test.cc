@@ -166,9 +166,8 @@ TEST_F(ExchangeTest, AnExistingLowerCaseFileIsRewrittenNotDoubled) {
   door.exchange.bytes[ExDisplay + 1] = '0';
   door.exchange.bytes[ExDisplay] = ' ';
   write_exchange();
-  std::vector<std::string> names = files();
-  ASSERT_EQ(1u, names.size()) << names.size();
-  EXPECT_EQ(" 0", read_file(names[0]).substr(0, 2));
+  EXPECT_EQ(std::vector<std::string>{"pcboard.sys"}, files());
+  EXPECT_EQ(" 0", read_file("pcboard.sys").substr(0, 2));
 }
 
 TEST_F(ExchangeTest, AWriteThatFailsLeavesTheOldFileWhole) {
