@@ -5,7 +5,7 @@
 // The write-back goes to a scratch file beside PCBOARD.SYS that is then renamed
 // into place, so the host never finds half a record when a write fails on the
 // way; where the scratch file cannot be made or renamed, the record is written
-// in place as before. The bytes written are the same either way.
+// in place. The bytes written are the same either way.
 #include "kit/host/exchange.h"
 
 #include <algorithm>

@@ -56,7 +56,8 @@ void read_sysop_macros() {
 void read_default_colour() {
   HostConfig& host = door.host;
   readbas_line(host.intensity_code, 5);
-  ShortString entry = host.intensity_code == "1" ? short_text("0;1") : host.intensity_code;
+  if (host.intensity_code == "1") set_text(host.intensity_code, "0;1");
+  ShortString entry = host.intensity_code;
   add_text(entry, ";", 12);
   add_text(entry, text_of(host.colour_code), 12);
   set_default_colour_code(text_of(entry));

@@ -138,6 +138,13 @@ TEST_F(ExchangeTest, ARecordWithoutACallerIsRefused) {
   }
 }
 
+TEST_F(ExchangeTest, AFileTooShortToNameTheCallerIsRefused) {
+  write_file("PCBOARD.SYS", standard_record().substr(0, 60));
+  EXPECT_EXIT(read_exchange(), ::testing::ExitedWithCode(99), "");
+  EXPECT_NE(std::string::npos, read_file("$door.err").find("Not Logged In")) << read_file("$door.err");
+  EXPECT_EQ(standard_record().substr(0, 60), read_file("PCBOARD.SYS")) << "nothing is written back";
+}
+
 TEST_F(ExchangeTest, AMissingFileIsTheFatalCantOpen) {
   EXPECT_EXIT(read_exchange(), ::testing::ExitedWithCode(99), "");
   EXPECT_NE(std::string::npos, read_file("$door.err").find("[9,990] Can't open: PCBOARD.SYS")) << read_file("$door.err");
