@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int PrinterCount = 9;          // LPT1 .. LPT9
-constexpr int BusyWaitMs = 500;          // how long a busy device may hold one byte
+constexpr int PrinterCount = 9;  // LPT1 .. LPT9
+constexpr int BusyWaitMs = 500;  // how long a busy device may hold one byte
 
 struct OpenPrinter {
   int fd = -1;

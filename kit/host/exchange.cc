@@ -25,8 +25,8 @@ constexpr std::string_view NoCallerMessage = "Not Logged In or Invalid User Numb
 constexpr std::string_view ScratchName = "PCBOARD.$$$";
 constexpr std::uint16_t CantOpenForReading = 9990;
 constexpr std::uint16_t CantCreateForWriting = 112;
-constexpr int BlankFrom = 9;   // error_corrected ..
-constexpr int BlankTo = 127;   // .. com_port
+constexpr int BlankFrom = 9;  // error_corrected ..
+constexpr int BlankTo = 127;  // .. com_port
 
 // The user-number bytes that mean "no caller": two blanks, or the characters "-1".
 bool no_user_number(const std::uint8_t* bytes) {
@@ -63,7 +63,8 @@ void derive_fields() {
 ShortString scratch_path() {
   std::string_view path = text_of(door.exchange_path);
   std::size_t cut = path.find_last_of("\\:");
-  ShortString name = short_text(cut == std::string_view::npos ? std::string_view{} : path.substr(0, cut + 1), 64);
+  ShortString name =
+      short_text(cut == std::string_view::npos ? std::string_view{} : path.substr(0, cut + 1), 64);
   add_text(name, ScratchName, 64);
   return name;
 }

@@ -19,8 +19,8 @@ constexpr std::uint16_t ReaderBufferSize = 8704;
 constexpr std::uint16_t RawLineMax = 256;
 constexpr std::uint16_t FieldDirMax = 65;
 constexpr std::uint16_t FieldNumberMax = 10;
-constexpr std::uint16_t IntLineSize = 10;     // lines of at most 9 characters
-constexpr std::uint16_t HeapLineSize = 255;   // texts of at most 254 characters
+constexpr std::uint16_t IntLineSize = 10;    // lines of at most 9 characters
+constexpr std::uint16_t HeapLineSize = 255;  // texts of at most 254 characters
 constexpr int NoByte = -1;
 constexpr int DiskReadError = 100;  // the run-time error of a failed text read with no DOS code
 

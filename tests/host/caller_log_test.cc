@@ -1,7 +1,8 @@
 // The caller log's 62-column lines, the kit's indented lines, the printer echo
 // and its time-out, concurrent appends from many nodes, and the work-file names.
-#include <gtest/gtest.h>
+#include "kit/host/caller_log.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,7 +11,6 @@
 #include <map>
 #include <string>
 
-#include "kit/host/caller_log.h"
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/stored_text.h"
@@ -63,7 +63,8 @@ TEST_F(CallerLogTest, LinesFollowTheOnesAlreadyThere) {
   write_file("CALLER", fixture::caller_log_line("FIRST"));
   write_caller_log("SECOND");
   write_caller_log("THIRD");
-  EXPECT_EQ(fixture::caller_log_line("FIRST") + fixture::caller_log_line("SECOND") + fixture::caller_log_line("THIRD"),
+  EXPECT_EQ(fixture::caller_log_line("FIRST") + fixture::caller_log_line("SECOND") +
+                fixture::caller_log_line("THIRD"),
             read_file("CALLER"));
 }
 
@@ -148,7 +149,8 @@ TEST_F(CallerLogTest, ConcurrentNodesLoseAndMixNoLine) {
     if (pid == 0) {
       for (int i = 0; i < LinesEach; ++i) {
         char text[64];
-        std::snprintf(text, sizeof text, "NODE %02d LINE %04d %s", node, i, std::string(node % 20, '*').c_str());
+        std::snprintf(text, sizeof text, "NODE %02d LINE %04d %s", node, i,
+                      std::string(node % 20, '*').c_str());
         write_caller_log(text);
       }
       _exit(0);
@@ -181,7 +183,8 @@ TEST(FixedField, FillsWithBlanksThenCopies) {
     std::int16_t width;
     std::string field;
   };
-  for (const Case& c : {Case{"AB", 5, "AB   "}, Case{"ABCDEFG", 5, "ABCDE"}, Case{"", 3, "   "}, Case{"XY", 0, "##"}}) {
+  for (const Case& c :
+       {Case{"AB", 5, "AB   "}, Case{"ABCDEFG", 5, "ABCDE"}, Case{"", 3, "   "}, Case{"XY", 0, "##"}}) {
     char field[8] = "#######";
     put_fixed_field(field, c.text, c.width);
     EXPECT_EQ(c.field, std::string(field, c.field.size())) << c.text;

@@ -1,14 +1,13 @@
 // PCBOARD.SYS: read, checked and derived at start-up, written back at exit.
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
+#include "kit/host/exchange.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
-#include "kit/host/exchange.h"
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
 #include "platform/files.h"
@@ -132,8 +131,9 @@ TEST_F(ExchangeTest, ARecordWithoutACallerIsRefused) {
     door.mode_letter = c.mode_letter;
     EXPECT_EXIT(read_exchange(), ::testing::ExitedWithCode(99), "");
     EXPECT_EQ(!c.bat_deleted, exists("$DOOR.BAT")) << c.mode_letter;
-    EXPECT_NE(std::string::npos, read_file("$door.err").find(
-                                     "Not Logged In or Invalid User Number in PCBOARD.SYS! U=" + c.shown_number))
+    EXPECT_NE(std::string::npos,
+              read_file("$door.err")
+                  .find("Not Logged In or Invalid User Number in PCBOARD.SYS! U=" + c.shown_number))
         << read_file("$door.err");
   }
 }
@@ -147,7 +147,8 @@ TEST_F(ExchangeTest, AFileTooShortToNameTheCallerIsRefused) {
 
 TEST_F(ExchangeTest, AMissingFileIsTheFatalCantOpen) {
   EXPECT_EXIT(read_exchange(), ::testing::ExitedWithCode(99), "");
-  EXPECT_NE(std::string::npos, read_file("$door.err").find("[9,990] Can't open: PCBOARD.SYS")) << read_file("$door.err");
+  EXPECT_NE(std::string::npos, read_file("$door.err").find("[9,990] Can't open: PCBOARD.SYS"))
+      << read_file("$door.err");
 }
 
 TEST_F(ExchangeTest, AnEndedCallBlanksTheCallerPartOnly) {

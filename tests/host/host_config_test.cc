@@ -1,12 +1,13 @@
 // PCBOARD.DAT read by line number: every field from its own line, the port,
 // the default colour, the version warning, the node, and files that are
 // short, cut by a Ctrl-Z, LF-ended or junk.
+#include "kit/host/host_config.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "kit/host/host_config.h"
 #include "kit/host/line_reader.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/stored_text.h"
@@ -46,15 +47,33 @@ class HostConfigTest : public KitTest {
 
 TEST_F(HostConfigTest, EveryFieldComesFromItsOwnLine) {
   fixture::HostConfigLines lines = {
-      {2, "THE SYSOP"},          {5, "-1"},         {29, "  C:\\PCB\\USERS  # users"},
-      {30, "C:\\PCB\\CALLER"},   {33, "C:\\PCB\\DLSEC"}, {41, "C:\\PCB\\NODES"},
-      {47, "C:\\PCB\\GOODBYE"},  {52, "COM2"},       {56, "ATH1"},
-      {57, "-1"},                {61, "-1"},         {71, "Y"},
-      {78, "-1"},                {81, "-1"},         {82, "-1"},
-      {89, "5"},                 {90, " 0"},         {91, "3"},
-      {93, "20"},                {94, "THE BOARD"},  {96, ".LZH"},
-      {110, "32"},               {111, "0"},         {112, "-1"},
-      {113, "02:30"}, {114, "10"},        {116, "-1"},
+      {2, "THE SYSOP"},
+      {5, "-1"},
+      {29, "  C:\\PCB\\USERS  # users"},
+      {30, "C:\\PCB\\CALLER"},
+      {33, "C:\\PCB\\DLSEC"},
+      {41, "C:\\PCB\\NODES"},
+      {47, "C:\\PCB\\GOODBYE"},
+      {52, "COM2"},
+      {56, "ATH1"},
+      {57, "-1"},
+      {61, "-1"},
+      {71, "Y"},
+      {78, "-1"},
+      {81, "-1"},
+      {82, "-1"},
+      {89, "5"},
+      {90, " 0"},
+      {91, "3"},
+      {93, "20"},
+      {94, "THE BOARD"},
+      {96, ".LZH"},
+      {110, "32"},
+      {111, "0"},
+      {112, "-1"},
+      {113, "02:30"},
+      {114, "10"},
+      {116, "-1"},
       {119, "1"},
   };
   for (int n = 97; n <= 106; ++n) lines[n] = "MACRO " + std::to_string(n - 96);
@@ -115,7 +134,8 @@ TEST_F(HostConfigTest, TheDefaultColourGoesToTheColourTableAndTheLocalScreen) {
     std::string colour;
     std::string entry;
   };
-  for (const Case& c : {Case{"1", "37", "0;1;37"}, Case{"0", "32", "0;32"}, Case{"1;5", "44;33", "1;5;44;33"}}) {
+  for (const Case& c :
+       {Case{"1", "37", "0;1;37"}, Case{"0", "32", "0;32"}, Case{"1;5", "44;33", "1;5;44;33"}}) {
     write_config({{110, c.colour}, {111, c.intensity}});
     memory_console.output.clear();
     read_host_config();
@@ -173,7 +193,8 @@ TEST_F(HostConfigTest, AShortFileReadsAsZerosFalseFlagsAndEndMarks) {
 }
 
 TEST_F(HostConfigTest, ACtrlZEndsTheFileWhereItStands) {
-  std::string file = fixture::host_config_text({{1, fixture::host_version_line()}, {56, "ATH1"}, {61, "-1"}}, 60);
+  std::string file =
+      fixture::host_config_text({{1, fixture::host_version_line()}, {56, "ATH1"}, {61, "-1"}}, 60);
   file += "\x1A" + fixture::host_config_text({{1, "-1"}, {29, "HIDDEN"}}, 90);
   write_file("PCBOARD.DAT", file);
   read_host_config();
@@ -183,7 +204,8 @@ TEST_F(HostConfigTest, ACtrlZEndsTheFileWhereItStands) {
 }
 
 TEST_F(HostConfigTest, LfEndsReadTheSameAsCrLf) {
-  fixture::HostConfigLines lines = {{1, fixture::host_version_line()}, {29, "USERS"}, {52, "COM3"}, {119, "2"}};
+  fixture::HostConfigLines lines = {
+      {1, fixture::host_version_line()}, {29, "USERS"}, {52, "COM3"}, {119, "2"}};
   std::string crlf = fixture::host_config_text(lines);
   std::string lf;
   for (char c : crlf)
@@ -212,7 +234,8 @@ TEST_F(HostConfigTest, JunkNeverCrashes) {
 
 TEST_F(HostConfigTest, AMissingFileIsTheFatalCantOpen) {
   EXPECT_EXIT(read_host_config(), ::testing::ExitedWithCode(99), "");
-  EXPECT_NE(std::string::npos, read_file("$door.err").find("[108] Can't open: .\\PCBOARD.DAT")) << read_file("$door.err");
+  EXPECT_NE(std::string::npos, read_file("$door.err").find("[108] Can't open: .\\PCBOARD.DAT"))
+      << read_file("$door.err");
 }
 
 }  // namespace

@@ -7,8 +7,9 @@
 
 inline void free_host_texts() {
   HostConfig& h = door.host;
-  for (StoredText* t : {&h.sysop_name, &h.users_path, &h.download_security_path, &h.node_status_path,
-                        &h.goodbye_display, &h.offhook_command, &h.node_text, &h.board_name, &door.caller_log_path}) {
+  for (StoredText* t :
+       {&h.sysop_name, &h.users_path, &h.download_security_path, &h.node_status_path, &h.goodbye_display,
+        &h.offhook_command, &h.node_text, &h.board_name, &door.caller_log_path}) {
     freestr(*t);
   }
   for (StoredText& macro : h.sysop_macros) freestr(macro);

@@ -1,12 +1,13 @@
 // The READBAS line reader: lines, comments, fields and the end marker, on
 // real files with CR LF and bare LF ends, long lines, Ctrl-Z and junk.
+#include "kit/host/line_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
-#include "kit/host/line_reader.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/stored_text.h"
 #include "platform/memory/memory_console.h"
@@ -122,7 +123,9 @@ TEST_F(LineReaderTest, TheCommentCharacterCanChange) {
 }
 
 TEST_F(LineReaderTest, FlagsNumbersAndStoredTexts) {
-  open(" 0\r\n-1\r\nYes\r\nyes\r\n\r\n  42\r\n42 \r\n-7\r\n99999\r\nx1\r\n30 # minutes\r\n  C:\\PCB\\CALLER  # log\r\n");
+  open(
+      " 0\r\n-1\r\nYes\r\nyes\r\n\r\n  42\r\n42 \r\n-7\r\n99999\r\nx1\r\n30 # minutes\r\n  C:\\PCB\\CALLER  "
+      "# log\r\n");
   bool flag = true;
   for (bool expected : {false, true, true, false, false}) {
     readbas_flag(flag);

@@ -48,8 +48,8 @@ TEST(MbfDouble, ReadsAsLongTowardZeroAndZeroBeyond32Bits) {
     double value;
     std::int32_t expected;
   };
-  for (Case c : {Case{1060000.0, 1060000}, Case{-5.75, -5}, Case{123456.9, 123456}, Case{2147483647.0, 2147483647},
-                 Case{1e12, 0}, Case{-1e12, 0}}) {
+  for (Case c : {Case{1060000.0, 1060000}, Case{-5.75, -5}, Case{123456.9, 123456},
+                 Case{2147483647.0, 2147483647}, Case{1e12, 0}, Case{-1e12, 0}}) {
     Bytes8 mbf = from_string<8>(fixture::mbf_double(c.value));
     EXPECT_EQ(c.expected, mbf_double_to_long(mbf.data())) << c.value;
   }
@@ -84,12 +84,9 @@ TEST(MbfSingle, ReadsAsLongAndAsText) {
     std::string as_text;
   };
   const Case cases[] = {
-      {std::string("\0\0\0\x81", 4), 1, "1"},
-      {std::string(4, '\0'), 0, "0"},
-      {fixture::mbf_single(3.0e9f), 0, "3000000000"},
-      {fixture::mbf_single(-2.5f), -2, "-3"},
-      {fixture::mbf_single(65536.0f), 65536, "65536"},
-      {fixture::mbf_single(1e30f), 0, "1000000015"},
+      {std::string("\0\0\0\x81", 4), 1, "1"},          {std::string(4, '\0'), 0, "0"},
+      {fixture::mbf_single(3.0e9f), 0, "3000000000"},  {fixture::mbf_single(-2.5f), -2, "-3"},
+      {fixture::mbf_single(65536.0f), 65536, "65536"}, {fixture::mbf_single(1e30f), 0, "1000000015"},
   };
   for (const Case& c : cases) {
     Bytes4 mbf = from_string<4>(c.bytes);

@@ -1,11 +1,12 @@
 // The caller's user record: its place in the user file, the security level
 // with the expiry rule, the name, the write-back, and a file too short for it.
+#include "kit/host/user_record.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "kit/host/host_records.h"
-#include "kit/host/user_record.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/stored_text.h"
 #include "tests/fixtures/host_files.h"
@@ -66,7 +67,7 @@ TEST_F(UserRecordTest, AnExpiredCallerGetsTheExpiredLevelOnlyWhenTheHostEnforces
   };
   // Today is 91-11-28 on the test clock; the normal level is 30, the expired one 5.
   const Case cases[] = {
-      {true, "000000", 30}, {true, "911127", 5},  {true, "911128", 30},
+      {true, "000000", 30}, {true, "911127", 5},   {true, "911128", 30},
       {true, "911129", 30}, {false, "911127", 30}, {true, "901231", 5},
   };
   for (const Case& c : cases) {
