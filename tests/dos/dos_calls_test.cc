@@ -345,27 +345,36 @@ TEST_F(DosCallsTest, MemoryBlocksAreZeroedWholeAndGivenBack) {
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
+// With the address space capped at what the child already uses, the heap runs dry. Everything the
+// child needs afterwards is taken first: room for the console text and a descriptor for the record.
+int memory_record_fd = -1;
+
 TEST_F(DosCallsTest, RefusedMemoryStopsWithItsOwnMessage) {
   EXPECT_EXIT(
       {
-        record_child_at_exit();
+        memory_console.output.reserve(1 << 16);
+        memory_record_fd = open("child.output", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::atexit([] {
+          if (write(memory_record_fd, memory_console.output.data(), memory_console.output.size()) < 0) _exit(3);
+        });
+        long pages = 0;
+        {
+          std::ifstream statm("/proc/self/statm");
+          statm >> pages;
+        }
         struct rlimit limit;
         getrlimit(RLIMIT_AS, &limit);
-        std::ifstream statm("/proc/self/statm");
-        long pages = 0;
-        statm >> pages;
-        limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (4 << 20);
+        limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
         setrlimit(RLIMIT_AS, &limit);
-        for (int i = 0; i < 10000; ++i) {
+        for (int i = 0; i < 100000; ++i) {
           std::uint8_t* block = nullptr;
           dos_getmem(block, 65000);
         }
         std::exit(0);
       },
       ::testing::ExitedWithCode(99), "");
-  ChildState child = read_child_state();
-  EXPECT_EQ(child.output, "\r\ndos_getmem: Can't allocate 65000 bytes.\r\nLargest available block is " +
-                              std::to_string(dos_maxavail()) + " bytes.");
+  EXPECT_EQ(read_file("child.output"), "\r\ndos_getmem: Can't allocate 65000 bytes.\r\nLargest available block is " +
+                                           std::to_string(dos_maxavail()) + " bytes.");
   EXPECT_FALSE(std::ifstream(dir + "/$door.err").good());  // no log entry
 }
 #endif
