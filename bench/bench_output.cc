@@ -18,8 +18,7 @@
 
 namespace {
 
-const std::string Line80 =
-    "ZELVAN.ZIP  123456  11-28-91  The download door's own archive, with its samples.";
+const std::string Line80 = "ZELVAN.ZIP  123456  11-28-91  The download door's own archive, with its samples.";
 
 // Points standard output at /dev/null for the life of the guard (the report is printed outside it).
 struct QuietStdout {
@@ -48,7 +47,8 @@ void BM_ShowPlainToConsole(benchmark::State& state) {
   console_open(false);       // headless: standard output is a file, not a terminal
   for (auto _ : state) show_plain(Line80);
   console_close();
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(Line80.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(Line80.size()));
 }
 BENCHMARK(BM_ShowPlainToConsole);
 
@@ -58,7 +58,8 @@ void BM_PlainWrite(benchmark::State& state) {
     ssize_t n = write(STDOUT_FILENO, Line80.data(), Line80.size());
     benchmark::DoNotOptimize(n);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(Line80.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(Line80.size()));
 }
 BENCHMARK(BM_PlainWrite);
 

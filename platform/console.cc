@@ -28,14 +28,14 @@ using Clock = std::chrono::steady_clock;
 
 struct Terminal {
   bool opened = false;
-  bool sysop = false;         // a sysop console: keys are read from standard input
-  bool write_out = true;      // the kit's standard output goes to our standard output
-  bool raw = false;           // saved holds the settings to put back
+  bool sysop = false;     // a sysop console: keys are read from standard input
+  bool write_out = true;  // the kit's standard output goes to our standard output
+  bool raw = false;       // saved holds the settings to put back
   bool exit_hook = false;
   termios saved{};
-  std::string pending;        // terminal bytes not yet decoded
-  std::string keys;           // decoded kit key bytes, oldest first
-  bool timing = false;        // a sequence is incomplete since esc_since
+  std::string pending;  // terminal bytes not yet decoded
+  std::string keys;     // decoded kit key bytes, oldest first
+  bool timing = false;  // a sequence is incomplete since esc_since
   Clock::time_point esc_since;
 };
 
@@ -85,9 +85,7 @@ void read_terminal() {
   }
 }
 
-bool esc_wait_over() {
-  return Clock::now() - term.esc_since >= std::chrono::milliseconds(EscWaitMs);
-}
+bool esc_wait_over() { return Clock::now() - term.esc_since >= std::chrono::milliseconds(EscWaitMs); }
 
 // Moves decoded keys from the pending terminal bytes to the key queue.
 void decode_pending() {

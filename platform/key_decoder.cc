@@ -15,27 +15,65 @@ struct KeySequence {
 
 constexpr KeySequence KeySequences[] = {
     // F1..F10
-    {"\x1bOP", 0x3B}, {"\x1bOQ", 0x3C}, {"\x1bOR", 0x3D}, {"\x1bOS", 0x3E},
-    {"\x1b[11~", 0x3B}, {"\x1b[12~", 0x3C}, {"\x1b[13~", 0x3D}, {"\x1b[14~", 0x3E},
-    {"\x1b[[A", 0x3B}, {"\x1b[[B", 0x3C}, {"\x1b[[C", 0x3D}, {"\x1b[[D", 0x3E}, {"\x1b[[E", 0x3F},
-    {"\x1b[15~", 0x3F}, {"\x1b[17~", 0x40}, {"\x1b[18~", 0x41}, {"\x1b[19~", 0x42},
-    {"\x1b[20~", 0x43}, {"\x1b[21~", 0x44},
+    {"\x1bOP", 0x3B},
+    {"\x1bOQ", 0x3C},
+    {"\x1bOR", 0x3D},
+    {"\x1bOS", 0x3E},
+    {"\x1b[11~", 0x3B},
+    {"\x1b[12~", 0x3C},
+    {"\x1b[13~", 0x3D},
+    {"\x1b[14~", 0x3E},
+    {"\x1b[[A", 0x3B},
+    {"\x1b[[B", 0x3C},
+    {"\x1b[[C", 0x3D},
+    {"\x1b[[D", 0x3E},
+    {"\x1b[[E", 0x3F},
+    {"\x1b[15~", 0x3F},
+    {"\x1b[17~", 0x40},
+    {"\x1b[18~", 0x41},
+    {"\x1b[19~", 0x42},
+    {"\x1b[20~", 0x43},
+    {"\x1b[21~", 0x44},
     // Shift-F1..F10, as xterm sends them
-    {"\x1b[1;2P", 0x54}, {"\x1b[1;2Q", 0x55}, {"\x1b[1;2R", 0x56}, {"\x1b[1;2S", 0x57},
-    {"\x1b[15;2~", 0x58}, {"\x1b[17;2~", 0x59}, {"\x1b[18;2~", 0x5A}, {"\x1b[19;2~", 0x5B},
-    {"\x1b[20;2~", 0x5C}, {"\x1b[21;2~", 0x5D},
+    {"\x1b[1;2P", 0x54},
+    {"\x1b[1;2Q", 0x55},
+    {"\x1b[1;2R", 0x56},
+    {"\x1b[1;2S", 0x57},
+    {"\x1b[15;2~", 0x58},
+    {"\x1b[17;2~", 0x59},
+    {"\x1b[18;2~", 0x5A},
+    {"\x1b[19;2~", 0x5B},
+    {"\x1b[20;2~", 0x5C},
+    {"\x1b[21;2~", 0x5D},
     // Shift-F1..F10, as the Linux console and rxvt send them
-    {"\x1b[23~", 0x54}, {"\x1b[24~", 0x55}, {"\x1b[25~", 0x56}, {"\x1b[26~", 0x57},
-    {"\x1b[28~", 0x58}, {"\x1b[29~", 0x59}, {"\x1b[31~", 0x5A}, {"\x1b[32~", 0x5B},
-    {"\x1b[33~", 0x5C}, {"\x1b[34~", 0x5D},
+    {"\x1b[23~", 0x54},
+    {"\x1b[24~", 0x55},
+    {"\x1b[25~", 0x56},
+    {"\x1b[26~", 0x57},
+    {"\x1b[28~", 0x58},
+    {"\x1b[29~", 0x59},
+    {"\x1b[31~", 0x5A},
+    {"\x1b[32~", 0x5B},
+    {"\x1b[33~", 0x5C},
+    {"\x1b[34~", 0x5D},
     // cursor block
-    {"\x1b[H", 0x47}, {"\x1bOH", 0x47}, {"\x1b[1~", 0x47}, {"\x1b[7~", 0x47},
-    {"\x1b[A", 0x48}, {"\x1bOA", 0x48},
+    {"\x1b[H", 0x47},
+    {"\x1bOH", 0x47},
+    {"\x1b[1~", 0x47},
+    {"\x1b[7~", 0x47},
+    {"\x1b[A", 0x48},
+    {"\x1bOA", 0x48},
     {"\x1b[5~", 0x49},
-    {"\x1b[D", 0x4B}, {"\x1bOD", 0x4B},
-    {"\x1b[C", 0x4D}, {"\x1bOC", 0x4D},
-    {"\x1b[F", 0x4F}, {"\x1bOF", 0x4F}, {"\x1b[4~", 0x4F}, {"\x1b[8~", 0x4F},
-    {"\x1b[B", 0x50}, {"\x1bOB", 0x50},
+    {"\x1b[D", 0x4B},
+    {"\x1bOD", 0x4B},
+    {"\x1b[C", 0x4D},
+    {"\x1bOC", 0x4D},
+    {"\x1b[F", 0x4F},
+    {"\x1bOF", 0x4F},
+    {"\x1b[4~", 0x4F},
+    {"\x1b[8~", 0x4F},
+    {"\x1b[B", 0x50},
+    {"\x1bOB", 0x50},
     {"\x1b[6~", 0x51},
     {"\x1b[2~", 0x52},
     {"\x1b[3~", 0x53},
@@ -49,9 +87,7 @@ constexpr std::uint8_t LetterScanCodes[26] = {
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-std::uint8_t letter_scan(char c) {
-  return LetterScanCodes[(c >= 'a' ? c - 'a' : c - 'A')];
-}
+std::uint8_t letter_scan(char c) { return LetterScanCodes[(c >= 'a' ? c - 'a' : c - 'A')]; }
 
 KeyDecodeResult done(int consumed, std::uint8_t scan) { return {KeyDecode::Done, consumed, scan}; }
 
@@ -83,7 +119,8 @@ int csi_length(std::string_view input) {
 KeyDecodeResult key_decode(std::string_view input, bool no_more) {
   if (input.empty() || static_cast<std::uint8_t>(input[0]) != Esc) return {};
   bool prefix = false;
-  if (const KeySequence* k = table_match(input, prefix)) return done(static_cast<int>(k->bytes.size()), k->scan);
+  if (const KeySequence* k = table_match(input, prefix))
+    return done(static_cast<int>(k->bytes.size()), k->scan);
   if (prefix && !no_more) return {KeyDecode::NeedMore, 0, 0};
   if (input.size() == 1) return no_more ? KeyDecodeResult{} : KeyDecodeResult{KeyDecode::NeedMore, 0, 0};
   if (input[1] == '[' && input.size() > 2) {

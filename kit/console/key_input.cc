@@ -75,7 +75,8 @@ bool new_second(KeyWait& w, std::int32_t elapsed) {
   }
   if (is_tick_second(elapsed)) {
     status_line_update();
-    if (elapsed >= 55 && door.chat_active) w.start = seconds_now();  // the time-out waits while the sysop chats
+    if (elapsed >= 55 && door.chat_active)
+      w.start = seconds_now();  // the time-out waits while the sysop chats
     if (w.limit > 0 && w.limit - elapsed < BellWindowSeconds) bell();
   }
   w.last_elapsed = elapsed;

@@ -71,18 +71,32 @@ void add_tab(Editor& e) {
 // Acts on one key; false when the line is finished by a lost carrier.
 bool act_on_key(Editor& e, std::uint8_t key) {
   switch (key) {
-    case 13: case 10: case 255: return true;
-    case 8: case 127: remove_last(e); return true;
-    case 27: while (remove_last(e)) {} return true;
-    case 9: add_tab(e); return true;
-    case 11: com_cancel_output(); return true;
+    case 13:
+    case 10:
+    case 255:
+      return true;
+    case 8:
+    case 127:
+      remove_last(e);
+      return true;
+    case 27:
+      while (remove_last(e)) {
+      }
+      return true;
+    case 9:
+      add_tab(e);
+      return true;
+    case 11:
+      com_cancel_output();
+      return true;
     case NoCarrierCode:
       // The call is over. Only a lost carrier replaces the answer; when the time limit or
       // the time-out ended the call, the caller gets what was typed and tests logoff.
       check_carrier();
       if (!door.local_connect && !com_carrier()) set_text(e.buffer, std::string_view("\xE3", 1));
       return false;
-    default: break;
+    default:
+      break;
   }
   if (key < 32) {
     show_plain(Flicker);

@@ -38,13 +38,20 @@ void track_byte(char c) {
     return;
   }
   switch (static_cast<std::uint8_t>(c)) {
-    case 27: door.cursor_escape = AfterEscape; return;
-    case 13: door.cursor_x = 1; return;
-    case 10: cursor_down(); return;
+    case 27:
+      door.cursor_escape = AfterEscape;
+      return;
+    case 13:
+      door.cursor_x = 1;
+      return;
+    case 10:
+      cursor_down();
+      return;
     case 8:
       if (door.cursor_x > 1) --door.cursor_x;
       return;
-    default: break;
+    default:
+      break;
   }
   if (static_cast<std::uint8_t>(c) < 32) return;
   if (++door.cursor_x > ScreenColumns) {

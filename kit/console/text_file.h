@@ -13,15 +13,15 @@ constexpr int TextBufferSize = 128;
 enum class TextMode : std::uint8_t { Closed, Reading, Writing };
 
 struct KitTextFile {
-  ShortString name;                          // DOS name, at most 64 characters
-  std::int16_t handle = -1;                  // DOS handle, -1 when none
+  ShortString name;          // DOS name, at most 64 characters
+  std::int16_t handle = -1;  // DOS handle, -1 when none
   TextMode mode = TextMode::Closed;
   std::uint8_t own_buffer[TextBufferSize] = {};
-  std::uint8_t* buffer = own_buffer;         // a reader may substitute a bigger buffer
+  std::uint8_t* buffer = own_buffer;  // a reader may substitute a bigger buffer
   std::uint16_t buffer_size = TextBufferSize;
-  std::uint16_t position = 0;                // next byte to read or write in the buffer
-  std::uint16_t end = 0;                     // bytes valid in the buffer (reading)
-  std::int16_t io_result = 0;                // 0, or the DOS error of the last failed open
+  std::uint16_t position = 0;  // next byte to read or write in the buffer
+  std::uint16_t end = 0;       // bytes valid in the buffer (reading)
+  std::int16_t io_result = 0;  // 0, or the DOS error of the last failed open
 };
 
 // Binds the file variable to a name (at most 64 characters) with the kit's device functions.

@@ -1,11 +1,12 @@
 // Key input and the line editor: get_key's sources in order and its immediate
 // answers, the keyboard time-out's bells, the editing keys of edit_line, and
 // the low-time warning.
+#include "kit/console/key_input.h"
+
 #include <string>
 #include <vector>
 
 #include "kit/comm/serial.h"
-#include "kit/console/key_input.h"
 #include "kit/console/output.h"
 #include "kit/console/text_file.h"
 #include "kit/host/host_records.h"
@@ -24,9 +25,9 @@ constexpr std::int16_t LoginMinute = 14 * 60 + 5;  // the fixture's clock
 // The local keyboard of the memory console; when its keys run out the call ends, so a
 // test whose keys do not finish the input cannot hang.
 struct Watch {
-  std::int32_t start = 0;               // seconds_now when the wait began
-  std::vector<std::int32_t> bells;      // seconds of the wait at which a BEL was shown
-  std::int32_t key_at = -1;             // a 'q' is typed at this second of the wait
+  std::int32_t start = 0;           // seconds_now when the wait began
+  std::vector<std::int32_t> bells;  // seconds of the wait at which a BEL was shown
+  std::int32_t key_at = -1;         // a 'q' is typed at this second of the wait
   long polls = 0;
 };
 Watch watch;
@@ -215,7 +216,10 @@ TEST_F(KeyInputTest, EditingKeys) {
       {"full line", "abc\r", 2, true, "ab", "ab\a\x18\b \b"},
       {"control key", "a\x13\r", 25, true, "a", "a\x18\x18\x18\b\b\b   \b\b\b"},
       {"echo off", "abc\r", 20, false, "abc", "..."},
-      {"filtered", "a\x80\xE0\xFF" "b\r", 25, true, "ab", "ab"},
+      {"filtered",
+       "a\x80\xE0\xFF"
+       "b\r",
+       25, true, "ab", "ab"},
       {"high letters pass", "\xA9\xDF\r", 25, true, "\xA9\xDF", "\xA9\xDF"},
   };
   for (const Case& c : cases) {
@@ -272,7 +276,10 @@ TEST_F(KeyInputTest, AnEndedCallKeepsWhatWasTypedALostCarrierGives227) {
 TEST_F(KeyInputTest, CtrlKShowsThePromptAndTheTypedTextAgain) {
   open_caller_line();
   ShortString buffer;
-  std::string out = edit("ab\x0b" "c\r", buffer, 25, true, "Name? ");
+  std::string out = edit(
+      "ab\x0b"
+      "c\r",
+      buffer, 25, true, "Name? ");
   EXPECT_EQ(buffer, "abc");
   EXPECT_NE(out.find("ab^K\r\n\rName? abc"), std::string::npos) << out;
   EXPECT_EQ(door.line_counter, 1);

@@ -2,6 +2,8 @@
 // the run-time error on a failed console write, the key decoder's answers, and
 // the POSIX console on a real pty (raw mode, key decoding, the lone-ESC timer,
 // pass-through output) and headless.
+#include "kit/console/local_screen.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -13,7 +15,6 @@
 #include <string>
 #include <thread>
 
-#include "kit/console/local_screen.h"
 #include "kit/console/output.h"
 #include "kit/startup/door_state.h"
 #include "platform/console.h"
@@ -84,28 +85,32 @@ TEST(KeyDecoder, AnswersDoneNotMineOrNeedMore) {
     std::uint8_t scan;
   };
   const Case cases[] = {
-      {"\x1bOP", false, KeyDecode::Done, 3, 0x3B},        // F1
-      {"\x1b[[A", false, KeyDecode::Done, 4, 0x3B},       // F1, Linux console
-      {"\x1b[21~", false, KeyDecode::Done, 5, 0x44},      // F10
-      {"\x1b[1;2P", false, KeyDecode::Done, 6, 0x54},     // Shift-F1
-      {"\x1b[21;2~", false, KeyDecode::Done, 7, 0x5D},    // Shift-F10
-      {"\x1b[34~", false, KeyDecode::Done, 5, 0x5D},      // Shift-F10, Linux console
-      {"\x1b[H", false, KeyDecode::Done, 3, 0x47},        // Home
-      {"\x1b[A", false, KeyDecode::Done, 3, 0x48},        // Up
-      {"\x1b[5~", false, KeyDecode::Done, 4, 0x49},       // PgUp
-      {"\x1b[B", false, KeyDecode::Done, 3, 0x50},        // Down
-      {"\x1b[6~", false, KeyDecode::Done, 4, 0x51},       // PgDn
-      {"\x1bOPrest", false, KeyDecode::Done, 3, 0x3B},    // only the sequence is taken
-      {"\x1b" "b", false, KeyDecode::Done, 2, 0x30},      // Alt-B
-      {"\x1b" "f", false, KeyDecode::Done, 2, 0x21},      // Alt-F
-      {"\x1bX", false, KeyDecode::Done, 2, 0x2D},         // Alt-X
-      {"\x1b[1;5C", false, KeyDecode::Done, 6, 0},        // an unknown sequence is swallowed
+      {"\x1bOP", false, KeyDecode::Done, 3, 0x3B},      // F1
+      {"\x1b[[A", false, KeyDecode::Done, 4, 0x3B},     // F1, Linux console
+      {"\x1b[21~", false, KeyDecode::Done, 5, 0x44},    // F10
+      {"\x1b[1;2P", false, KeyDecode::Done, 6, 0x54},   // Shift-F1
+      {"\x1b[21;2~", false, KeyDecode::Done, 7, 0x5D},  // Shift-F10
+      {"\x1b[34~", false, KeyDecode::Done, 5, 0x5D},    // Shift-F10, Linux console
+      {"\x1b[H", false, KeyDecode::Done, 3, 0x47},      // Home
+      {"\x1b[A", false, KeyDecode::Done, 3, 0x48},      // Up
+      {"\x1b[5~", false, KeyDecode::Done, 4, 0x49},     // PgUp
+      {"\x1b[B", false, KeyDecode::Done, 3, 0x50},      // Down
+      {"\x1b[6~", false, KeyDecode::Done, 4, 0x51},     // PgDn
+      {"\x1bOPrest", false, KeyDecode::Done, 3, 0x3B},  // only the sequence is taken
+      {"\x1b"
+       "b",
+       false, KeyDecode::Done, 2, 0x30},  // Alt-B
+      {"\x1b"
+       "f",
+       false, KeyDecode::Done, 2, 0x21},            // Alt-F
+      {"\x1bX", false, KeyDecode::Done, 2, 0x2D},   // Alt-X
+      {"\x1b[1;5C", false, KeyDecode::Done, 6, 0},  // an unknown sequence is swallowed
       {"\x1b", false, KeyDecode::NeedMore, 0, 0},
       {"\x1b[", false, KeyDecode::NeedMore, 0, 0},
       {"\x1b[1;2", false, KeyDecode::NeedMore, 0, 0},
       {"\x1bO", false, KeyDecode::NeedMore, 0, 0},
-      {"\x1b", true, KeyDecode::NotMine, 0, 0},            // a lone ESC is the key ESC
-      {"\x1bO", true, KeyDecode::Done, 2, 0x18},           // Alt-O once no more comes
+      {"\x1b", true, KeyDecode::NotMine, 0, 0},   // a lone ESC is the key ESC
+      {"\x1bO", true, KeyDecode::Done, 2, 0x18},  // Alt-O once no more comes
       {"\x1b[", true, KeyDecode::NotMine, 0, 0},
       {"\x1b\x1b", false, KeyDecode::NotMine, 0, 0},
       {"a", false, KeyDecode::NotMine, 0, 0},
@@ -146,7 +151,9 @@ std::string read_some(int fd, int wait_ms) {
   return s;
 }
 
-void send(int fd, std::string_view bytes) { ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+void send(int fd, std::string_view bytes) {
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
 
 TEST(PosixConsole, ARawTerminalGivesTheKitsKeyBytesAndPassesOutputUnchanged) {
   int master = -1;
@@ -173,11 +180,13 @@ TEST(PosixConsole, ARawTerminalGivesTheKitsKeyBytesAndPassesOutputUnchanged) {
   close(slave);
   close(report[1]);
   EXPECT_EQ(read_some(master, 1000), "OUT\r\n");
-  send(master, "x\x03\x1bOP");       // a letter, Ctrl-C (no signal in raw mode), F1
+  send(master, "x\x03\x1bOP");  // a letter, Ctrl-C (no signal in raw mode), F1
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  send(master, "\x1b");              // a lone ESC, decided by the timer
+  send(master, "\x1b");  // a lone ESC, decided by the timer
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  send(master, "\x1b" "b\r");        // Alt-B, Enter as CR
+  send(master,
+       "\x1b"
+       "b\r");  // Alt-B, Enter as CR
   std::string keys = read_some(report[0], 6000);
   int status = 0;
   waitpid(pid, &status, 0);

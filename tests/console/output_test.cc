@@ -1,11 +1,12 @@
 // The output pipeline: put_text's destinations and their order, the BEL filter,
 // the Ctrl-K acknowledgement, the local keyboard poll, new_line and erase_line.
+#include "kit/console/output.h"
+
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "kit/comm/serial.h"
-#include "kit/console/output.h"
 #include "kit/console/text_file.h"
 #include "kit/startup/door_state.h"
 #include "platform/console.h"
@@ -149,8 +150,8 @@ TEST_F(OutputTest, TheKeyboardIsPolledOnceEvenForAnEmptyText) {
   };
   const Case cases[] = {
       {"x", "x", ""},
-      {"xy", "x", "y"},        // one key per call
-      {"\xE3", "", ""},        // a local 227 is dropped
+      {"xy", "x", "y"},  // one key per call
+      {"\xE3", "", ""},  // a local 227 is dropped
   };
   for (const Case& c : cases) {
     reset_kit();

@@ -1,12 +1,13 @@
 // The kit's text-file driver: 128-byte write buffering, appending over a Ctrl-Z
 // under the append lock, reading lines across refills, and fatal write errors.
+#include "kit/console/text_file.h"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "kit/console/text_file.h"
 #include "kit/dos/dos_calls.h"
 #include "platform/files.h"
 #include "tests/support/kit_test.h"
