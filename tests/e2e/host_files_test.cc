@@ -118,6 +118,23 @@ TEST(HostFiles, GarbageExchangeRecordNamesARecordBeyondTheUserFile) {
   EXPECT_EQ(dir.read(files::users), sys.users_bytes());
 }
 
+TEST(HostFiles, UserFileEndingInsideTheCallersRecordIsAReadFailure) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_to(dir);
+  const std::string users = sys.users_bytes().substr(0, 500);  // record 2 cut after 100 bytes
+  dir.write(files::users, users);
+  RunOptions options;
+  options.faketime = AfternoonFast;
+  DoorProcess door(dir, options);
+  ASSERT_TRUE(door.exits_with(99, 60000));
+  const ErrorEntry entry = read_error_log(dir);
+  ASSERT_TRUE(entry.complete) << e2e::visible(dir.read(files::error_log));
+  EXPECT_EQ(entry.message, " Error: READ FAILURE, FN=C:\\PCB\\USERS B=400 N=100 P=400");
+  EXPECT_EQ(dir.read(files::exchange), fixture::exchange_bytes(sys.exchange));
+  EXPECT_EQ(dir.read(files::users), users);
+}
+
 TEST(HostFiles, GarbageHostConfigurationEndsInAReportWithNothingWritten) {
   SystemDir dir;
   StandardSystem sys;

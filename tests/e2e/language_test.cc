@@ -85,8 +85,10 @@ std::string estimate_summary(char graphics_mode) {
   EXPECT_TRUE(door.wait_caller("Protocol Choice? "));
   const std::size_t start = door.caller().mark();
   door.send("X\r");
+  EXPECT_TRUE(door.wait_caller("File Selected:  "));
+  EXPECT_TRUE(door.wait_caller("\r\n"));
+  const std::string seen = door.caller().all().substr(start, door.caller().mark() - start);
   EXPECT_TRUE(door.wait_caller("(A)bort Download, (Enter)=continue? "));
-  const std::string seen = door.caller().all().substr(start);
   door.send("A\r");
   EXPECT_TRUE(door.wait_caller(Offer));
   door.send("N\r");
