@@ -37,7 +37,7 @@ TEST_P(CommHangUp, CallerHangingUpAtThePromptIsCarrierLoss) {
   SystemDir dir;
   StandardSystem sys;
   sys.write_to(dir);
-  DoorProcess door(dir, comm_run(GetParam().line));
+  DoorProcess door(dir, comm_run(GetParam().line, "@2026-12-20 14:05:00 x10"));
   ASSERT_TRUE(door.wait_caller(Offer));
   ASSERT_TRUE(door.wait_caller("(Enter=yes) "));
   door.hang_up();
