@@ -49,11 +49,11 @@ class FailureTest : public KitTest {
 
 TEST_F(FailureTest, FatalExitWritesTheTwoLineEntryAndEndsWith99) {
   door.local_connect = false;
-  savestr(door.host.node_text, "1");
   set_text(door.full_name, "JOHN DOE");
   EXPECT_EXIT(
       {
         record_child_at_exit();
+        savestr(door.host.node_text, "1");
         fatal_exit("Something broke");
       },
       ExitedWithCode(99), "");

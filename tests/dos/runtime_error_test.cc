@@ -56,21 +56,22 @@ bool in_this_program(std::uint32_t address) {
   return dladdr(code, &at) != 0 && at.dli_fbase == self.dli_fbase;
 }
 
-int* volatile no_object = nullptr;
+// Not null, so that the undefined-behaviour checks leave the fault to the hardware.
+int* volatile no_object = reinterpret_cast<int*>(64);
 volatile int zero = 0;
 
-[[gnu::noinline]] void write_through_null() { *no_object = 1; }
+[[gnu::noinline]] void write_to_no_object() { *no_object = 1; }
 
 TEST_F(RuntimeErrorTest, AMemoryFaultReportsCode216AtTheFaultingCode) {
   EXPECT_EXIT(
       {
         install_runtime_traps(runtime_error_exit);
-        write_through_null();
+        write_to_no_object();
       },
       ExitedWithCode(99), "");
   Report r = last_report();
   EXPECT_EQ(r.code, 216);
-  std::uint32_t function = offset_in_object(reinterpret_cast<const void*>(&write_through_null));
+  std::uint32_t function = offset_in_object(reinterpret_cast<const void*>(&write_to_no_object));
   EXPECT_GE(r.address, function);
   EXPECT_LT(r.address, function + 64);
 }
@@ -142,7 +143,7 @@ void faulting_handler(int, std::uint32_t) {
     std::fputs("x", f);
     std::fclose(f);
   }
-  write_through_null();
+  write_to_no_object();
 }
 
 TEST_F(RuntimeErrorTest, AFaultInsideTheReportEndsTheProcessWith99) {
