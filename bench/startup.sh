@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Start-up cost of the door: the time from exec to the first prompt of a local call on the sample
+# system, beside the time to exec a trivial program (/bin/true) the same way, and the door's peak
+# resident memory at that prompt. Usage: bench/startup.sh BUILD_DIR [RUNS]
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+runs=${2:-20}
+top=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d /tmp/zelvan-bench.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cp -r "$top/samples/." "$work/"
+
+python3 - "$build/zelvan" "$work" "$runs" <<'PY'
+import os, subprocess, sys, time
+
+door, work, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+env = dict(os.environ, DOSDRIVE_C=work)
+for name in ("COMDEV", "VEXDEBUG", "DSZLOG"):
+    env.pop(name, None)
+prompt = b"Do you want to download"
+
+def to_first_prompt():
+    """Seconds from exec to the prompt's text on the door's standard output, and VmHWM in kB."""
+    start = time.perf_counter()
+    p = subprocess.Popen([door, "C:\\DOOR\\ZELVAN.CNF", "C:\\PCB", "LOCAL"], cwd=os.path.join(work, "DOOR"),
+                         env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    seen = b""
+    while prompt not in seen:
+        chunk = os.read(p.stdout.fileno(), 4096)
+        if not chunk:
+            sys.exit("the door ended before its first prompt (exit code %s)" % p.wait())
+        seen += chunk
+    elapsed = time.perf_counter() - start
+    with open("/proc/%d/status" % p.pid) as f:
+        peak = next(int(l.split()[1]) for l in f if l.startswith("VmHWM:"))
+    p.kill()  # the door waits for a key that never comes
+    p.wait()
+    return elapsed, peak
+
+def trivial():
+    start = time.perf_counter()
+    subprocess.run(["/bin/true"], stdin=subprocess.DEVNULL, check=True)
+    return time.perf_counter() - start
+
+door_times, peaks, true_times = [], [], []
+for _ in range(runs):
+    try:
+        os.remove(os.path.join(work, "PCB", "CALLER"))
+    except FileNotFoundError:
+        pass
+    t, kb = to_first_prompt()
+    door_times.append(t)
+    peaks.append(kb)
+    true_times.append(trivial())
+
+med = lambda xs: sorted(xs)[len(xs) // 2] * 1000
+print("exec to first prompt, local call (%d runs): median %.2f ms, best %.2f ms" % (runs, med(door_times), min(door_times) * 1000))
+print("exec of /bin/true, same way            : median %.2f ms, best %.2f ms" % (med(true_times), min(true_times) * 1000))
+print("peak resident memory at the first prompt: %d kB" % max(peaks))
+PY
