@@ -192,6 +192,31 @@ TEST_F(PromptTest, MoreAsksOnlyWhenThePageIsFull) {
   }
 }
 
+TEST_F(PromptTest, CursorPositionedScreenCountsByTheCursorRow) {
+  struct {
+    bool moved;
+    std::uint8_t row;
+    std::int16_t line_counter;
+    bool asks;
+  } cases[] = {
+      {true, 20, 10, true}, {false, 20, 10, false}, {true, 23, 10, false},
+      {true, 1, 10, false}, {true, 20, 1, false},   {true, 20, 100, true},
+  };
+  door.user.bytes[UsPageLength] = 15;
+  for (const auto& c : cases) {
+    memory_console.output.clear();
+    memory_console.keys = c.asks ? "\r" : "";
+    door.cursor_moved = c.moved;
+    door.cursor_y = c.row;
+    door.line_counter = c.line_counter;
+    EXPECT_FALSE(more_check());
+    EXPECT_EQ(count_in_output("More:"), c.asks ? 1 : 0) << int(c.row) << " " << c.line_counter;
+    if (c.asks) {
+      EXPECT_FALSE(door.cursor_moved);
+    }
+  }
+}
+
 TEST_F(PromptTest, MoreAnswers) {
   struct {
     const char* keys;
