@@ -151,10 +151,12 @@ void ask_caller_name() {
   new_line();
   show_time_prefix(false);
   show_text("@X0EWhat are your REAL First & Last Names? ");
+  door.real_name = ShortString{};
   get_line(door.real_name, GuestAnswerLimit);
   new_line();
   show_time_prefix(false);
   show_text("@X0EWhere are you calling from? ");
+  door.city = ShortString{};
   get_line(door.city, GuestAnswerLimit);
   new_line();
   trim_left(door.real_name);

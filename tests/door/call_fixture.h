@@ -8,12 +8,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "kit/startup/door_state.h"
 #include "kit/startup/startup.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "tests/fixtures/system_dir.h"
 #include "tests/support/kit_test.h"
 
@@ -45,6 +48,14 @@ class CallTest : public KitTest {
   }
 
   std::string caller_log() const { return sys_dir.read(fixture::files::caller_log); }
+
+  // The bytes of a file named the DOS way, as the kit finds it; empty when missing.
+  static std::string read_dos_file(std::string_view dos_name) {
+    std::ifstream in(resolve_dos_path(dos_name), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
 
   fixture::SystemDir sys_dir;
   fixture::StandardSystem system;

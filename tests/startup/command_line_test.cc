@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "kit/dos/failure.h"
 #include "kit/host/host_records.h"
+#include "platform/files.h"
 #include "kit/startup/door_state.h"
 #include "kit/startup/startup.h"
 #include "tests/door/call_fixture.h"
@@ -167,6 +169,18 @@ TEST_F(StartCall, LocalCallMakesUpTheSysop) {
   EXPECT_EQ(door.exchange.bytes[ExGraphicsMode], 'N');
   EXPECT_EQ(text_of(door.home_dir), text_of(door.start_dir));
   EXPECT_EQ(door.event_notice_pending, true);  // no event configured
+}
+
+TEST_F(StartCall, DebugCaptureOpensWithItsHeading) {
+  setenv("VEXDEBUG", "ON", 1);
+  lay_out_and_init({"LOCAL"});
+  kit_start();
+  EXPECT_TRUE(door.debug_capture);
+  std::string name(text_of(door.capture_file));
+  capture_close();
+  unsetenv("VEXDEBUG");
+  std::string capture = read_dos_file(name);
+  EXPECT_EQ(capture.rfind("11-28-91 14:05 (Local) SYSOP\r\n", 0), 0u) << name << ": " << capture;
 }
 
 TEST_F(StartCall, LocalGraphicsSwitchGivesColour) {
