@@ -157,14 +157,15 @@ TEST(LineCall, CtrlSPausesOutputUntilTheNextByte) {
   EXPECT_EQ(door.caller().all().find("Select a transfer protocol"), std::string::npos) << door.transcript();
 }
 
-// Two minutes of keyboard time-out at ten times the speed: bells once fewer than
+// Two minutes of keyboard time-out at five times the speed: bells once fewer than
 // 90 seconds remain, at the waited seconds 55, 58, 62, 90, 115 and 118, then the end at 120.
 TEST(LineCall, KeyboardTimeOutRingsThenEndsTheCall) {
+  constexpr double Speed = 5;
   SystemDir dir;
   StandardSystem sys;
   sys.host_config[89] = "2";
   sys.write_to(dir);
-  DoorProcess door(dir, over(Line::Socket, "@2026-12-20 14:05:00 x10"));
+  DoorProcess door(dir, over(Line::Socket, "@2026-12-20 14:05:00 x5"));
   ASSERT_TRUE(door.wait_caller("(Enter=yes) "));
   const std::size_t prompt_end = door.caller().mark();
   const double start = door.caller().arrival_seconds(prompt_end - 1);
@@ -173,16 +174,14 @@ TEST(LineCall, KeyboardTimeOutRingsThenEndsTheCall) {
   const std::string& seen = door.caller().all();
   std::vector<double> bells;
   for (std::size_t pos = seen.find('\a', prompt_end); pos != std::string::npos; pos = seen.find('\a', pos + 1)) {
-    bells.push_back((door.caller().arrival_seconds(pos) - start) * 10);
+    bells.push_back((door.caller().arrival_seconds(pos) - start) * Speed);
   }
   const std::size_t expired = seen.find("Keyboard Time Expired!");
   const std::vector<double> expected = {55, 58, 62, 90, 115, 118};
   ASSERT_EQ(bells.size(), expected.size()) << e2e::visible(seen.substr(prompt_end));
-  for (std::size_t i = 0; i < bells.size(); ++i) {
-    EXPECT_NEAR(bells[i], expected[i], 3.0) << "bell " << i;
-    EXPECT_LT(seen.find('\a', prompt_end), expired);
-  }
-  EXPECT_NEAR((door.caller().arrival_seconds(expired) - start) * 10, 120, 3.0);
+  for (std::size_t i = 0; i < bells.size(); ++i) EXPECT_NEAR(bells[i], expected[i], 3.0) << "bell " << i;
+  EXPECT_LT(seen.rfind('\a'), expired);
+  EXPECT_NEAR((door.caller().arrival_seconds(expired) - start) * Speed, 120, 3.0);
   const std::string log = dir.read(files::caller_log);
   EXPECT_NE(log.find(fixture::kit_log_line("Keyboard Time Expired!")), std::string::npos) << log;
   EXPECT_NE(log.find("JOHN DOE Off Abnormally"), std::string::npos) << log;
