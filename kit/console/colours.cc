@@ -19,8 +19,8 @@ constexpr int ColourCodeCapacity = 30;
 constexpr int ColourWordCapacity = 12;
 
 // SGR parameters of the colour words; entry 0 is replaced by the host's default colour.
-constexpr std::array<std::string_view, 9> ColourWords = {
-    "0", "0;1;31", "0;1;32", "0;1;33", "0;1;34", "0;1;35", "0;1;36", "0;1;37", "0"};
+constexpr std::array<std::string_view, 9> ColourWords = {"0",      "0;1;31", "0;1;32", "0;1;33", "0;1;34",
+                                                         "0;1;35", "0;1;36", "0;1;37", "0"};
 
 // SGR fragments for the PC foreground colour 0..15 (bright colours use bold).
 constexpr std::array<std::string_view, 16> ForegroundCodes = {

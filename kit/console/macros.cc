@@ -25,7 +25,7 @@ namespace {
 
 constexpr int ValueCapacity = 128;  // a replacement is at most this long
 constexpr int PassLimit = 20;
-constexpr int ReplaceLimit = 10;    // replacements of one name in one step
+constexpr int ReplaceLimit = 10;  // replacements of one name in one step
 constexpr std::int16_t UnlimitedK = 32767;
 
 // Computes the value of a name; false when the name stays in the text unchanged.
@@ -86,11 +86,15 @@ bool put_k_allowance(ShortString& value, std::uint16_t kbytes) {
   return put_commas(value, text_of(number));
 }
 
-std::string_view exchange_text(int offset, int width) { return record_text(door.exchange.bytes, offset, width); }
+std::string_view exchange_text(int offset, int width) {
+  return record_text(door.exchange.bytes, offset, width);
+}
 std::string_view user_text(int offset, int width) { return record_text(door.user.bytes, offset, width); }
 std::uint16_t user_word(int offset) { return record_word(door.user.bytes, offset); }
 std::int16_t download_k() { return static_cast<std::int16_t>(record_word(door.exchange.bytes, ExDownloadK)); }
-std::int16_t minutes_left() { return static_cast<std::int16_t>(record_word(door.exchange.bytes, ExMinutesLeft)); }
+std::int16_t minutes_left() {
+  return static_cast<std::int16_t>(record_word(door.exchange.bytes, ExMinutesLeft));
+}
 
 bool connect_speed(ShortString& v) { return put_trimmed(v, exchange_text(ExConnectSpeed, 5)); }
 
@@ -297,7 +301,8 @@ bool expand_entry(ShortString& work, int index) {
 
 // A debug run with a language set shows texts beginning with "{" as they are written.
 bool kept_for_debug(const ShortString& text) {
-  return door.debug_capture && door.exchange.bytes[ExLanguage] != ' ' && text.length > 0 && text.chars[0] == '{';
+  return door.debug_capture && door.exchange.bytes[ExLanguage] != ' ' && text.length > 0 &&
+         text.chars[0] == '{';
 }
 
 }  // namespace

@@ -158,7 +158,8 @@ bool more_check() {
   // A screen drawn with cursor positioning counts its lines by where the cursor ended.
   if (door.cursor_moved) {
     std::uint8_t row = where_y();
-    if (row > 1 && row < door.text_rows && door.line_counter > 1 && door.line_counter < 100) door.line_counter = row;
+    if (row > 1 && row < door.text_rows && door.line_counter > 1 && door.line_counter < 100)
+      door.line_counter = row;
   }
   std::int16_t length = page_length();
   if (door.no_pause || length <= ShortestPagedLength || door.line_counter <= length) return false;

@@ -1,9 +1,10 @@
 // Colour words and @X attribute codes as SGR sequences.
+#include "kit/console/colours.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "kit/console/colours.h"
 #include "kit/startup/door_state.h"
 #include "platform/memory/memory_console.h"
 #include "tests/support/kit_test.h"
@@ -31,8 +32,8 @@ TEST_F(ColourTest, SequenceOnlyForACallerWithColour) {
 
 TEST_F(ColourTest, ColourWords) {
   door.graphics = true;
-  ShortString (*const words[])() = {colour_red,  colour_green, colour_yellow, colour_blue,
-                                    colour_magenta, colour_cyan, colour_white, colour_gray};
+  ShortString (*const words[])() = {colour_red,     colour_green, colour_yellow, colour_blue,
+                                    colour_magenta, colour_cyan,  colour_white,  colour_gray};
   const char* params[] = {"0;1;31", "0;1;32", "0;1;33", "0;1;34", "0;1;35", "0;1;36", "0;1;37", "0"};
   for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(str(words[i]()), sgr(params[i])) << i;
@@ -57,10 +58,10 @@ TEST_F(ColourTest, AttributeCodes) {
     const char* code;
     const char* params;  // null: the empty result
   } cases[] = {
-      {"@X0E", "0;1;33"}, {"@X1F", "0;1;44"}, {"@X07", "0"},       {"@X47", "0;41"},
-      {"@X8E", "0;1;33;5"}, {"@X70", "0;30;47"}, {"@XF0", "0;30;5;47"}, {"@X0F", "0;1"},
-      {"@X08", "0;1;30"}, {"@XFE", "0;1;33;5;47"},
-      {"@X0G", nullptr},  {"@Xa1", nullptr},  {"@X/1", nullptr},  {"@X", nullptr}, {"@X1", nullptr},
+      {"@X0E", "0;1;33"},   {"@X1F", "0;1;44"},      {"@X07", "0"},         {"@X47", "0;41"},
+      {"@X8E", "0;1;33;5"}, {"@X70", "0;30;47"},     {"@XF0", "0;30;5;47"}, {"@X0F", "0;1"},
+      {"@X08", "0;1;30"},   {"@XFE", "0;1;33;5;47"}, {"@X0G", nullptr},     {"@Xa1", nullptr},
+      {"@X/1", nullptr},    {"@X", nullptr},         {"@X1", nullptr},
   };
   door.graphics = true;
   for (const auto& c : cases) {

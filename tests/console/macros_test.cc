@@ -1,9 +1,10 @@
 // Macro expansion: every name of the table, the scan order and its limits, the actions.
+#include "kit/console/macros.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "kit/console/macros.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/stored_text.h"
 #include "platform/memory/memory_console.h"
@@ -234,8 +235,8 @@ TEST_F(MacroTest, DebugRunWithALanguageKeepsBracedTexts) {
 
 TEST_F(MacroTest, HostileTextsEndWithinTheLimits) {
   const std::string texts[] = {
-      std::string(255, '$'), std::string(255, '@'), std::string(127, '@') + std::string(128, 'X'),
-      "$IFMEMBER-", "$IFMEMBER-99999999999999$", std::string(60, '@') + "X",
+      std::string(255, '$'), std::string(255, '@'),       std::string(127, '@') + std::string(128, 'X'),
+      "$IFMEMBER-",          "$IFMEMBER-99999999999999$", std::string(60, '@') + "X",
   };
   for (const std::string& t : texts) {
     std::string got = expand(t);

@@ -1,9 +1,10 @@
 // Prompts, stacked answers and the More pager, with the caller's keys typed at the local keyboard.
+#include "kit/console/prompts.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "kit/console/prompts.h"
 #include "kit/startup/door_state.h"
 #include "platform/memory/memory_console.h"
 #include "tests/support/kit_test.h"
@@ -41,7 +42,7 @@ TEST_F(PromptTest, SplitWord) {
     const char* word;
     const char* rest;
   } cases[] = {
-      {"  12,ab c", "12", "ab c"}, {"A;B", "A", "B"}, {"ONE", "ONE", ""}, {"", "", ""},
+      {"  12,ab c", "12", "ab c"}, {"A;B", "A", "B"}, {"ONE", "ONE", ""},  {"", "", ""},
       {" \t X\tY ", "X", "Y"},     {";A", "", "A"},   {"A,,B", "A", ",B"},
   };
   for (const auto& c : cases) {
@@ -91,7 +92,7 @@ TEST_F(PromptTest, ReadAnswersUpperCasesAndTakesNonStop) {
     const char* answer;
     bool non_stop;
   } cases[] = {
-      {"a ns\r", "A", true}, {"x;ns\r", "X", true}, {"nsa\r", "NSA", false},
+      {"a ns\r", "A", true},         {"x;ns\r", "X", true}, {"nsa\r", "NSA", false},
       {"a ns b\r", "A NS B", false}, {"d\r", "D", false},
   };
   for (const auto& c : cases) {
@@ -146,7 +147,8 @@ TEST_F(PromptTest, MorePromptOfACallShowsTheTimeLeft) {
   memory_console.keys = "\r";
   door.line_counter = 24;
   EXPECT_FALSE(more_check());
-  EXPECT_NE(memory_console.output.find("(55 left) More: (Enter) or (Y)es, (N)o, (NS)non-stop? "), std::string::npos);
+  EXPECT_NE(memory_console.output.find("(55 left) More: (Enter) or (Y)es, (N)o, (NS)non-stop? "),
+            std::string::npos);
 }
 
 TEST_F(PromptTest, PauseIfNeeded) {
@@ -156,7 +158,7 @@ TEST_F(PromptTest, PauseIfNeeded) {
     bool no_pause;
     bool waits;
   } cases[] = {
-      {5, 'N', false, true}, {1, 'N', false, false}, {1000, 'N', false, false},
+      {5, 'N', false, true},  {1, 'N', false, false}, {1000, 'N', false, false},
       {5, 'Y', false, false}, {5, 'N', true, false},
   };
   for (const auto& c : cases) {
@@ -225,14 +227,10 @@ TEST_F(PromptTest, MoreAnswers) {
     const char* input_after;
     int prompts;
   } cases[] = {
-      {"\r", false, 1, "SAVED", 1},
-      {"y\r", false, 1, "SAVED", 1},
-      {"Y;N\r", false, 1, "SAVED", 1},
-      {"n\r", true, Stopped, "SAVED", 1},
-      {"ns\r", false, NonStop, "SAVED", 1},
-      {"d\r", true, Stopped, "D", 1},
-      {"d;e\r", true, Stopped, "D E", 1},
-      {"?\ry\r", false, 1, "SAVED", 2},
+      {"\r", false, 1, "SAVED", 1},         {"y\r", false, 1, "SAVED", 1},
+      {"Y;N\r", false, 1, "SAVED", 1},      {"n\r", true, Stopped, "SAVED", 1},
+      {"ns\r", false, NonStop, "SAVED", 1}, {"d\r", true, Stopped, "D", 1},
+      {"d;e\r", true, Stopped, "D E", 1},   {"?\ry\r", false, 1, "SAVED", 2},
       {"f\r\r", false, 1, "SAVED", 2},
   };
   for (const auto& c : cases) {
