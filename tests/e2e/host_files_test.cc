@@ -135,23 +135,37 @@ TEST(HostFiles, UserFileEndingInsideTheCallersRecordIsAReadFailure) {
   EXPECT_EQ(dir.read(files::users), users);
 }
 
-TEST(HostFiles, GarbageHostConfigurationEndsInAReportWithNothingWritten) {
-  SystemDir dir;
-  StandardSystem sys;
-  sys.write_to(dir);
+TEST(HostFiles, ShortOrGarbageHostConfigurationEndsInAReportWithNothingWritten) {
   std::string garbage(6000, '\0');
   std::mt19937 random(11);
   for (char& c : garbage) c = static_cast<char>(random() % 256);
-  dir.write(files::host_config, garbage);
-  RunOptions options;
-  options.faketime = AfternoonFast;
-  DoorProcess door(dir, options);
-  ASSERT_TRUE(door.exits_with(99, 60000));
-  const ErrorEntry entry = read_error_log(dir);
-  ASSERT_TRUE(entry.complete) << e2e::visible(dir.read(files::error_log)) << door.transcript();
-  EXPECT_EQ(entry.message.substr(0, 8), " Error: ") << entry.message;
-  EXPECT_EQ(dir.read(files::exchange), fixture::exchange_bytes(sys.exchange));
-  EXPECT_EQ(dir.read(files::users), sys.users_bytes());
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* message_start;
+  };
+  const Case cases[] = {
+      // Ten lines: the user file's line reads as the end mark, a name no file has.
+      {"short", fixture::host_config_text(fixture::standard_host_config(), 10), " Error: [9,999] Can't open: "},
+      {"garbage", garbage, " Error: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SystemDir dir;
+    StandardSystem sys;
+    sys.write_to(dir);
+    dir.write(files::host_config, c.text);
+    RunOptions options;
+    options.faketime = AfternoonFast;
+    DoorProcess door(dir, options);
+    ASSERT_TRUE(door.exits_with(99, 60000));
+    const ErrorEntry entry = read_error_log(dir);
+    ASSERT_TRUE(entry.complete) << e2e::visible(dir.read(files::error_log)) << door.transcript();
+    EXPECT_EQ(entry.message.substr(0, std::string_view(c.message_start).size()), c.message_start)
+        << e2e::visible(entry.message);
+    EXPECT_EQ(dir.read(files::exchange), fixture::exchange_bytes(sys.exchange));
+    EXPECT_EQ(dir.read(files::users), sys.users_bytes());
+  }
 }
 
 TEST(HostFiles, LocalCallDeclinedWritesUserRecordOneBackAndNoExchangeFile) {
