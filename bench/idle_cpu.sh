@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# CPU the door burns while it waits: a modem call of the built binary over a socketpair (COMDEV=fd:3)
+# on a copy of the sample system waits at the offer prompt for SECONDS (default 10); the CPU seconds
+# the door process used in that time are printed beside the wall time, once with the BIOS driver and
+# once with the interrupt driver. Usage: bench/idle_cpu.sh BUILD_DIR [SECONDS]
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+seconds=${2:-10}
+top=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d /tmp/zelvan-idle.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cp -r "$top/samples/." "$work/"
+
+python3 - "$build/zelvan" "$work" "$seconds" <<'EOF'
+import os, select, socket, subprocess, sys, time
+
+binary, work, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
+ticks = os.sysconf("SC_CLK_TCK")
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / ticks  # utime + stime
+
+def read_until(sock, text, timeout):
+    seen, deadline = b"", time.monotonic() + timeout
+    while text not in seen:
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([sock], [], [], left)[0]:
+            sys.exit(f"the door never showed {text!r}; it sent {seen[-300:]!r}")
+        chunk = sock.recv(65536)
+        if not chunk:
+            sys.exit(f"the line closed before {text!r}")
+        seen += chunk
+
+def login_now():
+    """The sample caller logs in now, so that the call has its whole time left."""
+    path = os.path.join(work, "PCB", "PCBOARD.SYS")
+    with open(path, "rb") as f:
+        record = bytearray(f.read())
+    now = time.localtime()
+    record[52:54] = (now.tm_hour * 60 + now.tm_min).to_bytes(2, "little")  # login minute
+    record[56:61] = time.strftime("%H:%M", now).encode()                 # login time
+    with open(path, "wb") as f:
+        f.write(record)
+
+def idle_call(driver):
+    login_now()
+    control = os.path.join(work, "DOOR", "ZELVAN.CNF")
+    with open(control, "rb") as f:
+        text = f.read()
+    end = b"\r\n" if b"\r\n" in text else b"\n"
+    lines = text.split(end)
+    lines[0] = driver.encode()  # the kit's driver line: BIOS, or I for the interrupt driver
+    with open(control, "wb") as f:
+        f.write(end.join(lines))
+    ours, theirs = socket.socketpair()
+    env = {"PATH": "/usr/bin:/bin", "DOSDRIVE_C": work, "COMDEV": f"fd:{theirs.fileno()}"}
+    door = subprocess.Popen([binary, "C:\\DOOR\\ZELVAN.CNF", "C:\\PCB"], cwd=os.path.join(work, "DOOR"),
+                            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, pass_fds=[theirs.fileno()])
+    theirs.close()
+    try:
+        read_until(ours, b"Do you want to download", 20)
+        time.sleep(0.5)  # the prompt's hint and the drawing settle
+        cpu_before, wall_before = cpu_seconds(door.pid), time.monotonic()
+        time.sleep(seconds)
+        cpu, wall = cpu_seconds(door.pid) - cpu_before, time.monotonic() - wall_before
+        ours.sendall(b"N\r")
+        deadline = time.monotonic() + 20
+        while door.poll() is None and time.monotonic() < deadline:  # keep reading so the door can finish
+            if select.select([ours], [], [], 0.1)[0] and not ours.recv(65536):
+                break
+        door.wait(20)
+    finally:
+        if door.poll() is None:
+            door.kill()
+            door.wait()
+    print(f"{driver:9} driver: {cpu:6.3f} s CPU in {wall:6.2f} s waiting at the prompt "
+          f"({100 * cpu / wall:.2f} % of one core)")
+
+for driver in ("BIOS", "INTERRUPT"):
+    idle_call(driver)
+EOF
