@@ -17,7 +17,11 @@ using RuntimeErrorHandler = void (*)(int code, std::uint32_t address);
 
 // Fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), allocation failure and
 // std::terminate call the handler once; SIGINT and SIGQUIT are ignored, SIGPIPE
-// is ignored, SIGHUP marks the carrier lost.
+// is ignored, SIGHUP marks the carrier lost. A second trap while the handler runs
+// ends the process with exit code 99.
+// Codes: 216 memory fault (SIGSEGV, SIGBUS, SIGILL), 200 division by zero, 215 integer
+// overflow, 205/206 floating-point overflow/underflow, 207 other floating-point faults,
+// 203 allocation failure (heap overflow), 217 abort and std::terminate.
 void install_runtime_traps(RuntimeErrorHandler handler);
 
 // A code address relative to the program's load address, as the run-time error report shows it
