@@ -23,7 +23,10 @@ std::int16_t failed_open_result() {
   return dos.last_error != 0 ? dos.last_error : static_cast<std::int16_t>(DosFileNotFound);
 }
 
+// A file variable copied from another (a DoorState copy) would point into the other's
+// buffer; a file with the standard buffer therefore always uses its own.
 bool opened(KitTextFile& f, std::int16_t handle, TextMode mode) {
+  if (f.buffer_size == TextBufferSize) f.buffer = f.own_buffer;
   f.position = 0;
   f.end = 0;
   if (handle < 0) {

@@ -36,6 +36,18 @@ TEST_F(TextFileTest, WrittenTextReachesTheDiskOnlyWhenTheBufferFillsOrAtClose) {
   EXPECT_EQ(f.handle, -1);
 }
 
+TEST_F(TextFileTest, ACopiedFileVariableWritesThroughItsOwnBuffer) {
+  KitTextFile first;
+  kit_text_assign(first, "COPY.TXT");
+  KitTextFile second = first;  // as a DoorState copy does: its buffer points into `first`
+  ASSERT_TRUE(kit_text_rewrite(second));
+  kit_text_write(second, "copied");
+  EXPECT_EQ(second.buffer, second.own_buffer);
+  EXPECT_EQ(first.own_buffer[0], 0);
+  kit_text_close(second);
+  EXPECT_EQ(read_file("COPY.TXT"), "copied");
+}
+
 TEST_F(TextFileTest, RewriteEmptiesAnExistingFile) {
   write_file("OUT.TXT", "old contents");
   KitTextFile f;
