@@ -1,7 +1,6 @@
 // The low-time warning: while a line is typed, each whole-minute change of the
 // time left at 4 minutes or less erases the prompt line, shows the red warning,
 // rings the bell and interrupts the output so that the editor shows its prompt again.
-#include "kit/console/colours.h"
 #include "kit/console/key_input.h"
 #include "kit/console/output.h"
 #include "kit/console/time_limits.h"
