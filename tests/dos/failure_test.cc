@@ -54,9 +54,15 @@ TEST_F(FailureTest, FatalExitWritesTheTwoLineEntryAndEndsWith99) {
       {
         record_child_at_exit();
         savestr(door.host.node_text, "1");
+        set_text(door.capture_file, "CAPTURE.TXT");
+        capture_open();
         fatal_exit("Something broke");
       },
       ExitedWithCode(99), "");
+  // What the caller was shown reached the capture file, which was closed (flushed) on the way out.
+  std::string capture = read_file("CAPTURE.TXT");
+  EXPECT_NE(capture.find("Something broke"), std::string::npos);
+  EXPECT_NE(capture.find(FatalNotice), std::string::npos);
   std::vector<std::string> lines = error_log();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "11-28-91 14:05 (1) JOHN DOE in Zelvan 3.44 of 11-28-91");
@@ -129,6 +135,19 @@ TEST_F(FailureTest, AnErrorLogThatCannotOpenIsSkipped) {
       },
       ExitedWithCode(99), "");
   EXPECT_NE(read_child_state().output.find("No log"), std::string::npos);
+}
+
+// A failure on the way out (here the console refusing output) must not run the path a second time.
+TEST_F(FailureTest, TheFatalPathRunsOnlyOnce) {
+  EXPECT_EXIT(
+      {
+        memory_console.fail_writes = true;
+        fatal_exit("First failure");
+      },
+      ExitedWithCode(99), "");
+  std::vector<std::string> lines = error_log();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], " First failure");
 }
 
 TEST_F(FailureTest, MessagesExpandTheirArguments) {
