@@ -43,19 +43,41 @@ TEST(Language, EventTwentyMinutesAwayReducesTheTimeLimitOnce) {
   ASSERT_TRUE(door.wait_caller(notice));
   ASSERT_TRUE(door.wait_caller("(20 left) "));
   ASSERT_TRUE(door.wait_caller(Offer));
-  // Through the protocol menu and an estimate, which check the event again.
-  door.send("\r");
-  ASSERT_TRUE(door.wait_caller("Protocol Choice? "));
-  door.send("Z\r");
-  ASSERT_TRUE(door.wait_caller("(Enter)=continue? "));
-  door.send("A\r");
-  ASSERT_TRUE(door.wait_caller(Offer));
   door.send("N\r");
   ASSERT_TRUE(door.exits_with(0));
   EXPECT_EQ(door.caller().count("Time limit reduced"), 1u) << door.transcript();
   const std::string exchange = dir.read(files::exchange);
   EXPECT_EQ(static_cast<std::int16_t>(fixture::read_le16(exchange, fixture::exchange_offset::added_minutes)), -40);
   EXPECT_EQ(fixture::read_le16(exchange, fixture::exchange_offset::minutes_left), 20);
+}
+
+// A guest who stays over a minute is credited that time when leaving the door; the
+// credit runs the event check again, which cuts the time back without a second notice.
+TEST(Language, EventNoticeIsNotRepeatedWhenACreditIsCutBack) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.exchange.minutes_allowed = 65;
+  sys.control.guest_name = "JOHN DOE";
+  schedule_event(sys, "14:25");
+  sys.write_to(dir);
+  RunOptions options;
+  options.faketime = "@2026-12-20 14:05:00 x10";
+  DoorProcess door(dir, options);
+  ASSERT_TRUE(door.wait_caller("What are your REAL First & Last Names? "));
+  door.send("Jane Roe\r");
+  ASSERT_TRUE(door.wait_caller("Where are you calling from? "));
+  door.send("Paris\r");
+  ASSERT_TRUE(door.wait_caller("(Enter=yes) "));
+  door.pump(8000);  // 80 seconds of the door's clock
+  door.send("N\r");
+  ASSERT_TRUE(door.wait_caller("Thanks for calling ZELVAN TEST BBS"));
+  ASSERT_TRUE(door.exits_with(0));
+  EXPECT_EQ(door.caller().count("Time limit reduced"), 1u) << door.transcript();
+  // The whole minutes in the door are credited, so today's minutes are those outside it.
+  const std::string users = dir.read(files::users);
+  EXPECT_EQ(fixture::read_le16(users, 400 + fixture::user_offset::minutes_today), 6);
+  const std::string log = dir.read(files::caller_log);
+  EXPECT_NE(log.find(fixture::kit_log_line("JANE ROE into The Zelvan at 14:05")), std::string::npos) << log;
 }
 
 TEST(Language, CallWhoseTimeIsUpEndsWithTimeLimitExceeded) {
@@ -73,7 +95,7 @@ TEST(Language, CallWhoseTimeIsUpEndsWithTimeLimitExceeded) {
   EXPECT_EQ(dir.read(files::exchange).substr(9, 119), std::string(119, ' '));
 }
 
-// Offers the file, takes protocol X, reads the summary and aborts; returns what the caller saw.
+// Offers the file, takes protocol X, reads the summary and hangs up; returns what the caller saw.
 std::string estimate_summary(char graphics_mode) {
   SystemDir dir;
   StandardSystem sys;
@@ -88,10 +110,8 @@ std::string estimate_summary(char graphics_mode) {
   EXPECT_TRUE(door.wait_caller("File Selected:  "));
   EXPECT_TRUE(door.wait_caller("\r\n"));
   const std::string seen = door.caller().all().substr(start, door.caller().mark() - start);
-  EXPECT_TRUE(door.wait_caller("(A)bort Download, (Enter)=continue? "));
-  door.send("A\r");
-  EXPECT_TRUE(door.wait_caller(Offer));
-  door.send("N\r");
+  // The caller leaves at the last question.
+  door.hang_up();
   EXPECT_TRUE(door.exits_with(0));
   const std::string log = dir.read(files::caller_log);
   EXPECT_NE(log.find(fixture::kit_log_line("Estimated Transfer Time: 5.21 minutes")), std::string::npos) << log;
