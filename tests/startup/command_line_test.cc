@@ -171,6 +171,20 @@ TEST_F(StartCall, LocalCallMakesUpTheSysop) {
   EXPECT_EQ(door.event_notice_pending, true);  // no event configured
 }
 
+TEST_F(StartCall, ModemCallIdentifiesTheCallerFromTheHostFiles) {
+  lay_out_and_init();
+  kit_start();
+  EXPECT_FALSE(door.local_mode);
+  EXPECT_FALSE(door.local_connect);
+  EXPECT_EQ(door.mode_letter, '-');
+  EXPECT_EQ(text_of(door.full_name), "JOHN DOE");
+  EXPECT_EQ(text_of(door.baud_text), "2400");
+  EXPECT_EQ(door.security_level, 10);  // user record 2
+  // The driver line is read once the exchange record has told a modem call from a local one.
+  EXPECT_FALSE(door.use_bios);
+  EXPECT_GT(door.start_dir.length, 0);
+}
+
 TEST_F(StartCall, DebugCaptureOpensWithItsHeading) {
   setenv("VEXDEBUG", "ON", 1);
   lay_out_and_init({"LOCAL"});
