@@ -18,7 +18,7 @@ constexpr std::uint8_t ScreenColumns = 80;
 constexpr std::uint8_t OutsideEscape = 0;
 constexpr std::uint8_t AfterEscape = 1;
 constexpr std::uint8_t InSequence = 2;
-constexpr std::uint16_t StartAttribute = 0x07;  // light grey on black, the screen's colour at start
+constexpr std::uint8_t WhiteOnBlack = 0x0F;
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -88,9 +88,11 @@ void local_write(std::string_view text) {
   if (!text.empty()) console_out(text);
 }
 
-// Colours are not interpreted until the screen layer exists, so the present
-// attribute is the screen's colour at start.
-void save_attribute() { door.saved_attribute = StartAttribute; }
+// Colour sequences are not interpreted until the screen layer exists, so the present
+// attribute changes only through the colour presets.
+void save_attribute() { door.saved_attribute = door.text_attribute; }
+
+void normal_colours() { door.text_attribute = WhiteOnBlack; }
 
 void local_write_line(std::string_view text) {
   local_write(text);

@@ -129,6 +129,7 @@ struct DoorState {
   std::uint8_t cursor_x = 1;          // local cursor column within the window (1..80)
   std::uint8_t cursor_y = 1;          // local cursor row within the window (1..text_rows)
   std::uint8_t cursor_escape = 0;     // output tracking: 0 text, 1 after ESC, 2 inside a sequence
+  std::uint8_t text_attribute = 0x07; // the local screen's present text attribute (light grey on black)
 
   // ---- serial driver ----
   std::int16_t port_number = 0;       // 0 = none, 1..8 = COM1..COM8

@@ -65,6 +65,14 @@ TEST_F(LocalScreenTest, LocalWriteLineEndsWithCrLf) {
   EXPECT_EQ(where_y(), 2);
 }
 
+TEST_F(LocalScreenTest, SavedAttributeIsTheScreensPresentColour) {
+  save_attribute();
+  EXPECT_EQ(door.saved_attribute, 0x07);  // light grey on black until start-up sets its colours
+  normal_colours();
+  save_attribute();
+  EXPECT_EQ(door.saved_attribute, 0x0F);
+}
+
 TEST_F(LocalScreenTest, AFailedConsoleWriteEndsInTheRunTimeErrorPath) {
   door.exchange.bytes[ExDisplay] = '-';
   memory_console.fail_writes = true;
