@@ -83,6 +83,22 @@ INSTANTIATE_TEST_SUITE_P(EveryLine, Transport,
                                            TransportCase{"PtyDevice", Line::PtyDevice}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// With a sysop console on a pty, the sysop sees the call and the caller gets none of the console's drawing.
+TEST(LineCall, SysopConsoleShowsTheCallAndKeepsItsDrawingToItself) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_to(dir);
+  RunOptions options = over(Line::Socket);
+  options.console = e2e::Console::Pty;
+  DoorProcess door(dir, options);
+  ASSERT_TRUE(door.wait_caller("(Enter=yes) "));
+  ASSERT_TRUE(door.wait_screen(Offer));
+  door.send("N\r");
+  ASSERT_TRUE(door.exits_with(0));
+  EXPECT_EQ(door.caller().all().find('\x1B'), std::string::npos) << door.transcript();
+  EXPECT_EQ(dir.read(files::caller_log), fixture::kit_log_line("JOHN DOE into The Zelvan at 14:05"));
+}
+
 TEST(LineCall, HangUpAtThePromptEndsTheCall) {
   SystemDir dir;
   StandardSystem sys;
