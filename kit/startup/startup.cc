@@ -48,8 +48,6 @@ std::string_view parameter(int n) {
   return text_of(door.args[n - 1]);
 }
 
-std::string_view last_parameter() { return parameter(door.argc < 4 ? door.argc : 4); }
-
 // The environment variable, cut to capacity.
 ShortString env_text(std::string_view name, int capacity = ShortPath) {
   return short_text(env_get(name), capacity);
@@ -84,7 +82,8 @@ void take_command_line(int argc, char** argv) {
   std::string_view mode = parameter(3);
   door.mode_letter = mode.empty() ? '-' : mode.front();
   door.no_pause = mode.size() == 2 && mode[1] == 'G';
-  door.local_mode = last_parameter() == "LOCAL";
+  // The local-call test looks at the last parameter, however many there are.
+  door.local_mode = door.argc > 0 && std::string_view(argv[argc - 1]) == "LOCAL";
 }
 
 void take_environment() {

@@ -52,6 +52,7 @@ TEST_F(CommandLine, ParametersGiveDirectoryPathsAndModes) {
       {{"Z.CNF", "C:\\PCB", "local"}, "C:\\PCB", "C:\\PCB\\PCBOARD.SYS", 'l', false, false},
       {{"Z.CNF", "LOCAL"}, "LOCAL", "LOCAL\\PCBOARD.SYS", '-', false, true},
       {{"Z.CNF", "C:\\PCB", "RG", "LOCAL"}, "C:\\PCB", "C:\\PCB\\PCBOARD.SYS", 'R', true, true},
+      {{"Z.CNF", "C:\\PCB", "N", "X", "LOCAL"}, "C:\\PCB", "C:\\PCB\\PCBOARD.SYS", 'N', false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.words[1]) + (c.words.size() > 2 ? std::string(" ") + c.words[2] : ""));
