@@ -7,8 +7,9 @@
 // dropped instead of reaching the kit; its settings go back at restore and close.
 // End of input, EIO, EPIPE, ECONNRESET or SIGHUP mean the carrier is gone, and
 // from then on the line reads and writes nothing. The kernel is handed only a
-// few kilobytes beyond what the peer has taken, so that the caller's Ctrl-S and
-// Ctrl-K act on output still queued in the driver rather than in socket buffers.
+// few kilobytes beyond what the peer has taken (on a tty, about a quarter second
+// of output at its speed), so that the caller's Ctrl-S and Ctrl-K act on output
+// still queued in the driver rather than in kernel buffers.
 #include "platform/line.h"
 
 #include <arpa/inet.h>
@@ -35,6 +36,16 @@ namespace {
 
 // The kernel's output queue (as it counts it) above which the line takes nothing more.
 constexpr int LineQueueLimit = 4096;
+// A tty's queue is kept to about a quarter second of output at its speed, at least this much.
+constexpr int TtyQueueLeast = 64;
+
+struct SpeedBps {
+  speed_t code;
+  int bps;
+};
+constexpr SpeedBps TtySpeeds[] = {{B300, 300},       {B1200, 1200},     {B2400, 2400},     {B4800, 4800},
+                                  {B9600, 9600},     {B19200, 19200},   {B38400, 38400},   {B57600, 57600},
+                                  {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600}};
 // The most handed to the kernel in one write.
 constexpr int LineChunk = 1024;
 // How long connecting to tcp: or unix: may take.
@@ -55,6 +66,7 @@ struct PosixLine {
   int saved_in_flags = -1;
   int saved_out_flags = -1;
   LineMarks marks;
+  int queue_limit = LineQueueLimit;
   std::string name;
 };
 
@@ -84,6 +96,13 @@ void apply_raw() {
   if (tcsetattr(pl.in_fd, TCSANOW, &t) == 0) pl.raw = true;
 }
 
+int tty_queue_limit(speed_t code) {
+  for (const SpeedBps& s : TtySpeeds) {
+    if (s.code == code) return std::clamp(s.bps / 40, TtyQueueLeast, LineQueueLimit);
+  }
+  return LineQueueLimit;
+}
+
 int set_nonblocking(int fd) {
   int flags = fcntl(fd, F_GETFL);
   if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
@@ -97,6 +116,7 @@ void take_descriptors() {
   pl.tty = isatty(pl.in_fd) == 1 && tcgetattr(pl.in_fd, &pl.saved) == 0;
   int bits = 0;
   pl.modem_lines = pl.tty && ioctl(pl.in_fd, TIOCMGET, &bits) == 0;
+  if (pl.tty) pl.queue_limit = tty_queue_limit(cfgetospeed(&pl.saved));
   if (!pl.socket) {
     pl.saved_in_flags = set_nonblocking(pl.in_fd);
     if (pl.out_fd != pl.in_fd) pl.saved_out_flags = set_nonblocking(pl.out_fd);
@@ -261,7 +281,7 @@ int queued_out() {
 int posix_write(const std::uint8_t* buffer, int count) {
   if (!pl.open || pl.gone) return -1;
   int taken = 0;
-  while (taken < count && queued_out() < LineQueueLimit) {
+  while (taken < count && queued_out() < pl.queue_limit) {
     std::size_t chunk = static_cast<std::size_t>(std::min(count - taken, LineChunk));
     long n = pl.socket ? send(pl.out_fd, buffer + taken, chunk, MSG_DONTWAIT | MSG_NOSIGNAL)
                        : write(pl.out_fd, buffer + taken, chunk);

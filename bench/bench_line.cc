@@ -1,0 +1,92 @@
+// Output to the caller's line, in bytes per second: 80-column lines through
+// the output pipeline (show_plain_line, put_text, com_send, the transmit ring
+// and the POSIX line) to a socketpair whose far end a thread reads as fast as it
+// can, with the interrupt driver and with the BIOS driver, beside a plain
+// write(2) loop of the same lines to the same kind of peer in the same run. The
+// gap is what the driver's rings, its bounded kernel queue and the waits for
+// room cost.
+#include <benchmark/benchmark.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "kit/comm/serial.h"
+#include "kit/console/output.h"
+#include "kit/dos/dos_calls.h"
+#include "kit/startup/door_state.h"
+#include "platform/clock.h"
+#include "platform/line.h"
+#include "platform/memory/memory_console.h"
+
+namespace {
+
+const std::string Line80 = "ZELVAN.ZIP  123456  11-28-91  The download door's own archive, with its samples.";
+
+// A socketpair whose far end is read and thrown away by a thread until it closes.
+struct DrainedPeer {
+  int near_fd = -1;
+  int far_fd = -1;
+  std::thread reader;
+  DrainedPeer() {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) std::abort();
+    near_fd = sv[0];
+    far_fd = sv[1];
+    reader = std::thread([fd = far_fd] {
+      char buffer[65536];
+      while (read(fd, buffer, sizeof buffer) > 0) {
+      }
+    });
+  }
+  ~DrainedPeer() {
+    shutdown(near_fd, SHUT_RDWR);
+    reader.join();
+    close(near_fd);
+    close(far_fd);
+  }
+};
+
+void BM_LineThroughPipeline(benchmark::State& state) {
+  const bool direct = state.range(0) != 0;
+  DrainedPeer peer;
+  set_clock_ops(nullptr);  // real waits for room
+  set_line_ops(nullptr);   // the POSIX line
+  memory_console_install();
+  door = DoorState{};
+  dos = DosLayer{};
+  door.local_connect = false;
+  door.port_number = 1;
+  door.use_bios = !direct;
+  setenv("COMDEV", ("fd:" + std::to_string(peer.near_fd)).c_str(), 1);
+  com_open();
+  for (auto _ : state) {
+    door.line_counter = 1;
+    show_plain_line(Line80);
+    if (memory_console.output.size() > (1 << 20)) memory_console.output.clear();
+  }
+  com_drain();
+  com_close();
+  line_close();
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(Line80.size() + 2));
+  state.SetLabel(direct ? "interrupt driver" : "BIOS driver");
+}
+BENCHMARK(BM_LineThroughPipeline)->Arg(1)->Arg(0)->UseRealTime();
+
+void BM_PlainWriteToSocket(benchmark::State& state) {
+  DrainedPeer peer;
+  const std::string line = Line80 + "\r\n";
+  for (auto _ : state) {
+    ssize_t n = write(peer.near_fd, line.data(), line.size());
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(line.size()));
+}
+BENCHMARK(BM_PlainWriteToSocket)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
