@@ -79,10 +79,13 @@ TEST_F(ColourTest, SavedAttributeComesBackWithXFF) {
   door.saved_attribute = 0x1E;
   EXPECT_EQ(str(attribute_sequence("@XFF")), sgr("0;1;33;44"));
 
-  // @X00 builds nothing and leaves the current colour alone.
+  // @X00 builds nothing, leaves the current colour alone and keeps the local screen's colour.
   colour_sequence("0;1;36");
+  door.text_attribute = 0x4F;
   EXPECT_EQ(str(attribute_sequence("@X00")), "");
   EXPECT_EQ(str(door.current_colour), sgr("0;1;36"));
+  EXPECT_EQ(door.saved_attribute, 0x4F);
+  EXPECT_EQ(str(attribute_sequence("@XFF")), sgr("0;1;41"));
 }
 
 TEST_F(ColourTest, DefaultColourAndClearToEndOfLineAreSent) {
