@@ -40,7 +40,8 @@ std::int64_t file_seek(int fd, std::int64_t offset, int method, int* dos_error);
 // Closes a descriptor (releasing its append lock).
 void file_close(int fd);
 
-// Holds an exclusive lock on the whole file until it is closed, so appends from several nodes keep whole lines.
+// Holds an exclusive lock on the whole file until it is closed, so appends from several nodes keep whole
+// lines.
 void file_lock_for_append(int fd);
 
 // Deletes a file; false when it could not be deleted.

@@ -152,7 +152,9 @@ void process_fatal_signal(int sig, siginfo_t* info, void* context) {
 
 void process_hangup_signal(int) { hangup_flag = 1; }
 
-[[noreturn]] void process_allocation_failed() { process_report(RuntimeHeapOverflow, process_caller_address()); }
+[[noreturn]] void process_allocation_failed() {
+  process_report(RuntimeHeapOverflow, process_caller_address());
+}
 
 [[noreturn]] void process_terminated() { process_report(RuntimeAbort, process_caller_address()); }
 

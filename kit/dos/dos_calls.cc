@@ -145,7 +145,9 @@ void dos_seek(std::int16_t handle, std::int64_t offset, int method, DosOperation
 
 }  // namespace
 
-void dos_lseek(std::int16_t handle, std::int32_t offset, int method) { dos_seek(handle, offset, method, OpLseek); }
+void dos_lseek(std::int16_t handle, std::int32_t offset, int method) {
+  dos_seek(handle, offset, method, OpLseek);
+}
 
 void dos_rseek(std::int16_t handle, std::uint16_t record, std::uint16_t size, int method) {
   std::uint32_t offset = static_cast<std::uint32_t>(record) * size;
@@ -179,7 +181,9 @@ void dos_delete(std::string_view name) {
   if (dos_prepare_name(name)) file_delete(text_of(dos.current_name));
 }
 
-bool dos_exists(std::string_view name) { return dos_prepare_name(name) && file_exists(text_of(dos.current_name)); }
+bool dos_exists(std::string_view name) {
+  return dos_prepare_name(name) && file_exists(text_of(dos.current_name));
+}
 
 bool dos_rename(std::string_view from, std::string_view to) {
   ShortString target = short_text(to, NameCapacity);

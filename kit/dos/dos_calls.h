@@ -10,12 +10,12 @@
 
 // Process-wide state of the layer (the kit's one DOS request block).
 struct DosLayer {
-  std::int16_t last_error = 0;       // the DOS error code of the last reported call
-  ShortString current_name;          // the name of the last open/create/delete/exists (64)
-  ShortString handle_names[9];       // names of handles 2..10
-  bool short_write = false;          // the last dos_write wrote fewer bytes than asked
-  std::int16_t retry_count = 5;      // RETRY_COUNT, 5 when unset, not a number or 0
-  std::int32_t position = 0;         // DX:AX of the last seek
+  std::int16_t last_error = 0;   // the DOS error code of the last reported call
+  ShortString current_name;      // the name of the last open/create/delete/exists (64)
+  ShortString handle_names[9];   // names of handles 2..10
+  bool short_write = false;      // the last dos_write wrote fewer bytes than asked
+  std::int16_t retry_count = 5;  // RETRY_COUNT, 5 when unset, not a number or 0
+  std::int32_t position = 0;     // DX:AX of the last seek
 };
 
 extern DosLayer dos;
@@ -23,9 +23,9 @@ extern DosLayer dos;
 // Reads RETRY_COUNT once at program start.
 void dos_init_retry_count();
 
-std::int16_t dos_open(std::string_view name, int access);  // handle or -1
-std::int16_t dos_create(std::string_view name);            // handle or -1
-int dos_read(std::int16_t handle, void* buffer, std::uint16_t count);  // bytes, or -1
+std::int16_t dos_open(std::string_view name, int access);                     // handle or -1
+std::int16_t dos_create(std::string_view name);                               // handle or -1
+int dos_read(std::int16_t handle, void* buffer, std::uint16_t count);         // bytes, or -1
 int dos_write(std::int16_t handle, const void* buffer, std::uint16_t count);  // bytes, or -1
 void dos_lseek(std::int16_t handle, std::int32_t offset, int method);
 void dos_rseek(std::int16_t handle, std::uint16_t record, std::uint16_t size, int method);

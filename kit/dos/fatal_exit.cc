@@ -2,14 +2,13 @@
 // caller and the caller log, the port and the capture closed, up to 15 seconds
 // for the sysop to read the screen, and exit code 99. error_exit,
 // cant_open_exit and the run-time error report all end here.
-#include "kit/dos/failure.h"
-
 #include "kit/comm/serial.h"
 #include "kit/console/local_screen.h"
 #include "kit/console/macros.h"
 #include "kit/console/output.h"
 #include "kit/console/text_file.h"
 #include "kit/dos/dos_calls.h"
+#include "kit/dos/failure.h"
 #include "kit/host/caller_log.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/clocks.h"
@@ -20,7 +19,7 @@ namespace {
 
 constexpr int FatalExitCode = 99;
 constexpr std::string_view ErrorLogName = "$door.err";
-constexpr int PauseSteps = 150;      // 150 waits of 100 ms: the 15-second pause
+constexpr int PauseSteps = 150;  // 150 waits of 100 ms: the 15-second pause
 constexpr std::int32_t PauseStepMs = 100;
 constexpr int ErrorMessageCapacity = 128;
 

@@ -59,7 +59,8 @@ void read_record(std::string_view name, std::uint16_t record, void* buffer, std:
   std::int16_t handle = open_or_exit(name, ReadAccess, ReadRecordOpenCode);
   // Compared in full: a file of 65536 records or more holds every 16-bit record number.
   std::int32_t records = record_count(handle, size);
-  if (record > records) beyond_eof_exit("ATTEMPTED READ BEYOND EOF, FN=$4$ N=$5W$ EOF=$6W$", handle, record, records);
+  if (record > records)
+    beyond_eof_exit("ATTEMPTED READ BEYOND EOF, FN=$4$ N=$5W$ EOF=$6W$", handle, record, records);
   dos_rseek(handle, record, size, 0);
   read_exact(handle, buffer, size);
   dos_close(handle);
@@ -67,7 +68,8 @@ void read_record(std::string_view name, std::uint16_t record, void* buffer, std:
 
 void write_record(std::int16_t handle, std::uint16_t record, const void* buffer, std::uint16_t size) {
   std::int32_t records = record_count(handle, size);
-  if (record > records) beyond_eof_exit("ATTEMPTED WRITE BEYOND EOF, FN=$4$ N=$5W$ EOF=$6W$", handle, record, records);
+  if (record > records)
+    beyond_eof_exit("ATTEMPTED WRITE BEYOND EOF, FN=$4$ N=$5W$ EOF=$6W$", handle, record, records);
   dos_rseek(handle, record, size, 0);
   write_exact(handle, buffer, size);
 }

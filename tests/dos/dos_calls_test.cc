@@ -1,6 +1,8 @@
 // The DOS call layer: report lines, retries and their pauses, the end-of-text
 // positioning for appends, short writes, memory blocks, the retry count and the
 // append lock, on real files in the scratch directory.
+#include "kit/dos/dos_calls.h"
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,7 +13,6 @@
 #include <fstream>
 #include <string>
 
-#include "kit/dos/dos_calls.h"
 #include "kit/dos/failure.h"
 #include "kit/startup/door_state.h"
 #include "platform/files.h"
@@ -35,9 +36,9 @@ class DosCallsTest : public KitTest {
 
 struct ReportCase {
   const char* what;
-  int fail_code;      // DOS error the failing call gets
-  int operation;      // 0 create, 1 read, 2 write, 3 lseek, 4 rseek
-  const char* line;   // the expected report line
+  int fail_code;     // DOS error the failing call gets
+  int operation;     // 0 create, 1 read, 2 write, 3 lseek, 4 rseek
+  const char* line;  // the expected report line
 };
 
 constexpr ReportCase ReportCases[] = {
@@ -59,11 +60,23 @@ TEST_F(DosCallsTest, EachFailedCallReportsOneLineAndPausesThreeSeconds) {
     char buf[4] = "abc";
     int result = 0;
     switch (c.operation) {
-      case 0: result = dos_create("NEW.TXT"); break;
-      case 1: result = dos_read(h, buf, 3); break;
-      case 2: result = dos_write(h, buf, 3); break;
-      case 3: dos_lseek(h, 2, 0); result = dos_position(); break;
-      case 4: dos_rseek(h, 1, 2, 0); result = dos_position(); break;
+      case 0:
+        result = dos_create("NEW.TXT");
+        break;
+      case 1:
+        result = dos_read(h, buf, 3);
+        break;
+      case 2:
+        result = dos_write(h, buf, 3);
+        break;
+      case 3:
+        dos_lseek(h, 2, 0);
+        result = dos_position();
+        break;
+      case 4:
+        dos_rseek(h, 1, 2, 0);
+        result = dos_position();
+        break;
     }
     dos_close(h);
     EXPECT_EQ(result, -1);
@@ -102,13 +115,13 @@ TEST_F(DosCallsTest, CaptureThatCannotOpenStaysOffAndLeavesTheDiagnosticsAlone) 
 struct RetryCase {
   const char* what;
   std::int16_t retry_count;
-  const char* name;    // what dos_open is given
-  int fail_from;       // the seam's first failing call (0: none)
+  const char* name;  // what dos_open is given
+  int fail_from;     // the seam's first failing call (0: none)
   int fail_count;
   int fail_code;
-  bool opens;          // a handle comes back
+  bool opens;  // a handle comes back
   int reports;
-  long waited_ms;      // at least this much (each pause may run a clock step over)
+  long waited_ms;  // at least this much (each pause may run a clock step over)
 };
 
 // Each pause may end up to one 10 ms clock step late.
@@ -250,7 +263,8 @@ TEST_F(DosCallsTest, SeekEofMarkStopsAtTheFirstCtrlZOfTheLastBlock) {
     dos_write(h, "END", 3);
     dos_close(h);
     std::string after = read_file("LOG.TXT");
-    EXPECT_EQ(after.substr(0, static_cast<std::size_t>(c.position) + 3), c.content.substr(0, c.position) + "END");
+    EXPECT_EQ(after.substr(0, static_cast<std::size_t>(c.position) + 3),
+              c.content.substr(0, c.position) + "END");
   }
   EXPECT_EQ(reports(), 0);
 }
@@ -355,7 +369,8 @@ TEST_F(DosCallsTest, RefusedMemoryStopsWithItsOwnMessage) {
         memory_console.output.reserve(1 << 16);
         memory_record_fd = open("child.output", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         std::atexit([] {
-          if (write(memory_record_fd, memory_console.output.data(), memory_console.output.size()) < 0) _exit(3);
+          if (write(memory_record_fd, memory_console.output.data(), memory_console.output.size()) < 0)
+            _exit(3);
         });
         long pages = 0;
         {
@@ -373,8 +388,9 @@ TEST_F(DosCallsTest, RefusedMemoryStopsWithItsOwnMessage) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(99), "");
-  EXPECT_EQ(read_file("child.output"), "\r\ndos_getmem: Can't allocate 65000 bytes.\r\nLargest available block is " +
-                                           std::to_string(dos_maxavail()) + " bytes.");
+  EXPECT_EQ(read_file("child.output"),
+            "\r\ndos_getmem: Can't allocate 65000 bytes.\r\nLargest available block is " +
+                std::to_string(dos_maxavail()) + " bytes.");
   EXPECT_FALSE(std::ifstream(dir + "/$door.err").good());  // no log entry
 }
 #endif
@@ -388,14 +404,32 @@ TEST_F(DosCallsTest, RetryCountFromTheEnvironment) {
   };
   const std::string garbage(10000, '9');
   const Case cases[] = {
-      {nullptr, 5}, {"", 5},    {"0", 5},     {"abc", 5},     {"1", 1},  {"  7", 7},
-      {"+3", 3},    {"-2", -2}, {"$A", 10},   {"$1f", 31},    {"7x", 5}, {"7 ", 5},
-      {"-", 5},     {"$", 5},   {"99999", 5}, {"32767", 32767}, {"-32768", -32768},
-      {"$FFFF", -1}, {garbage.c_str(), 5},
+      {nullptr, 5},
+      {"", 5},
+      {"0", 5},
+      {"abc", 5},
+      {"1", 1},
+      {"  7", 7},
+      {"+3", 3},
+      {"-2", -2},
+      {"$A", 10},
+      {"$1f", 31},
+      {"7x", 5},
+      {"7 ", 5},
+      {"-", 5},
+      {"$", 5},
+      {"99999", 5},
+      {"32767", 32767},
+      {"-32768", -32768},
+      {"$FFFF", -1},
+      {garbage.c_str(), 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? std::string(c.value).substr(0, 20) : "unset");
-    if (c.value) setenv("RETRY_COUNT", c.value, 1); else unsetenv("RETRY_COUNT");
+    if (c.value)
+      setenv("RETRY_COUNT", c.value, 1);
+    else
+      unsetenv("RETRY_COUNT");
     dos.retry_count = 123;
     dos_init_retry_count();
     EXPECT_EQ(dos.retry_count, c.count);

@@ -2,13 +2,14 @@
 // entry, what the sysop and the caller see, the 15-second pause, record reads
 // and writes with their messages, the input error counter and the command
 // length guard.
+#include "kit/dos/failure.h"
+
 #include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include "kit/dos/dos_calls.h"
-#include "kit/dos/failure.h"
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/stored_text.h"
@@ -158,10 +159,12 @@ TEST_F(FailureTest, MessagesExpandTheirArguments) {
   };
   const Case cases[] = {
       {"error_exit", [] { error_exit("plain words"); }, "Error: plain words"},
-      {"cant_open_exit", [] {
+      {"cant_open_exit",
+       [] {
          dos_open("C:\\PCB\\PCBOARD.DAT", 0);
          cant_open_exit(108);
-       }, "Error: [108] Can't open: C:\\PCB\\PCBOARD.DAT"},
+       },
+       "Error: [108] Can't open: C:\\PCB\\PCBOARD.DAT"},
       {"open_or_exit", [] { open_or_exit("NOFILE.SYS", 0, 9990); }, "Error: [9,990] Can't open: NOFILE.SYS"},
       {"runtime_error_exit", [] { runtime_error_exit(203, 0x0012ABCDu); }, "Runtime error: 203 PC=0012:ABCD"},
   };
@@ -211,38 +214,50 @@ TEST_F(RecordTest, ReadsAndWritesOutsideTheFileEndTheProgram) {
     const char* message;
   };
   const Case cases[] = {
-      {"read at the record count", [] {
+      {"read at the record count",
+       [] {
          char b[RecordSize];
          read_record("USERS", 2, b, RecordSize);
-       }, "Error: READ FAILURE, FN=USERS B=8 N=0 P=16"},
-      {"read beyond", [] {
+       },
+       "Error: READ FAILURE, FN=USERS B=8 N=0 P=16"},
+      {"read beyond",
+       [] {
          char b[RecordSize];
          read_record("USERS", 3, b, RecordSize);
-       }, "Error: ATTEMPTED READ BEYOND EOF, FN=USERS N=3 EOF=2"},
+       },
+       "Error: ATTEMPTED READ BEYOND EOF, FN=USERS N=3 EOF=2"},
       {"write beyond", [] { write_record_named("USERS", 4, "xxxxxxxx", RecordSize); },
        "Error: ATTEMPTED WRITE BEYOND EOF, FN=USERS N=4 EOF=2"},
-      {"read of a missing file", [] {
+      {"read of a missing file",
+       [] {
          char b[RecordSize];
          read_record("NOUSERS", 0, b, RecordSize);
-       }, "Error: [9,999] Can't open: NOUSERS"},
+       },
+       "Error: [9,999] Can't open: NOUSERS"},
       {"write to a missing file", [] { write_record_named("NOUSERS", 0, "xxxxxxxx", RecordSize); },
        "Error: [9,998] Can't open: NOUSERS"},
-      {"short write", [] {
+      {"short write",
+       [] {
          std::int16_t h = dos_open("/dev/full", 1);
          write_exact(h, "0123456789", 10);
-       }, "Error: WRITE FAILURE, FN=/dev/full AX=0 CX=10"},
-      {"write error", [] {
+       },
+       "Error: WRITE FAILURE, FN=/dev/full AX=0 CX=10"},
+      {"write error",
+       [] {
          std::int16_t h = dos_open("USERS", 2);
          files_fail_call(1, DosAccessDenied);
          write_exact(h, "0123456789", 10);
-       }, "Error: WRITE FAILURE, FN=USERS AX=65,535 CX=10"},
-      {"read that fails every try", [] {
+       },
+       "Error: WRITE FAILURE, FN=USERS AX=65,535 CX=10"},
+      {"read that fails every try",
+       [] {
          std::int16_t h = dos_open("USERS", 0);
          dos_lseek(h, 8, 0);
          files_fail_calls(1, 5, DosAccessDenied);
          char b[RecordSize];
          read_exact(h, b, RecordSize);
-       }, "Error: READ FAILURE, FN=USERS B=8 N=65,535 P=8"},
+       },
+       "Error: READ FAILURE, FN=USERS B=8 N=65,535 P=8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -51,14 +51,14 @@ TEST_F(ResolverTest, NamesResolveToTheFilesOnDisk) {
       {"c:/Pcb/PCBoard.Sys", dir + "/pcb/pcboard.sys"},
       {"C:\\\\PCB\\\\PCBOARD.SYS\\", dir + "/pcb/pcboard.sys"},
       {"C:\\MIXED\\FILE.TXT", dir + "/Mixed/File.Txt"},
-      {"C:\\PCB\\NEW.DAT", dir + "/pcb/NEW.DAT"},              // a new file keeps the kit's spelling
-      {"C:\\NOPE\\Sub\\X.DAT", dir + "/NOPE/Sub/X.DAT"},       // so does everything after a missing part
+      {"C:\\PCB\\NEW.DAT", dir + "/pcb/NEW.DAT"},         // a new file keeps the kit's spelling
+      {"C:\\NOPE\\Sub\\X.DAT", dir + "/NOPE/Sub/X.DAT"},  // so does everything after a missing part
       {"C:", dir},
-      {"PCB\\PCBOARD.SYS", "pcb/pcboard.sys"},                 // relative to the current directory
+      {"PCB\\PCBOARD.SYS", "pcb/pcboard.sys"},  // relative to the current directory
       {".\\MIXED\\..\\PCB", "./Mixed/../pcb"},
-      {dir + "/PCB/pcboard.SYS", dir + "/pcb/pcboard.sys"},    // a host absolute path
-      {"Q:\\ETC\\X", "/etc/X"},                                // a drive with no variable is the root
-      {"CAF\xc3\x89", "CAF\xc3\x89"},                          // only a..z fold: no match for other bytes
+      {dir + "/PCB/pcboard.SYS", dir + "/pcb/pcboard.sys"},  // a host absolute path
+      {"Q:\\ETC\\X", "/etc/X"},                              // a drive with no variable is the root
+      {"CAF\xc3\x89", "CAF\xc3\x89"},                        // only a..z fold: no match for other bytes
       {"CAF\xc3\xa9", "caf\xc3\xa9"},
   };
   for (const Case& c : cases) {

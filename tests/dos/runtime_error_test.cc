@@ -33,7 +33,8 @@ class RuntimeErrorTest : public KitTest {
     std::vector<std::string> lines = file_lines(dir + "/$door.err");
     Report r;
     unsigned high = 0, low = 0;
-    if (!lines.empty() && std::sscanf(lines.back().c_str(), " Runtime error: %d PC=%4X:%4X", &r.code, &high, &low) == 3)
+    if (!lines.empty() &&
+        std::sscanf(lines.back().c_str(), " Runtime error: %d PC=%4X:%4X", &r.code, &high, &low) == 3)
       r.address = (high << 16) | low;
     return r;
   }
