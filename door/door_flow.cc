@@ -41,10 +41,9 @@ constexpr std::uint8_t CtrlK = 0x0B;
 constexpr int CountdownSteps = 11;
 
 // The control file's lines 2 to 8, in file order; line 1 (the driver choice) is the kit's.
-ShortString* const ControlFields[] = {&door.offer_file,          &door.download_dir,
-                                      &door.guest_name,          &door.downloader_list_file,
-                                      &door.transfer_log_file,   &door.welcome_display,
-                                      &door.offer_display};
+ShortString* const ControlFields[] = {
+    &door.offer_file,        &door.download_dir,    &door.guest_name,   &door.downloader_list_file,
+    &door.transfer_log_file, &door.welcome_display, &door.offer_display};
 
 void read_control_file() {
   KitTextFile file;

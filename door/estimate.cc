@@ -19,8 +19,8 @@
 namespace {
 
 constexpr Protocol ProtocolTable[] = {
-    {'X', "XModem CRC", 128, 80},  {'O', "1K-XModem", 1024, 85}, {'F', "1K-XModem /G", 1024, 85},
-    {'Y', "YModem", 1024, 90},     {'G', "YModem /G", 1024, 95}, {'Z', "ZModem", 1024, 95},
+    {'X', "XModem CRC", 128, 80}, {'O', "1K-XModem", 1024, 85}, {'F', "1K-XModem /G", 1024, 85},
+    {'Y', "YModem", 1024, 90},    {'G', "YModem /G", 1024, 95}, {'Z', "ZModem", 1024, 95},
 };
 
 // A local connection reports no digits ("Local") and counts as this speed.

@@ -6,9 +6,9 @@
 
 struct Protocol {
   char letter;
-  std::string_view name;       // at most 15 characters
+  std::string_view name;  // at most 15 characters
   std::uint16_t block_size;
-  std::uint8_t efficiency;     // percent
+  std::uint8_t efficiency;  // percent
 };
 
 // The protocol of a letter (X, O, F, Y, G, Z); nullptr for any other.

@@ -61,8 +61,7 @@ std::int16_t minutes_used() {
 
 std::int16_t minutes_remaining() {
   auto left = static_cast<std::int16_t>(exchange_int(ExMinutesAllowed) - minutes_used() +
-                                        exchange_int(ExAddedMinutes) +
-                                        exchange_int(ExCreditMinutes) +
+                                        exchange_int(ExAddedMinutes) + exchange_int(ExCreditMinutes) +
                                         exchange_int(ExPriorMinutes));
   set_exchange_int(ExMinutesLeft, left);
   return left;

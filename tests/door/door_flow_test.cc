@@ -1,9 +1,10 @@
 // The door's flow: the control file, the guest test, the arrival line, the
 // offer loop's ways out, the guest's time credit and the goodbye countdown.
+#include "door/door_flow.h"
+
 #include <algorithm>
 #include <string>
 
-#include "door/door_flow.h"
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
 #include "kit/startup/startup.h"
@@ -26,7 +27,9 @@ class DoorVisit : public CallTest {
         },
         testing::ExitedWithCode(0), output_pattern);
   }
-  bool logged(std::string_view text) { return caller_log().find(fixture::kit_log_line(text)) != std::string::npos; }
+  bool logged(std::string_view text) {
+    return caller_log().find(fixture::kit_log_line(text)) != std::string::npos;
+  }
 };
 
 TEST_F(DoorVisit, DecliningReturnsToTheHost) {
@@ -60,8 +63,9 @@ TEST_F(DoorVisit, GuestTest) {
     system.control.guest_name = c.guest_name;
     system.users[0].name = c.record_name;
     visit(c.guest ? "  typed name \rsomewhere\rN\r" : "N\r",
-          c.guest ? "What are your REAL First & Last Names\\?.*Where are you calling from\\?.*Thanks for calling"
-                  : "");
+          c.guest
+              ? "What are your REAL First & Last Names\\?.*Where are you calling from\\?.*Thanks for calling"
+              : "");
     EXPECT_TRUE(logged(std::string(c.logged_as) + " into The Zelvan at 14:05")) << caller_log();
   }
 }
@@ -97,7 +101,8 @@ class DoorParts : public CallTest {
   int count_dots() {
     const std::string& out = memory_console.output;
     auto from = out.find("to cancel.");
-    return from == std::string::npos ? -1 : static_cast<int>(std::count(out.begin() + from, out.end(), '.')) - 1;
+    return from == std::string::npos ? -1
+                                     : static_cast<int>(std::count(out.begin() + from, out.end(), '.')) - 1;
   }
 };
 
@@ -107,7 +112,12 @@ std::string keys_during_wait;
 long countdown_ms = 0;
 LocalTime countdown_now() {
   long ms = countdown_ms;
-  return LocalTime{1991, 11, 28, 14, 5 + static_cast<int>(ms / 60000), static_cast<int>(ms / 1000 % 60),
+  return LocalTime{1991,
+                   11,
+                   28,
+                   14,
+                   5 + static_cast<int>(ms / 60000),
+                   static_cast<int>(ms / 1000 % 60),
                    static_cast<int>(ms / 10 % 100)};
 }
 void countdown_wait(int max_ms) {
@@ -161,9 +171,9 @@ TEST_F(DoorParts, GuestTimeCreditIncludingAcrossMidnight) {
     int credited;
   };
   const Case cases[] = {
-      {50000, {1991, 11, 28, 14, 5, 0, 0}, true, 11},   // 700 seconds
-      {86390, {1991, 11, 29, 0, 0, 50, 0}, true, 1},    // 60 seconds across midnight
-      {50000, {1991, 11, 28, 14, 5, 0, 0}, false, 0},   // a caller from the user file pays
+      {50000, {1991, 11, 28, 14, 5, 0, 0}, true, 11},  // 700 seconds
+      {86390, {1991, 11, 29, 0, 0, 50, 0}, true, 1},   // 60 seconds across midnight
+      {50000, {1991, 11, 28, 14, 5, 0, 0}, false, 0},  // a caller from the user file pays
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.start_seconds);

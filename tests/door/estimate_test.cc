@@ -1,8 +1,9 @@
 // The transfer estimate: the minutes, the blocks, the connection speed, the
 // summary and the refusal before the scheduled event.
+#include "door/estimate.h"
+
 #include <string>
 
-#include "door/estimate.h"
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
 #include "kit/startup/startup.h"
@@ -28,8 +29,9 @@ TEST(Estimate, MinutesAndBlocksOfTheWorkedExamples) {
     std::int32_t blocks;
   };
   const Case cases[] = {
-      {60000, 2400, 'X', "5.21", 468}, {60000, 2400, 'Z', "4.39", 58},  {60000, 2400, 'Y', "4.63", 58},
-      {0, 2400, 'X', "0.00", 0},        {60000, 19200, 'O', "0.61", 58}, {9000000, 1200, 'X', "1562.50", 70312},
+      {60000, 2400, 'X', "5.21", 468}, {60000, 2400, 'Z', "4.39", 58},
+      {60000, 2400, 'Y', "4.63", 58},  {0, 2400, 'X', "0.00", 0},
+      {60000, 19200, 'O', "0.61", 58}, {9000000, 1200, 'X', "1562.50", 70312},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(1, c.letter) + " " + std::to_string(c.bytes));
@@ -44,8 +46,8 @@ TEST(Estimate, MinutesAndBlocksOfTheWorkedExamples) {
 }
 
 TEST(Estimate, ConnectSpeedFromItsDigits) {
-  const std::pair<const char*, std::int32_t> cases[] = {
-      {"Local", 19200}, {"2400 ", 2400}, {" 2400", 2400}, {"14K4 ", 144}, {"     ", 19200}, {"38400", 38400}};
+  const std::pair<const char*, std::int32_t> cases[] = {{"Local", 19200}, {"2400 ", 2400},  {" 2400", 2400},
+                                                        {"14K4 ", 144},   {"     ", 19200}, {"38400", 38400}};
   for (auto [field, speed] : cases) {
     SCOPED_TRACE(field);
     set_record_text(door.exchange.bytes, ExConnectSpeed, 5, field);
@@ -75,13 +77,14 @@ TEST_F(EstimateCall, ShowsTheSummaryAndLogsTheEstimate) {
   estimate_transfer('X');
   EXPECT_EQ(door.file_size, 60000);
   const std::string& out = memory_console.output;
-  for (const char* line : {"Checking file transfer request.  Please wait...",
-                           "Download Time:  5.21 minutes (approximate) FREE",
-                           "Download Size:  60000 bytes (468 blocks)", "Total Will Be:  60000 bytes",
-                           "Protocol Type:  XModem CRC", "File Selected:  ZELVAN.ZIP"}) {
+  for (const char* line :
+       {"Checking file transfer request.  Please wait...", "Download Time:  5.21 minutes (approximate) FREE",
+        "Download Size:  60000 bytes (468 blocks)", "Total Will Be:  60000 bytes",
+        "Protocol Type:  XModem CRC", "File Selected:  ZELVAN.ZIP"}) {
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
   }
-  EXPECT_NE(caller_log().find(fixture::kit_log_line("Estimated Transfer Time: 5.21 minutes")), std::string::npos)
+  EXPECT_NE(caller_log().find(fixture::kit_log_line("Estimated Transfer Time: 5.21 minutes")),
+            std::string::npos)
       << caller_log();
 }
 
@@ -90,7 +93,8 @@ TEST_F(EstimateCall, EqualMinutesStillFitBeforeTheEvent) {
   start("14:10");
   estimate_transfer('X');
   EXPECT_EQ(door.file_size, 57600);
-  EXPECT_NE(memory_console.output.find("Download Time:  5.00 minutes"), std::string::npos) << memory_console.output;
+  EXPECT_NE(memory_console.output.find("Download Time:  5.00 minutes"), std::string::npos)
+      << memory_console.output;
 }
 
 TEST_F(EstimateCall, TooLittleTimeBeforeTheEventEndsTheVisit) {

@@ -6,9 +6,9 @@
 
 #include "kit/dos/failure.h"
 #include "kit/host/host_records.h"
-#include "platform/files.h"
 #include "kit/startup/door_state.h"
 #include "kit/startup/startup.h"
+#include "platform/files.h"
 #include "tests/door/call_fixture.h"
 #include "tests/support/kit_test.h"
 
@@ -107,8 +107,8 @@ TEST_F(CommandLine, DriverLineChoosesTheSerialMode) {
     bool use_bios;
   };
   const Case cases[] = {
-      {"INTERRUPT", false, false}, {"hayes", false, false},    {" INTERRUPT", false, true},
-      {"BIOS", false, true},       {"", false, true},          {"INTERRUPT", true, true},
+      {"INTERRUPT", false, false}, {"hayes", false, false}, {" INTERRUPT", false, true},
+      {"BIOS", false, true},       {"", false, true},       {"INTERRUPT", true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first_line);

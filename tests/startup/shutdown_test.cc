@@ -1,10 +1,11 @@
 // The return to the host: the logoff bookkeeping, the Off line, the event
 // hand-over, the host's exit request and what is written back.
+#include "kit/startup/shutdown.h"
+
 #include <string>
 
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
-#include "kit/startup/shutdown.h"
 #include "kit/util/stored_text.h"
 #include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_console.h"
@@ -22,7 +23,8 @@ class Logoff : public CallTest {
     set_text(door.full_name, "JOHN DOE");
     set_record_text(door.exchange.bytes, ExLoginTime, 5, "23:50");
     set_record_word(door.exchange.bytes, ExLoginMinute, 1430);
-    for (int field : {ExCreditMinutes, ExAddedMinutes, ExPriorMinutes}) set_record_word(door.exchange.bytes, field, 0);
+    for (int field : {ExCreditMinutes, ExAddedMinutes, ExPriorMinutes})
+      set_record_word(door.exchange.bytes, field, 0);
     set_record_word(door.exchange.bytes, ExMinutesAllowed, 60);
     set_record_text(door.user.bytes, UsLastDateOn, 6, "911129");
     set_record_word(door.user.bytes, UsMinutesToday, 30);
@@ -53,7 +55,8 @@ TEST_F(Logoff, NewDayStartsAtZeroAndCreditsAreNotCharged) {
 }
 
 TEST_F(Logoff, OffLineWordFollowsTheModeLetter) {
-  const std::pair<char, const char*> cases[] = {{'G', "Automatically"}, {'-', "Abnormally"}, {'N', "Abnormally"}};
+  const std::pair<char, const char*> cases[] = {
+      {'G', "Automatically"}, {'-', "Abnormally"}, {'N', "Abnormally"}};
   for (auto [mode, word] : cases) {
     SCOPED_TRACE(mode);
     sys_dir.remove(fixture::files::caller_log);
@@ -71,8 +74,9 @@ TEST_F(Logoff, DueEventMovesEventSysToEventBat) {
   EXPECT_TRUE(door.event_ran);
   EXPECT_FALSE(sys_dir.exists("PCB/EVENT.SYS"));
   EXPECT_EQ(sys_dir.read("PCB/EVENT.BAT"), "echo nightly\r\n");
-  EXPECT_NE(caller_log().find(fixture::kit_log_line("Scheduled Event ran at 00:10") + fixture::asterisk_line()),
-            std::string::npos)
+  EXPECT_NE(
+      caller_log().find(fixture::kit_log_line("Scheduled Event ran at 00:10") + fixture::asterisk_line()),
+      std::string::npos)
       << caller_log();
 }
 
@@ -92,8 +96,8 @@ TEST_F(Logoff, HostExitRequest) {
     char after;
     bool endpcb;
   };
-  const Case cases[] = {{'X', false, 'X', true}, {' ', true, 'X', false}, {'N', true, 'N', false},
-                        {' ', false, ' ', false}};
+  const Case cases[] = {
+      {'X', false, 'X', true}, {' ', true, 'X', false}, {'N', true, 'N', false}, {' ', false, ' ', false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(1, c.sysop_next) + (c.exit_after_call ? " exit switch" : ""));
     sys_dir.remove("PCB/ENDPCB");

@@ -1,8 +1,9 @@
 // Time accounting: minutes used and left across midnight, the scheduled event,
 // the time limit, credits and the download allowance.
+#include "kit/console/time_limits.h"
+
 #include <string>
 
-#include "kit/console/time_limits.h"
 #include "kit/host/host_records.h"
 #include "kit/host/user_record.h"
 #include "kit/startup/door_state.h"
@@ -62,13 +63,13 @@ TEST_F(TimeLimits, MinutesToEvent) {
 TEST_F(TimeLimits, EventShortensTheCallAndSaysSoOnce) {
   set(ExLoginMinute, 14 * 60);
   set(ExMinutesAllowed, 65);
-  at(14, 5);                 // 60 minutes left
-  event_at("14:25", 0);      // event in 20 minutes
+  at(14, 5);             // 60 minutes left
+  event_at("14:25", 0);  // event in 20 minutes
   EXPECT_TRUE(check_event(true));
   EXPECT_EQ(minutes_remaining(), 20);
-  EXPECT_NE(memory_console.output.find(
-                "Time limit reduced from (60) because an event is scheduled in 20 minutes."),
-            std::string::npos)
+  EXPECT_NE(
+      memory_console.output.find("Time limit reduced from (60) because an event is scheduled in 20 minutes."),
+      std::string::npos)
       << memory_console.output;
   at(14, 6);
   set(ExCreditMinutes, 10);  // time given back runs past the event again
@@ -98,8 +99,8 @@ TEST_F(TimeLimits, TimeLimitEndsTheCallOnlyInEnforcingModes) {
     bool chat;
     bool ends;
   };
-  const Case cases[] = {{'-', false, true}, {'N', false, true}, {'R', false, false},
-                        {'K', false, false}, {'-', true, false}};
+  const Case cases[] = {
+      {'-', false, true}, {'N', false, true}, {'R', false, false}, {'K', false, false}, {'-', true, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(1, c.mode) + (c.chat ? " chat" : ""));
     door.logoff = false;
@@ -127,8 +128,8 @@ TEST_F(TimeLimits, CreditSecondsTruncatesTowardZero) {
 TEST_F(TimeLimits, CreditNeverReachesPastTheEvent) {
   set(ExLoginMinute, 14 * 60);
   set(ExMinutesAllowed, 15);
-  at(14, 5);              // 10 left
-  event_at("14:25", 0);   // event in 20
+  at(14, 5);             // 10 left
+  event_at("14:25", 0);  // event in 20
   credit_seconds(30 * 60);
   EXPECT_EQ(minutes_remaining(), 20);
 }
@@ -141,7 +142,7 @@ TEST_F(TimeLimits, KbytesLeft) {
     int left;
   };
   const Case cases[] = {
-      {1024, 0, 524288, 512}, {1024, 0, 2097152, 0}, {1024, 100, 0, 1124},
+      {1024, 0, 524288, 512}, {1024, 0, 2097152, 0},    {1024, 100, 0, 1124},
       {32767, 0, 9e9, 32767}, {32767, 40000, 0, 65535},
   };
   for (const auto& c : cases) {
