@@ -66,9 +66,10 @@ int dos_report_failure(DosOperation op, int code) {
   return -1;
 }
 
-// The report step for a call that succeeded: AX, the result, becomes the last error code.
+// The report step for a call that succeeded: no error is left behind, so that a caller reading the
+// last error after a later failure never takes an old byte count or handle for an error code.
 int dos_report_success(int result) {
-  dos.last_error = static_cast<std::int16_t>(result);
+  dos.last_error = 0;
   return result;
 }
 
@@ -92,8 +93,11 @@ std::int16_t dos_open(std::string_view name, int access) {
     int code = 0;
     int handle = dos_try_open(access, &code);
     if (handle >= 0) return static_cast<std::int16_t>(dos_report_success(handle));
-    // A missing file is an answer, not a failure: no report, no pause, no retry.
-    if (code == DosFileNotFound) return -1;
+    // A missing file is an answer, not a failure: no report, no pause, no retry (but the code is kept).
+    if (code == DosFileNotFound) {
+      dos.last_error = DosFileNotFound;
+      return -1;
+    }
     dos_report_failure(OpOpen, code);
     if (code == DosPathNotFound) return -1;
   }
@@ -140,7 +144,7 @@ void dos_seek(std::int16_t handle, std::int64_t offset, int method, DosOperation
     return;
   }
   dos.position = static_cast<std::int32_t>(at);
-  dos_report_success(static_cast<std::uint16_t>(at));
+  dos_report_success(0);
 }
 
 }  // namespace

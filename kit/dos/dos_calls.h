@@ -10,7 +10,7 @@
 
 // Process-wide state of the layer (the kit's one DOS request block).
 struct DosLayer {
-  std::int16_t last_error = 0;   // the DOS error code of the last reported call
+  std::int16_t last_error = 0;   // DOS error of the last call (0 after a success)
   ShortString current_name;      // the name of the last open/create/delete/exists (64)
   ShortString handle_names[9];   // names of handles 2..10
   bool short_write = false;      // the last dos_write wrote fewer bytes than asked

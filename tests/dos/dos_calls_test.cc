@@ -198,6 +198,22 @@ TEST_F(DosCallsTest, ReadOfABadHandleIsReportedOnceAndAWithoutRetriesReadGivesZe
   EXPECT_EQ(reports(), 1);
 }
 
+// Callers turn the last error into a run-time error code: it must never be an old byte count.
+TEST_F(DosCallsTest, LastErrorIsTheCodeOfTheLastCall) {
+  write_file("DATA.TXT", "hello");
+  std::int16_t h = dos_open("DATA.TXT", 0);
+  char buf[8];
+  EXPECT_EQ(dos_read(h, buf, 8), 5);
+  EXPECT_EQ(dos.last_error, 0);
+  EXPECT_EQ(dos_open("MISSING.TXT", 0), -1);
+  EXPECT_EQ(dos.last_error, DosFileNotFound);
+  EXPECT_EQ(dos_open("NODIR\\X", 0), -1);
+  EXPECT_EQ(dos.last_error, DosPathNotFound);
+  dos_lseek(h, 0, 2);
+  EXPECT_EQ(dos.last_error, 0);
+  dos_close(h);
+}
+
 TEST_F(DosCallsTest, HandleNamesAreRecordedAndUsedForReports) {
   write_file("A.TXT", "a");
   write_file("B.TXT", "b");
