@@ -108,6 +108,14 @@ void offer_once() {
 
 }  // namespace
 
+void thank_caller_if_leaving() {
+  if (!door.logoff) return;
+  new_line();
+  new_line();
+  show_line("@X0A Thanks for calling @X0D@BOARDNAME@");
+  new_line();
+}
+
 void door_io_error(int dos_error) {
   runtime_error_exit(dos_error, code_address(__builtin_return_address(0)));
 }
@@ -137,12 +145,7 @@ void door_main() {
   if (!door.name_from_host) door.logoff = true;
   credit_door_time();
   if (door.goodbye) door.logoff = true;
-  if (door.logoff) {
-    new_line();
-    new_line();
-    show_line("@X0A Thanks for calling @X0D@BOARDNAME@");
-    new_line();
-  }
+  thank_caller_if_leaving();
   return_to_host(false);
 }
 

@@ -48,12 +48,7 @@ std::int32_t measure_offered_file() {
   show_line("@X0FPlease call back at a later time to complete your transfer");
   new_line();
   if (!door.name_from_host) door.logoff = true;
-  if (door.logoff) {
-    new_line();
-    new_line();
-    show_line("@X0A Thanks for calling @X0D@BOARDNAME@");
-    new_line();
-  }
+  thank_caller_if_leaving();
   credit_door_time();
   return_to_host(false);
 }

@@ -31,12 +31,7 @@ char ask_protocol_letter() {
 [[noreturn]] void leave_without_transfer() {
   if (!door.name_from_host) door.logoff = true;
   credit_door_time();
-  if (door.logoff) {
-    new_line();
-    new_line();
-    show_line("@X0A Thanks for calling @X0D@BOARDNAME@");
-    new_line();
-  }
+  thank_caller_if_leaving();
   return_to_host(false);
 }
 
