@@ -170,8 +170,9 @@ void dos_seek_eof_mark(std::int16_t handle) {
   dos_lseek(handle, at, 0);
   std::uint8_t block[BlockSize];
   int n = dos_read(handle, block, BlockSize);
-  if (n < 0) {
-    // The last block could not be read: append at the end rather than over text of unknown bytes.
+  if (n <= 0) {
+    // The last block could not be read (or, with no retries allowed, was not): append at the end
+    // rather than over text of unknown bytes.
     dos_lseek(handle, size, 0);
     return;
   }

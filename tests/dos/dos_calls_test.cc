@@ -293,6 +293,12 @@ TEST_F(DosCallsTest, SeekEofMarkAppendsAtTheEndWhenTheLastBlockCannotBeRead) {
   dos_close(h);
   EXPECT_EQ(dos_position(), 5);
   EXPECT_EQ(reports(), 1);
+  // No retries allowed: the read is not made, and the text already there must not be overwritten.
+  h = dos_open("LOG.TXT", 2);
+  dos.retry_count = -1;
+  dos_seek_eof_mark(h);
+  dos_close(h);
+  EXPECT_EQ(dos_position(), 5);
 }
 
 // ---- writes ----
