@@ -83,7 +83,8 @@ void BM_PlainWriteToSocket(benchmark::State& state) {
     ssize_t n = write(peer.near_fd, line.data(), line.size());
     benchmark::DoNotOptimize(n);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(line.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(line.size()));
 }
 BENCHMARK(BM_PlainWriteToSocket)->UseRealTime();
 

@@ -55,7 +55,7 @@ struct PosixLine {
   bool open = false;
   int in_fd = -1;
   int out_fd = -1;
-  bool owned = false;        // the door opened it and closes it
+  bool owned = false;  // the door opened it and closes it
   bool socket = false;
   bool stdio = false;
   bool tty = false;          // in_fd is a tty whose settings are saved
@@ -80,7 +80,8 @@ void mark_gone() {
 
 // Raw input and output, keeping speed, size, parity and stop bits (c_cflag) as found.
 void make_raw(termios& t) {
-  t.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | IMAXBEL);
+  t.c_iflag &=
+      ~static_cast<tcflag_t>(BRKINT | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | IMAXBEL);
   t.c_iflag |= PARMRK;
   t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHOE | ECHOK | ECHONL | ISIG | IEXTEN);
@@ -138,7 +139,8 @@ int finish_connect(int fd, int rc) {
     pollfd p{fd, POLLOUT, 0};
     int err = 0;
     socklen_t len = sizeof err;
-    if (poll(&p, 1, ConnectTimeoutMs) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0)
+    if (poll(&p, 1, ConnectTimeoutMs) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 &&
+        err == 0)
       rc = 0;
   }
   if (rc != 0) {
@@ -351,7 +353,7 @@ void posix_set_dtr(bool on) {
 
 bool posix_is_stream() { return pl.open && (pl.socket || pl.stdio); }
 
-const LineOps PosixLineOps = {posix_open, posix_close,   posix_read,      posix_write, posix_carrier,
+const LineOps PosixLineOps = {posix_open, posix_close,   posix_read,      posix_write,  posix_carrier,
                               posix_cts,  posix_set_dtr, posix_is_stream, posix_restore};
 const LineOps* ops = &PosixLineOps;
 

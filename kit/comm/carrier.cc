@@ -43,8 +43,8 @@ void check_carrier() {
 
 void hang_up() {
   com_drain();
-  bool speeds_differ = record_text(door.exchange.bytes, ExPortSpeed, 5) !=
-                       record_text(door.exchange.bytes, ExConnectSpeed, 5);
+  bool speeds_differ =
+      record_text(door.exchange.bytes, ExPortSpeed, 5) != record_text(door.exchange.bytes, ExConnectSpeed, 5);
   delay_ms(!door.local_connect && speeds_differ ? SpeedChangeWaitMs : HangUpWaitMs);
   com_lower_dtr();
   delay_ms(HangUpWaitMs);

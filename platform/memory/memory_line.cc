@@ -51,7 +51,7 @@ void mem_set_dtr(bool on) {
 
 bool mem_is_stream() { return memory_line.stream; }
 
-const LineOps MemoryLineOps = {mem_open, mem_close,   mem_read,      mem_write, mem_carrier,
+const LineOps MemoryLineOps = {mem_open, mem_close,   mem_read,      mem_write,  mem_carrier,
                                mem_cts,  mem_set_dtr, mem_is_stream, mem_restore};
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <string_view>
 
 struct MemoryLine {
-  std::string to_door;        // bytes the caller sent, not yet read by the door
-  std::string from_door;      // bytes the door wrote
+  std::string to_door;    // bytes the caller sent, not yet read by the door
+  std::string from_door;  // bytes the door wrote
   bool is_open = false;
   bool carrier = true;
   bool cts = true;

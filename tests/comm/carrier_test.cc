@@ -1,7 +1,8 @@
 // The carrier watch and the hang-up.
+#include "kit/comm/carrier.h"
+
 #include <string>
 
-#include "kit/comm/carrier.h"
 #include "kit/comm/serial.h"
 #include "kit/host/host_records.h"
 #include "kit/util/stored_text.h"

@@ -1,6 +1,8 @@
 // The POSIX line on real descriptors: socketpairs, pipes as standard
 // input/output, a pty standing in for a serial device, and sockets the door
 // connects to.
+#include "platform/line.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -16,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/line.h"
 #include "tests/support/kit_test.h"
 
 namespace {
@@ -91,7 +92,12 @@ TEST(LineMarks, TtyErrorMarksAreTakenOut) {
     int errors;
   } cases[] = {
       {"plain", {"abc"}, "abc", 0},
-      {"doubled FF is one FF", {"a\xFF\xFF" "b"}, "a\xFF" "b", 0},
+      {"doubled FF is one FF",
+       {"a\xFF\xFF"
+        "b"},
+       "a\xFF"
+       "b",
+       0},
       {"parity or framing error dropped", {std::string("a\xFF\x00Xb", 5)}, "ab", 1},
       {"break dropped", {std::string("\xFF\x00\x00z", 4)}, "z", 1},
       {"mark split across reads", {"a\xFF", std::string("\x00", 1), "Xb\xFF", "\xFF"}, "ab\xFF", 1},
@@ -357,9 +363,9 @@ TEST_F(LineTest, ConnectsToAListener) {
 }
 
 TEST_F(LineTest, NamesThatCannotBeOpened) {
-  const char* names[] = {"fd:",      "fd:abc",          "fd:9876",       "unix:",
-                         "unix:/nonexistent/socket",    "tcp:127.0.0.1", "tcp::23",
-                         "tcp:127.0.0.1:1",             "/nonexistent/ttyS0"};
+  const char* names[] = {
+      "fd:",     "fd:abc",          "fd:9876",           "unix:", "unix:/nonexistent/socket", "tcp:127.0.0.1",
+      "tcp::23", "tcp:127.0.0.1:1", "/nonexistent/ttyS0"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(line_open(name, 1));

@@ -25,7 +25,10 @@ TEST_F(DirectTest, ReceiveRules) {
       {"any byte resumes and is not kept", 19, "\x13Xb", "b", false},
       {"XON only resumes", 19, "\x13\x11q", "q", false},
       {"XON without a pause is a key", 19, "\x11", "\x11", false},
-      {"227 never arrives", 19, "a\xE3" "b", "ab", false},
+      {"227 never arrives", 19,
+       "a\xE3"
+       "b",
+       "ab", false},
       {"pause byte 255: Ctrl-S is a key", 255, "\x13", "\x13", false},
       {"pause byte 255: 255 pauses, the next byte only resumes", 255, "\xFFzq", "q", false},
   };

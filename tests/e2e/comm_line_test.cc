@@ -43,15 +43,18 @@ TEST_P(CommHangUp, CallerHangingUpAtThePromptIsCarrierLoss) {
   door.hang_up();
   ASSERT_TRUE(door.exits_with(0, 15000));
   const std::string log = dir.read(files::caller_log);
-  EXPECT_EQ(log.find(fixture::kit_log_line(CarrierLost)), log.rfind(fixture::kit_log_line(CarrierLost))) << log;
+  EXPECT_EQ(log.find(fixture::kit_log_line(CarrierLost)), log.rfind(fixture::kit_log_line(CarrierLost)))
+      << log;
   EXPECT_NE(log.find(fixture::kit_log_line(CarrierLost)), std::string::npos) << log;
   EXPECT_NE(log.find("JOHN DOE Off Abnormally"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLine, CommHangUp,
-                         ::testing::Values(LineCase{"Socket", Line::Socket}, LineCase{"StdioPipes", Line::StdioPipes},
+                         ::testing::Values(LineCase{"Socket", Line::Socket},
+                                           LineCase{"StdioPipes", Line::StdioPipes},
                                            LineCase{"StdioPty", Line::StdioPty}, LineCase{"Tcp", Line::Tcp},
-                                           LineCase{"Unix", Line::Unix}, LineCase{"PtyDevice", Line::PtyDevice}),
+                                           LineCase{"Unix", Line::Unix},
+                                           LineCase{"PtyDevice", Line::PtyDevice}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 std::string long_welcome(int lines) {
@@ -100,8 +103,8 @@ TEST(CommPause, SilentPauseLapsesAfterAMinute) {
   ASSERT_EQ(door.caller().all().find(LastLine), std::string::npos) << "output did not stop";
   ASSERT_TRUE(door.wait_caller(LastLine, 15000));
   ASSERT_TRUE(door.wait_caller("(Enter=yes) "));
-  const double paused_for = (door.caller().arrival_seconds(stopped_at) -
-                             door.caller().arrival_seconds(stopped_at - 1)) * 10;
+  const double paused_for =
+      (door.caller().arrival_seconds(stopped_at) - door.caller().arrival_seconds(stopped_at - 1)) * 10;
   EXPECT_GE(paused_for, 55.0);
   EXPECT_LE(paused_for, 75.0);
   door.send("N\r");
