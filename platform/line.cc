@@ -351,7 +351,7 @@ void posix_set_dtr(bool on) {
   }
 }
 
-bool posix_is_stream() { return pl.open && (pl.socket || pl.stdio); }
+bool posix_is_stream() { return pl.open && (pl.stdio || !pl.tty); }  // only a tty can have a modem
 
 const LineOps PosixLineOps = {posix_open, posix_close,   posix_read,      posix_write,  posix_carrier,
                               posix_cts,  posix_set_dtr, posix_is_stream, posix_restore};

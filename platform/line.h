@@ -33,7 +33,7 @@ bool line_cts();
 // Raises or drops DTR (a socket: dropping it shuts the connection down).
 void line_set_dtr(bool on);
 
-// True for a line without a modem (socket, stdio): modem commands are not sent.
+// True for a line without a modem (a socket, stdio, anything but a tty): modem commands are not sent.
 bool line_is_stream();
 
 // True when the line is standard input/output.
