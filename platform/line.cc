@@ -126,7 +126,7 @@ void take_descriptors() {
 }
 
 void put_back_settings() {
-  if (pl.raw) tcsetattr(pl.in_fd, TCSADRAIN, &pl.saved);
+  if (pl.raw) tcsetattr(pl.in_fd, TCSANOW, &pl.saved);  // TCSADRAIN would wait for ever on a line held by CTS
   pl.raw = false;
   if (pl.saved_in_flags >= 0) fcntl(pl.in_fd, F_SETFL, pl.saved_in_flags);
   if (pl.saved_out_flags >= 0 && pl.out_fd != pl.in_fd) fcntl(pl.out_fd, F_SETFL, pl.saved_out_flags);
