@@ -215,12 +215,20 @@ constexpr int FirstScanned = 4;  // the scan starts here and comes back here aft
 constexpr int MembershipIndex = 66;
 constexpr int AttributeIndex = 68;
 
+// Every name the scan reaches has a value, except the two it handles itself.
+constexpr bool table_complete() {
+  for (int i = FirstScanned; i < static_cast<int>(MacroNames.size()); ++i)
+    if ((MacroNames[i].value == nullptr) != (i == MembershipIndex || i == AttributeIndex)) return false;
+  return MacroNames[MembershipIndex].name == "$IFMEMBER-" && MacroNames[AttributeIndex].name == "@X";
+}
+static_assert(table_complete());
+
 // Position (from 0) of the first occurrence of name at or after `from`; npos when none.
 std::size_t find_name(const ShortString& work, std::string_view name, std::size_t from = 0) {
   return text_of(work).find(name, from);
 }
 
-// Replaces the first occurrence from `at` on with new_text, cutting the text at 255.
+// Replaces the `count` characters at `at` with new_text, cutting the text at 255.
 void replace_at(ShortString& work, std::size_t at, std::size_t count, std::string_view new_text) {
   delete_chars(work, static_cast<int>(at), static_cast<int>(count));
   insert_text(work, static_cast<int>(at), new_text);
