@@ -45,6 +45,8 @@ void posix_idle_wait(int max_ms) {
   poll(n ? fds : nullptr, n, max_ms < 0 ? 0 : max_ms);
 }
 
+void posix_sleep_wait(int max_ms) { poll(nullptr, 0, max_ms < 0 ? 0 : max_ms); }
+
 }  // namespace
 
 LocalTime clock_now() { return installed ? installed->now() : posix_now(); }
@@ -54,6 +56,13 @@ void idle_wait(int max_ms) {
     installed->idle_wait(max_ms);
   else
     posix_idle_wait(max_ms);
+}
+
+void sleep_wait(int max_ms) {
+  if (installed)
+    installed->sleep_wait(max_ms);
+  else
+    posix_sleep_wait(max_ms);
 }
 
 void set_clock_ops(const ClockOps* ops) { installed = ops; }

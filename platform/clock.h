@@ -22,10 +22,15 @@ LocalTime clock_now();
 // or the local keyboard has input.
 void idle_wait(int max_ms);
 
+// Sleeps max_ms milliseconds whatever arrives: for the kit's fixed delays, which
+// read neither the line nor the keys and would only spin on input left unread.
+void sleep_wait(int max_ms);
+
 // The clock seam: the POSIX clock by default, a settable one in tests.
 struct ClockOps {
   LocalTime (*now)();
   void (*idle_wait)(int max_ms);
+  void (*sleep_wait)(int max_ms);
 };
 
 // Installs a clock; nullptr restores the POSIX clock.

@@ -2,7 +2,7 @@
 //
 // Reports go to diagnostic_output: the local console's standard output, or the
 // debug capture file while it is open. The pause runs on the platform clock and
-// waits through idle_wait, so it neither spins nor costs a test any real time.
+// sleeps through sleep_wait, so it neither spins nor costs a test any real time.
 #include <algorithm>
 
 #include "kit/console/local_screen.h"
@@ -39,6 +39,6 @@ void tick_delay(std::int32_t ms) {
     if (now > start + ms || now < start) return;
     // Never sleeps past midnight, where the pause ends early.
     std::int32_t wait = std::min(start + ms - now, DayMs - now) + 1;
-    idle_wait(static_cast<int>(wait));
+    sleep_wait(static_cast<int>(wait));
   }
 }

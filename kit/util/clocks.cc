@@ -39,7 +39,9 @@ void delay_ms(std::int32_t n) {
   // 64 bits: a long delay late in the day must not wrap the end time.
   const std::int64_t end = std::int64_t{start} + n;
   for (;;) {
-    give_up_time();
+    // A slice of sleep, not give_up_time: a delay reads neither the line nor the keys,
+    // and waking on input nobody reads would only spin.
+    sleep_wait(SliceMs);
     const std::int32_t now = milliseconds_now();
     if (now > end || now < start) return;
   }
