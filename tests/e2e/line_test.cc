@@ -108,6 +108,9 @@ TEST(LineCall, HangUpAtThePromptEndsTheCall) {
   ASSERT_TRUE(door.wait_caller(Offer));
   door.hang_up();
   ASSERT_TRUE(door.exits_with(0));
+  // The headless door's standard output, a pipe here, is the sysop's record of the call.
+  EXPECT_NE(door.console().all().find(Offer), std::string::npos) << door.transcript();
+  EXPECT_NE(door.console().all().find("Carrier Lost ..."), std::string::npos) << door.transcript();
   EXPECT_EQ(dir.read(files::caller_log),
             fixture::kit_log_line("JOHN DOE into The Zelvan at 14:05") + fixture::kit_log_line("Carrier Lost ...") +
                 fixture::kit_log_line("Minutes Used: 6") +
