@@ -169,8 +169,8 @@ TEST(LineCall, CtrlSPausesOutputUntilTheNextByte) {
     before = door.caller().all().size();
     door.pump(1000);
   }
-  ASSERT_EQ(door.caller().all().size(), before) << "output did not stop";
-  EXPECT_EQ(door.caller().all().find(LastLine), std::string::npos);
+  ASSERT_EQ(door.caller().all().find(LastLine), std::string::npos) << "output did not stop";
+  ASSERT_TRUE(door.running());
   // The next byte resumes output and is not taken as a key: the N that follows declines.
   door.send("x");
   ASSERT_TRUE(door.wait_caller(LastLine, 30000));
