@@ -1,12 +1,14 @@
 // Display files, interim form: the named file's lines are shown through
 // show_line with their macros expanded; an empty name or a file that cannot be
-// opened shows nothing. Paging and stopping through the More pager, the
+// opened shows nothing. A caller's Ctrl-K (output aborted) ends the display at
+// the next line. Paging and stopping through the More pager, the
 // graphics, language and security-level variants, the $NOMACS$ and $HELPFILE$
 // directives, help topics and result reports come with the full form.
 #include "kit/display/display_file.h"
 
 #include "kit/console/output.h"
 #include "kit/console/text_file.h"
+#include "kit/startup/door_state.h"
 
 void display_file(std::string_view name, std::int16_t kind) {
   (void)kind;  // every kind shows its lines the same way for now
@@ -15,7 +17,7 @@ void display_file(std::string_view name, std::int16_t kind) {
   kit_text_assign(file, name);
   if (!kit_text_reset(file)) return;
   ShortString line;
-  while (kit_text_read_line(file, line)) show_line(text_of(line));
+  while (door.line_counter < Aborted && kit_text_read_line(file, line)) show_line(text_of(line));
   kit_text_close(file);
 }
 

@@ -149,9 +149,6 @@ TEST(LineCall, CtrlKCutsALongOutput) {
   const std::string seen = door.caller().all();
   door.send("N\r");
   ASSERT_TRUE(door.exits_with(0));
-  // Ending the display at the mark needs the display files' paging, which the interim
-  // display of this version does not do yet (it shows every line).
-  GTEST_SKIP() << "waits on the display files' paging: the display goes on after the ^K mark";
   EXPECT_EQ(seen.find(LastLine), std::string::npos)
       << "the output went on to its end; ^K at " << seen.find("^K") << " of " << seen.size()
       << " bytes, Ctrl-K sent after " << sent_at << " bytes";
