@@ -18,7 +18,6 @@
 #include "kit/console/time_limits.h"
 #include "kit/display/display_file.h"
 #include "kit/dos/dos_calls.h"
-#include "kit/dos/failure.h"
 #include "kit/host/caller_log.h"
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
@@ -27,7 +26,6 @@
 #include "kit/util/clocks.h"
 #include "kit/util/dates.h"
 #include "kit/util/text.h"
-#include "platform/process.h"
 
 namespace {
 
@@ -50,7 +48,7 @@ void read_control_file() {
   kit_text_assign(file, text_of(door.config_file));
   // A missing file is not reported by the DOS layer and leaves no error code behind.
   dos.last_error = 0;
-  if (!kit_text_reset(file)) door_io_error(file.io_result);
+  if (!kit_text_reset(file)) kit_io_error_exit(file.io_result);
   ShortString driver_line;
   kit_text_read_line(file, driver_line);
   for (ShortString* field : ControlFields) {
@@ -114,10 +112,6 @@ void thank_caller_if_leaving() {
   new_line();
   show_line("@X0A Thanks for calling @X0D@BOARDNAME@");
   new_line();
-}
-
-void door_io_error(int dos_error) {
-  runtime_error_exit(dos_error, code_address(__builtin_return_address(0)));
 }
 
 void door_main() {

@@ -10,6 +10,3 @@ void goodbye_countdown();
 // When the call is ending (logoff set): the "Thanks for calling" line between blank lines.
 void thank_caller_if_leaving();
 
-// Ends the program through the run-time error report for an I/O error (a DOS error code)
-// of one of the door's own files.
-[[noreturn]] void door_io_error(int dos_error);

@@ -6,6 +6,7 @@
 
 #include "door/door_flow.h"
 #include "kit/console/output.h"
+#include "kit/console/text_file.h"
 #include "kit/console/time_limits.h"
 #include "kit/dos/dos_calls.h"
 #include "kit/host/caller_log.h"
@@ -34,7 +35,7 @@ std::int32_t measure_offered_file() {
   // A missing file is not reported by the DOS layer and leaves no error code behind.
   dos.last_error = 0;
   std::int16_t handle = dos_open(text_of(name), 0);
-  if (handle == -1) door_io_error(dos.last_error != 0 ? dos.last_error : DosFileNotFound);
+  if (handle == -1) kit_io_error_exit(dos.last_error != 0 ? dos.last_error : DosFileNotFound);
   dos_lseek(handle, 0, 2);
   std::int32_t size = dos_position();
   dos_close(handle);

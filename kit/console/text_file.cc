@@ -11,6 +11,7 @@
 #include "kit/dos/dos_calls.h"
 #include "kit/dos/failure.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -81,8 +82,7 @@ int peek_byte(KitTextFile& f) {
 }  // namespace
 
 [[noreturn]] __attribute__((noinline)) void kit_io_error_exit(int dos_error) {
-  auto address = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
-  runtime_error_exit(dos_error, static_cast<std::uint32_t>(address));
+  runtime_error_exit(dos_error, code_address(__builtin_return_address(0)));
 }
 
 void kit_text_assign(KitTextFile& f, std::string_view name) {
