@@ -125,7 +125,7 @@ void countdown_wait(int max_ms) {
   memory_console.keys += keys_during_wait;
   keys_during_wait.clear();
 }
-const ClockOps CountdownClock{countdown_now, countdown_wait};
+const ClockOps CountdownClock{countdown_now, countdown_wait, countdown_wait};
 
 TEST_F(DoorParts, GoodbyeCountdown) {
   struct Case {
