@@ -71,7 +71,7 @@ constexpr ErrnoCode ErrnoCodes[] = {
     {ENOLCK, 36},
     {ENOSPC, 39},
     {EDQUOT, 39},
-    {EEXIST, 80},
+    {EEXIST, DosFileExists},
     {EFBIG, 39},
 };
 constexpr int DosGeneralFailure = 31;
@@ -203,6 +203,11 @@ int file_open(std::string_view dos_name, int access, int* dos_error) {
 int file_create(std::string_view dos_name, int* dos_error) {
   if (files_take_failure(dos_error)) return -1;
   return files_open_path(resolve_dos_path(dos_name), O_RDWR | O_CREAT | O_TRUNC, dos_error);
+}
+
+int file_create_new(std::string_view dos_name, int* dos_error) {
+  if (files_take_failure(dos_error)) return -1;
+  return files_open_path(resolve_dos_path(dos_name), O_RDWR | O_CREAT | O_EXCL, dos_error);
 }
 
 int file_read(int fd, void* buffer, int count, int* dos_error) {

@@ -18,6 +18,7 @@ constexpr int DosPathNotFound = 3;
 constexpr int DosTooManyOpen = 4;
 constexpr int DosAccessDenied = 5;
 constexpr int DosInvalidHandle = 6;
+constexpr int DosFileExists = 80;
 
 // The host path for a DOS name.
 std::string resolve_dos_path(std::string_view dos_name);
@@ -27,6 +28,9 @@ int file_open(std::string_view dos_name, int access, int* dos_error);
 
 // Creates or truncates a file for reading and writing. A descriptor, or -1 with *dos_error set.
 int file_create(std::string_view dos_name, int* dos_error);
+
+// Creates a file that must not exist yet (DosFileExists when it does), for reading and writing.
+int file_create_new(std::string_view dos_name, int* dos_error);
 
 // Reads up to count bytes: the count read (0 at the end), or -1 with *dos_error set.
 int file_read(int fd, void* buffer, int count, int* dos_error);

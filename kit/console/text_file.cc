@@ -107,7 +107,10 @@ bool kit_text_rewrite(KitTextFile& f) { return opened(f, dos_create(text_of(f.na
 // node wrote between our create and our lock.
 bool kit_text_append(KitTextFile& f) {
   std::string_view name = text_of(f.name);
-  std::int16_t handle = dos_exists(name) ? dos_open(name, 2) : dos_create(name);
+  // A missing file is created without truncating, so two nodes making the same log at once
+  // both keep their lines: the one that loses the race opens the other's file.
+  std::int16_t handle = dos_exists(name) ? dos_open(name, 2) : dos_create_new(name);
+  if (handle < 0 && dos.last_error == DosFileExists) handle = dos_open(name, 2);
   if (!opened(f, handle, TextMode::Writing)) return false;
   dos_lock_append(handle);
   dos_seek_eof_mark(handle);

@@ -113,6 +113,20 @@ std::int16_t dos_create(std::string_view name) {
   return static_cast<std::int16_t>(dos_report_success(handle));
 }
 
+std::int16_t dos_create_new(std::string_view name) {
+  if (!dos_prepare_name(name)) return -1;
+  int code = 0;
+  int handle = file_create_new(text_of(dos.current_name), &code);
+  // An existing file is an answer (another node made it first), not a failure.
+  if (handle < 0 && code == DosFileExists) {
+    dos.last_error = DosFileExists;
+    return -1;
+  }
+  if (handle < 0) return static_cast<std::int16_t>(dos_report_failure(OpCreate, code));
+  dos_record_handle_name(handle);
+  return static_cast<std::int16_t>(dos_report_success(handle));
+}
+
 int dos_read(std::int16_t handle, void* buffer, std::uint16_t count) {
   if (dos.retry_count < 1) return 0;
   for (int attempt = 1; attempt <= dos.retry_count; ++attempt) {

@@ -25,6 +25,8 @@ void dos_init_retry_count();
 
 std::int16_t dos_open(std::string_view name, int access);                     // handle or -1
 std::int16_t dos_create(std::string_view name);                               // handle or -1
+// Creates a file that does not exist yet; -1 with last_error DosFileExists, unreported, when it does.
+std::int16_t dos_create_new(std::string_view name);
 int dos_read(std::int16_t handle, void* buffer, std::uint16_t count);         // bytes, or -1
 int dos_write(std::int16_t handle, const void* buffer, std::uint16_t count);  // bytes, or -1
 void dos_lseek(std::int16_t handle, std::int32_t offset, int method);

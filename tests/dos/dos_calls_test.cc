@@ -339,6 +339,20 @@ TEST_F(DosCallsTest, CreateTruncatesAndSeeksReportThePosition) {
   EXPECT_EQ(read_file("F.TXT"), "0123456789");
 }
 
+// A create that must not truncate: another node's file is left whole and the answer is quiet.
+TEST_F(DosCallsTest, CreateNewRefusesAnExistingFileWithoutTouchingIt) {
+  write_file("LOG", "first node's line");
+  EXPECT_EQ(dos_create_new("LOG"), -1);
+  EXPECT_EQ(dos.last_error, DosFileExists);
+  EXPECT_EQ(reports(), 0);
+  EXPECT_EQ(read_file("LOG"), "first node's line");
+  std::int16_t h = dos_create_new("NEW");
+  ASSERT_GE(h, 0);
+  dos_write(h, "x", 1);
+  dos_close(h);
+  EXPECT_EQ(read_file("NEW"), "x");
+}
+
 // ---- exists, delete, rename ----
 
 TEST_F(DosCallsTest, ExistsDeleteAndRename) {
