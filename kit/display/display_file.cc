@@ -8,6 +8,7 @@
 
 #include "kit/console/output.h"
 #include "kit/console/text_file.h"
+#include "kit/console/time_limits.h"
 #include "kit/startup/door_state.h"
 
 void display_file(std::string_view name, std::int16_t kind) {
@@ -17,7 +18,17 @@ void display_file(std::string_view name, std::int16_t kind) {
   kit_text_assign(file, name);
   if (!kit_text_reset(file)) return;
   ShortString line;
-  while (door.line_counter < Aborted && kit_text_read_line(file, line)) show_line(text_of(line));
+  // No paging yet: each line is shown non-stop, so only a Ctrl-K (which raises the counter to
+  // its abort state) ends the display early. The minutes left are refreshed as a page
+  // decision would, for the prompt that follows.
+  const std::int16_t saved = door.line_counter;
+  while (kit_text_read_line(file, line)) {
+    door.line_counter = NonStop;
+    show_line(text_of(line));
+    minutes_remaining();
+    if (door.line_counter >= Aborted) break;
+  }
+  if (door.line_counter < Aborted) door.line_counter = saved;
   kit_text_close(file);
 }
 
