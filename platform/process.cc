@@ -23,11 +23,8 @@
 
 namespace {
 
-constexpr int FatalExitCode = 99;
-
 // Run-time error codes, in the numbering a developer of the kit knows.
 constexpr int RuntimeDivisionByZero = 200;
-constexpr int RuntimeHeapOverflow = 203;
 constexpr int RuntimeFloatOverflow = 205;
 constexpr int RuntimeFloatUnderflow = 206;
 constexpr int RuntimeInvalidFloat = 207;

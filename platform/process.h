@@ -6,6 +6,12 @@
 #include <string>
 #include <string_view>
 
+// The exit code of every end through the fatal path.
+constexpr int FatalExitCode = 99;
+
+// The run-time error code of an allocation that cannot be met (heap overflow).
+constexpr int RuntimeHeapOverflow = 203;
+
 // The value of an environment variable; empty when unset.
 std::string env_get(std::string_view name);
 

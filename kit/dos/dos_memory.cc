@@ -13,7 +13,6 @@
 namespace {
 
 constexpr std::int32_t LargestFreeBlock = 512 * 1024;
-constexpr int OutOfMemoryExitCode = 99;
 
 // The refusal: what could not be had and what is left, then the program stops.
 [[noreturn]] void dos_getmem_failed(std::uint16_t size) {
@@ -27,7 +26,7 @@ constexpr int OutOfMemoryExitCode = 99;
   add_text(line, " bytes.");
   local_write(text_of(line));
   com_close();
-  process_exit(OutOfMemoryExitCode);
+  process_exit(FatalExitCode);
 }
 
 }  // namespace

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int FatalExitCode = 99;
 constexpr std::string_view ErrorLogName = "$door.err";
 constexpr int PauseSteps = 150;  // 150 waits of 100 ms: the 15-second pause
 constexpr std::int32_t PauseStepMs = 100;

@@ -11,11 +11,11 @@
 #include "kit/dos/dos_calls.h"
 #include "kit/dos/failure.h"
 #include "kit/util/short_string.h"
+#include "platform/process.h"
 
 namespace {
 
 constexpr int AppendCapacity = 128;
-constexpr int HeapOverflowCode = 203;
 
 StoredTextAllocator allocator = nullptr;
 
@@ -27,7 +27,7 @@ void* allocate(std::size_t size) { return allocator ? allocator(size) : std::mal
   add_text(line, text_of(text));
   add_text(line, "]");
   write_diagnostic_line(text_of(line));
-  runtime_error_exit(HeapOverflowCode, 0);
+  runtime_error_exit(RuntimeHeapOverflow, 0);
 }
 
 }  // namespace
