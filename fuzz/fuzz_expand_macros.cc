@@ -5,28 +5,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fuzz/fuzz_kit.h"
 #include "kit/console/macros.h"
-#include "kit/dos/dos_calls.h"
-#include "kit/startup/door_state.h"
-#include "platform/memory/memory_clock.h"
-#include "platform/memory/memory_console.h"
-#include "platform/memory/memory_line.h"
 
 namespace {
 
-// A fresh kit on the in-memory platform: a local call that shows output on the local screen.
+// A fresh kit; bit 1 of flags queues four Enter keys, which a @WAIT@ in the text takes.
 void reset_kit(std::uint8_t flags) {
-  memory_clock_install(LocalTime{1991, 11, 28, 14, 5, 0, 0});
-  memory_console_install();
-  memory_line_install();
-  door = DoorState{};
-  dos = DosLayer{};
-  door.exchange.bytes[ExDisplay] = '-';
-  set_record_word(door.exchange.bytes, ExMinutesAllowed, 60);
-  set_record_word(door.exchange.bytes, ExLoginMinute, 14 * 60);
-  door.user.bytes[UsPageLength] = 23;
-  door.host.keyboard_timeout = 1;  // @WAIT@ without keys ends through the keyboard time-out
-  door.graphics = (flags & 1) != 0;
+  fuzz_kit_reset(flags);
   memory_console.keys = (flags & 2) != 0 ? "\r\r\r\r" : "";
 }
 

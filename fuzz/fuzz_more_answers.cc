@@ -6,28 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/fuzz_kit.h"
 #include "kit/console/prompts.h"
-#include "kit/dos/dos_calls.h"
-#include "kit/startup/door_state.h"
-#include "platform/memory/memory_clock.h"
-#include "platform/memory/memory_console.h"
-#include "platform/memory/memory_line.h"
 
 namespace {
 
-// A local call at the end of a 23-line page; without keys the keyboard time-out ends the call.
+// A fresh kit at the end of a 23-line page; bit 1 of flags asks for non-stop mode.
 void reset_kit(std::uint8_t flags) {
-  memory_clock_install(LocalTime{1991, 11, 28, 14, 5, 0, 0});
-  memory_console_install();
-  memory_line_install();
-  door = DoorState{};
-  dos = DosLayer{};
-  door.exchange.bytes[ExDisplay] = '-';
-  set_record_word(door.exchange.bytes, ExMinutesAllowed, 60);
-  set_record_word(door.exchange.bytes, ExLoginMinute, 14 * 60);
-  door.user.bytes[UsPageLength] = 23;
-  door.host.keyboard_timeout = 1;
-  door.graphics = (flags & 1) != 0;
+  fuzz_kit_reset(flags);
   door.mode_letter = (flags & 2) != 0 ? 'K' : '-';
   door.line_counter = 24;
 }

@@ -85,6 +85,11 @@ constexpr std::uint8_t LetterScanCodes[26] = {
     0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,
 };
 
+// A byte that may end ESC O x or ESC [ [ x; a control byte (the next ESC, a typed Enter) never does.
+bool is_short_final(char c) {
+  return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) <= 0x7E;
+}
+
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 std::uint8_t letter_scan(char c) { return LetterScanCodes[(c >= 'a' ? c - 'a' : c - 'A')]; }
@@ -104,7 +109,10 @@ const KeySequence* table_match(std::string_view input, bool& prefix) {
 // The length of a complete CSI sequence (ESC [ parameters intermediates final), 0 while incomplete.
 int csi_length(std::string_view input) {
   std::size_t i = 2;
-  if (input.size() > 2 && input[2] == '[') return input.size() > 3 ? 4 : 0;  // ESC [ [ x
+  if (input.size() > 2 && input[2] == '[') {  // ESC [ [ x; broken: swallow ESC [ [
+    if (input.size() == 3) return 0;
+    return is_short_final(input[3]) ? 4 : 3;
+  }
   while (i < input.size()) {
     auto c = static_cast<unsigned char>(input[i]);
     if (c >= 0x40 && c <= 0x7E) return static_cast<int>(i + 1);
@@ -128,7 +136,7 @@ KeyDecodeResult key_decode(std::string_view input, bool no_more) {
     if (n > 0) return done(n, 0);
     return no_more ? done(static_cast<int>(input.size()), 0) : KeyDecodeResult{KeyDecode::NeedMore, 0, 0};
   }
-  if (input[1] == 'O' && input.size() > 2) return done(3, 0);
+  if (input[1] == 'O' && input.size() > 2 && is_short_final(input[2])) return done(3, 0);
   if (is_letter(input[1])) return done(2, letter_scan(input[1]));
   return {};
 }

@@ -1,0 +1,28 @@
+// The fuzz targets' fresh kit on the in-memory platform: a local call of a caller
+// with 60 minutes from 14:00 and a 23-line page, whose output goes to the local
+// screen. Without keys the one-minute keyboard time-out ends the call, so no
+// target can wait for ever.
+#pragma once
+
+#include <cstdint>
+
+#include "kit/dos/dos_calls.h"
+#include "kit/startup/door_state.h"
+#include "platform/memory/memory_clock.h"
+#include "platform/memory/memory_console.h"
+#include "platform/memory/memory_line.h"
+
+// Bit 0 of flags turns colour on.
+inline void fuzz_kit_reset(std::uint8_t flags) {
+  memory_clock_install(LocalTime{1991, 11, 28, 14, 5, 0, 0});
+  memory_console_install();
+  memory_line_install();
+  door = DoorState{};
+  dos = DosLayer{};
+  door.exchange.bytes[ExDisplay] = '-';
+  set_record_word(door.exchange.bytes, ExMinutesAllowed, 60);
+  set_record_word(door.exchange.bytes, ExLoginMinute, 14 * 60);
+  door.user.bytes[UsPageLength] = 23;
+  door.host.keyboard_timeout = 1;
+  door.graphics = (flags & 1) != 0;
+}
