@@ -1,7 +1,7 @@
 // Display files, interim form: the named file's lines are shown through
 // show_line with their macros expanded; an empty name or a file that cannot be
-// opened shows nothing. A caller's Ctrl-K (output aborted) ends the display at
-// the next line. Paging and stopping through the More pager, the
+// opened shows nothing. A caller's Ctrl-K (output aborted) or the end of the call
+// (a lost carrier, say) ends the display at the next line. Paging and stopping through the More pager, the
 // graphics, language and security-level variants, the $NOMACS$ and $HELPFILE$
 // directives, help topics and result reports come with the full form.
 #include "kit/display/display_file.h"
@@ -26,7 +26,7 @@ void display_file(std::string_view name, std::int16_t kind) {
     door.line_counter = NonStop;
     show_line(text_of(line));
     minutes_remaining();
-    if (door.line_counter >= Aborted) break;
+    if (door.line_counter >= Aborted || door.logoff) break;
   }
   if (door.line_counter < Aborted) door.line_counter = saved;
   kit_text_close(file);
