@@ -4,12 +4,8 @@
 # the door process used in that time are printed beside the wall time, once with the BIOS driver and
 # once with the interrupt driver. Usage: bench/idle_cpu.sh BUILD_DIR [SECONDS]
 set -euo pipefail
-build=$(cd "${1:-build}" && pwd)
 seconds=${2:-10}
-top=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d /tmp/zelvan-idle.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-cp -r "$top/samples/." "$work/"
+source "$(dirname "$0")/lib/samples.bash" "${1:-build}" idle
 
 python3 - "$build/zelvan" "$work" "$seconds" <<'EOF'
 import os, select, socket, subprocess, sys, time

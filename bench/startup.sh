@@ -3,12 +3,8 @@
 # system, beside the time to exec a trivial program (/bin/true) the same way, and the door's peak
 # resident memory at that prompt. Usage: bench/startup.sh BUILD_DIR [RUNS]
 set -euo pipefail
-build=$(cd "${1:-build}" && pwd)
 runs=${2:-20}
-top=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d /tmp/zelvan-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-cp -r "$top/samples/." "$work/"
+source "$(dirname "$0")/lib/samples.bash" "${1:-build}" bench
 
 python3 - "$build/zelvan" "$work" "$runs" <<'PY'
 import os, subprocess, sys, time

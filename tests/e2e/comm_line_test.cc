@@ -4,40 +4,28 @@
 
 #include <thread>
 
-#include "tests/e2e/harness.h"
+#include "tests/e2e/scenario.h"
 
 namespace {
 
+using e2e::AfternoonFast;
+using e2e::call_over;
 using e2e::DoorProcess;
-using e2e::Line;
-using e2e::RunOptions;
+using e2e::Offer;
 using fixture::StandardSystem;
 using fixture::SystemDir;
 namespace files = fixture::files;
 
-constexpr const char* Offer = "Do you want to download ZELVAN.ZIP?";
 constexpr const char* CarrierLost = "Carrier Lost ...";
 
-RunOptions comm_run(Line line, const char* faketime = "@2026-12-20 14:05:00") {
-  RunOptions options;
-  options.line = line;
-  options.faketime = faketime;
-  return options;
-}
-
-struct LineCase {
-  const char* name;
-  Line line;
-};
-
-class CommHangUp : public ::testing::TestWithParam<LineCase> {};
+class CommHangUp : public ::testing::TestWithParam<e2e::LineCase> {};
 
 // EOF on a socket or pipe, EIO and POLLHUP on a pty: each is a lost carrier, logged once.
 TEST_P(CommHangUp, CallerHangingUpAtThePromptIsCarrierLoss) {
   SystemDir dir;
   StandardSystem sys;
   sys.write_to(dir);
-  DoorProcess door(dir, comm_run(GetParam().line, "@2026-12-20 14:05:00 x10"));
+  DoorProcess door(dir, call_over(GetParam().line, AfternoonFast));
   ASSERT_TRUE(door.wait_caller(Offer));
   ASSERT_TRUE(door.wait_caller("(Enter=yes) "));
   door.hang_up();
@@ -49,49 +37,15 @@ TEST_P(CommHangUp, CallerHangingUpAtThePromptIsCarrierLoss) {
   EXPECT_NE(log.find("JOHN DOE Off Abnormally"), std::string::npos) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLine, CommHangUp,
-                         ::testing::Values(LineCase{"Socket", Line::Socket},
-                                           LineCase{"StdioPipes", Line::StdioPipes},
-                                           LineCase{"StdioPty", Line::StdioPty}, LineCase{"Tcp", Line::Tcp},
-                                           LineCase{"Unix", Line::Unix},
-                                           LineCase{"PtyDevice", Line::PtyDevice}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-std::string long_welcome(int lines) {
-  std::string text;
-  char line[64];
-  for (int n = 1; n <= lines; ++n) {
-    std::snprintf(line, sizeof line, "Line %05d of the long welcome screen\r\n", n);
-    text += line;
-  }
-  return text;
-}
+INSTANTIATE_TEST_SUITE_P(EveryLine, CommHangUp, ::testing::ValuesIn(e2e::EveryLine), e2e::line_case_name);
 
 constexpr int WelcomeLines = 3000;
-constexpr const char* LastLine = "Line 03000 of the long welcome screen";
+const std::string LastLine = e2e::welcome_line(WelcomeLines);
 
 // A call at ten times the clock's speed whose unpaged welcome screen is long.
-struct LongWelcomeCall {
-  SystemDir dir;
-  StandardSystem sys;
-  std::unique_ptr<DoorProcess> door;
-  LongWelcomeCall() {
-    sys.welcome = long_welcome(WelcomeLines);
-    sys.users[1].page_length = 0;
-    sys.write_to(dir);
-    door = std::make_unique<DoorProcess>(dir, comm_run(Line::Socket, "@2026-12-20 14:05:00 x10"));
-  }
+struct LongWelcomeCall : e2e::LongWelcomeCall {
+  LongWelcomeCall() : e2e::LongWelcomeCall(WelcomeLines, AfternoonFast) {}
 };
-
-// Reads until nothing has come for a whole (real) second; the size received.
-std::size_t pump_until_quiet(DoorProcess& door) {
-  std::size_t before = 0;
-  for (int i = 0; i < 30 && (i == 0 || door.caller().all().size() != before); ++i) {
-    before = door.caller().all().size();
-    door.pump(1000);
-  }
-  return door.caller().all().size();
-}
 
 // The caller pauses with Ctrl-S and never sends another byte: a minute later the output goes on by itself.
 TEST(CommPause, SilentPauseLapsesAfterAMinute) {
@@ -99,7 +53,7 @@ TEST(CommPause, SilentPauseLapsesAfterAMinute) {
   DoorProcess& door = *call.door;
   ASSERT_TRUE(door.wait_caller("Line 00010 of"));
   door.send("\x13");
-  const std::size_t stopped_at = pump_until_quiet(door);
+  const std::size_t stopped_at = e2e::pump_until_quiet(door, 30);
   ASSERT_EQ(door.caller().all().find(LastLine), std::string::npos) << "output did not stop";
   ASSERT_TRUE(door.wait_caller(LastLine, 15000));
   ASSERT_TRUE(door.wait_caller("(Enter=yes) "));

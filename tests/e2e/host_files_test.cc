@@ -5,20 +5,19 @@
 
 #include <random>
 
-#include "tests/e2e/harness.h"
+#include "tests/e2e/scenario.h"
 
 namespace {
 
+using e2e::AfternoonFast;
+using e2e::call_over;
 using e2e::DoorProcess;
 using e2e::Line;
+using e2e::Offer;
 using e2e::RunOptions;
-using fixture::SystemDir;
 using fixture::StandardSystem;
+using fixture::SystemDir;
 namespace files = fixture::files;
-
-constexpr const char* Afternoon = "@2026-12-20 14:05:00";
-// The fatal path's 15-second pause, run ten times faster.
-constexpr const char* AfternoonFast = "@2026-12-20 14:05:00 x10";
 
 // The two lines a fatal error adds to $door.err: the heading and the message.
 struct ErrorEntry {
@@ -39,18 +38,29 @@ ErrorEntry read_error_log(const SystemDir& dir) {
   return e;
 }
 
+// A modem call that ends in the fatal path: exit 99 and a whole entry in $door.err.
+struct FatalEnd {
+  ErrorEntry entry;
+  std::string caller_saw;
+};
+
+void run_to_fatal_end(const SystemDir& dir, FatalEnd& end) {
+  DoorProcess door(dir, call_over(Line::Socket, AfternoonFast));
+  ASSERT_TRUE(door.exits_with(99, 60000));
+  end.entry = read_error_log(dir);
+  end.caller_saw = door.caller().all();
+  ASSERT_TRUE(end.entry.complete) << e2e::visible(dir.read(files::error_log)) << door.transcript();
+}
+
 // A modem call whose start fails: the report, exit 99 and the host's files untouched.
 void expect_fatal_start(const SystemDir& dir, const StandardSystem& sys, std::string_view message) {
-  RunOptions options;
-  options.faketime = AfternoonFast;
-  DoorProcess door(dir, options);
-  ASSERT_TRUE(door.exits_with(99, 60000));
-  const ErrorEntry entry = read_error_log(dir);
-  ASSERT_TRUE(entry.complete) << e2e::visible(dir.read(files::error_log)) << door.transcript();
+  FatalEnd end;
+  ASSERT_NO_FATAL_FAILURE(run_to_fatal_end(dir, end));
+  const ErrorEntry& entry = end.entry;
   EXPECT_EQ(entry.message, message);
   EXPECT_EQ(entry.heading.substr(0, 15), "12-20-26 14:05 ") << entry.heading;
   // The port is not open yet: the caller receives nothing.
-  EXPECT_EQ(door.caller().all(), "");
+  EXPECT_EQ(end.caller_saw, "");
   if (sys.write_exchange) {
     EXPECT_EQ(dir.read(files::exchange), fixture::exchange_bytes(sys.exchange));
   }
@@ -102,16 +112,13 @@ TEST(HostFiles, GarbageExchangeRecordNamesARecordBeyondTheUserFile) {
   std::string garbage(144, '\0');
   std::mt19937 random(7);
   for (char& c : garbage) c = static_cast<char>(random() % 256);
-  garbage[84] = 'X';                                      // a name, so the record names a caller
-  garbage.replace(23, 2, fixture::le16(48879));           // ... of record 48879
-  garbage[18] = '9';                                      // not a local connection
+  garbage[84] = 'X';                             // a name, so the record names a caller
+  garbage.replace(23, 2, fixture::le16(48879));  // ... of record 48879
+  garbage[18] = '9';                             // not a local connection
   dir.write(files::exchange, garbage);
-  RunOptions options;
-  options.faketime = AfternoonFast;
-  DoorProcess door(dir, options);
-  ASSERT_TRUE(door.exits_with(99, 60000));
-  const ErrorEntry entry = read_error_log(dir);
-  ASSERT_TRUE(entry.complete) << e2e::visible(dir.read(files::error_log));
+  FatalEnd end;
+  ASSERT_NO_FATAL_FAILURE(run_to_fatal_end(dir, end));
+  const ErrorEntry& entry = end.entry;
   EXPECT_EQ(entry.message.substr(0, 37), " Error: ATTEMPTED READ BEYOND EOF, FN") << entry.message;
   EXPECT_NE(entry.message.find("N=48,878 EOF=2"), std::string::npos) << entry.message;
   EXPECT_EQ(dir.read(files::exchange), garbage);
@@ -124,12 +131,9 @@ TEST(HostFiles, UserFileEndingInsideTheCallersRecordIsAReadFailure) {
   sys.write_to(dir);
   const std::string users = sys.users_bytes().substr(0, 500);  // record 2 cut after 100 bytes
   dir.write(files::users, users);
-  RunOptions options;
-  options.faketime = AfternoonFast;
-  DoorProcess door(dir, options);
-  ASSERT_TRUE(door.exits_with(99, 60000));
-  const ErrorEntry entry = read_error_log(dir);
-  ASSERT_TRUE(entry.complete) << e2e::visible(dir.read(files::error_log));
+  FatalEnd end;
+  ASSERT_NO_FATAL_FAILURE(run_to_fatal_end(dir, end));
+  const ErrorEntry& entry = end.entry;
   EXPECT_EQ(entry.message, " Error: READ FAILURE, FN=C:\\PCB\\USERS B=400 N=100 P=400");
   EXPECT_EQ(dir.read(files::exchange), fixture::exchange_bytes(sys.exchange));
   EXPECT_EQ(dir.read(files::users), users);
@@ -146,7 +150,8 @@ TEST(HostFiles, ShortOrGarbageHostConfigurationEndsInAReportWithNothingWritten) 
   };
   const Case cases[] = {
       // Ten lines: the user file's line reads as the end mark, a name no file has.
-      {"short", fixture::host_config_text(fixture::standard_host_config(), 10), " Error: [9,999] Can't open: "},
+      {"short", fixture::host_config_text(fixture::standard_host_config(), 10),
+       " Error: [9,999] Can't open: "},
       {"garbage", garbage, " Error: "},
   };
   for (const Case& c : cases) {
@@ -155,12 +160,9 @@ TEST(HostFiles, ShortOrGarbageHostConfigurationEndsInAReportWithNothingWritten) 
     StandardSystem sys;
     sys.write_to(dir);
     dir.write(files::host_config, c.text);
-    RunOptions options;
-    options.faketime = AfternoonFast;
-    DoorProcess door(dir, options);
-    ASSERT_TRUE(door.exits_with(99, 60000));
-    const ErrorEntry entry = read_error_log(dir);
-    ASSERT_TRUE(entry.complete) << e2e::visible(dir.read(files::error_log)) << door.transcript();
+    FatalEnd end;
+    ASSERT_NO_FATAL_FAILURE(run_to_fatal_end(dir, end));
+    const ErrorEntry& entry = end.entry;
     EXPECT_EQ(entry.message.substr(0, std::string_view(c.message_start).size()), c.message_start)
         << e2e::visible(entry.message);
     EXPECT_EQ(dir.read(files::exchange), fixture::exchange_bytes(sys.exchange));
@@ -173,13 +175,11 @@ TEST(HostFiles, LocalCallDeclinedWritesUserRecordOneBackAndNoExchangeFile) {
   StandardSystem sys;
   sys.write_exchange = false;
   sys.write_to(dir);
-  RunOptions options;
+  RunOptions options = call_over(Line::None);
   options.args.push_back("LOCAL");
-  options.line = Line::None;
   options.console = e2e::Console::Pty;
-  options.faketime = Afternoon;
   DoorProcess door(dir, options);
-  ASSERT_TRUE(door.wait_screen("Do you want to download ZELVAN.ZIP?"));
+  ASSERT_TRUE(door.wait_screen(Offer));
   door.type_local("N\r");
   ASSERT_TRUE(door.exits_with(0));
   EXPECT_EQ(dir.read(files::users), sys.users_bytes());
@@ -197,24 +197,24 @@ TEST(HostFiles, LocalGuestTypesNameAndCityAndIsLoggedOff) {
   sys.users[0].last_date_on = "261219";
   sys.users[0].minutes_today = 30;
   sys.write_to(dir);
-  RunOptions options;
-  options.line = Line::None;
+  RunOptions options = call_over(Line::None);
   options.console = e2e::Console::Pty;
-  options.faketime = Afternoon;
   DoorProcess door(dir, options);
   ASSERT_TRUE(door.wait_screen("What are your REAL First & Last Names?"));
   door.type_local(" jane roe \r");
   ASSERT_TRUE(door.wait_screen("Where are you calling from?"));
   door.type_local("paris\r");
-  ASSERT_TRUE(door.wait_screen("Do you want to download ZELVAN.ZIP?"));
+  ASSERT_TRUE(door.wait_screen(Offer));
   door.type_local("N\r");
   ASSERT_TRUE(door.wait_screen("Thanks for calling ZELVAN TEST BBS"));
   ASSERT_TRUE(door.exits_with(0));
 
   // Leading blank removed, trailing blank kept, upper case; 14:00 to 14:05 is 6 minutes.
   EXPECT_EQ(dir.read(files::caller_log),
-            fixture::kit_log_line("JANE ROE  into The Zelvan at 14:05") + fixture::kit_log_line("Minutes Used: 6") +
-                fixture::caller_log_line("12-20-26 (14:05)  GUEST ACCOUNT Off Abnormally") + fixture::asterisk_line());
+            fixture::kit_log_line("JANE ROE  into The Zelvan at 14:05") +
+                fixture::kit_log_line("Minutes Used: 6") +
+                fixture::caller_log_line("12-20-26 (14:05)  GUEST ACCOUNT Off Abnormally") +
+                fixture::asterisk_line());
   // A new day: minutes used today start again from 0; last date and time on are set.
   std::string expected_user = sys.users_bytes();
   expected_user.replace(fixture::user_offset::last_date_on, 6, "261220");
@@ -229,10 +229,8 @@ TEST(HostFiles, LocalGuestTypesNameAndCityAndIsLoggedOff) {
 
 // A modem caller who declines goes back to the host; the exchange file comes back whole.
 std::string decline_over_socket(const SystemDir& dir) {
-  RunOptions options;
-  options.faketime = Afternoon;
-  DoorProcess door(dir, options);
-  EXPECT_TRUE(door.wait_caller("Do you want to download ZELVAN.ZIP?"));
+  DoorProcess door(dir, call_over());
+  EXPECT_TRUE(door.wait_caller(Offer));
   door.send("N\r");
   EXPECT_TRUE(door.exits_with(0));
   return dir.read(files::exchange);
@@ -273,10 +271,8 @@ TEST(HostFiles, CallAcrossMidnightChargesTodayOnlyForMinutesSinceMidnight) {
   sys.users[1].last_date_on = "261221";
   sys.users[1].minutes_today = 4;
   sys.write_to(dir);
-  RunOptions options;
-  options.faketime = "@2026-12-21 00:10:00";
-  DoorProcess door(dir, options);
-  ASSERT_TRUE(door.wait_caller("Do you want to download ZELVAN.ZIP?"));
+  DoorProcess door(dir, call_over(Line::Socket, "@2026-12-21 00:10:00"));
+  ASSERT_TRUE(door.wait_caller(Offer));
   door.hang_up();
   ASSERT_TRUE(door.exits_with(0));
   const std::string log = dir.read(files::caller_log);

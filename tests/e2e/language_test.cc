@@ -4,24 +4,17 @@
 // into the event.
 #include <gtest/gtest.h>
 
-#include "tests/e2e/harness.h"
+#include "tests/e2e/scenario.h"
 
 namespace {
 
+using e2e::AfternoonFast;
+using e2e::call_over;
 using e2e::DoorProcess;
-using e2e::RunOptions;
+using e2e::Offer;
 using fixture::StandardSystem;
 using fixture::SystemDir;
 namespace files = fixture::files;
-
-constexpr const char* Afternoon = "@2026-12-20 14:05:00";
-constexpr const char* Offer = "Do you want to download ZELVAN.ZIP?";
-
-RunOptions afternoon() {
-  RunOptions options;
-  options.faketime = Afternoon;
-  return options;
-}
 
 // An event at `time` with no minutes before it.
 void schedule_event(StandardSystem& sys, const std::string& time) {
@@ -38,7 +31,7 @@ TEST(Language, EventTwentyMinutesAwayReducesTheTimeLimitOnce) {
   sys.exchange.minutes_allowed = 65;  // 14:00 to 14:05 used: 60 left
   schedule_event(sys, "14:25");
   sys.write_to(dir);
-  DoorProcess door(dir, afternoon());
+  DoorProcess door(dir, call_over());
   const char* notice = "Time limit reduced from (60) because an event is scheduled in 20 minutes.\r\n";
   ASSERT_TRUE(door.wait_caller(notice));
   ASSERT_TRUE(door.wait_caller("(20 left) "));
@@ -47,7 +40,8 @@ TEST(Language, EventTwentyMinutesAwayReducesTheTimeLimitOnce) {
   ASSERT_TRUE(door.exits_with(0));
   EXPECT_EQ(door.caller().count("Time limit reduced"), 1u) << door.transcript();
   const std::string exchange = dir.read(files::exchange);
-  EXPECT_EQ(static_cast<std::int16_t>(fixture::read_le16(exchange, fixture::exchange_offset::added_minutes)), -40);
+  EXPECT_EQ(static_cast<std::int16_t>(fixture::read_le16(exchange, fixture::exchange_offset::added_minutes)),
+            -40);
   EXPECT_EQ(fixture::read_le16(exchange, fixture::exchange_offset::minutes_left), 20);
 }
 
@@ -60,9 +54,7 @@ TEST(Language, EventNoticeIsNotRepeatedWhenACreditIsCutBack) {
   sys.control.guest_name = "JOHN DOE";
   schedule_event(sys, "14:25");
   sys.write_to(dir);
-  RunOptions options;
-  options.faketime = "@2026-12-20 14:05:00 x10";
-  DoorProcess door(dir, options);
+  DoorProcess door(dir, call_over(e2e::Line::Socket, AfternoonFast));
   ASSERT_TRUE(door.wait_caller("What are your REAL First & Last Names? "));
   door.send("Jane Roe\r");
   ASSERT_TRUE(door.wait_caller("Where are you calling from? "));
@@ -85,7 +77,7 @@ TEST(Language, CallWhoseTimeIsUpEndsWithTimeLimitExceeded) {
   StandardSystem sys;
   sys.exchange.minutes_allowed = 5;  // 14:00 to 14:05: nothing left
   sys.write_to(dir);
-  DoorProcess door(dir, afternoon());
+  DoorProcess door(dir, call_over());
   ASSERT_TRUE(door.wait_caller("Time Limit Exceeded!"));
   ASSERT_TRUE(door.exits_with(0));
   const std::string log = dir.read(files::caller_log);
@@ -101,7 +93,7 @@ std::string estimate_summary(char graphics_mode) {
   StandardSystem sys;
   sys.exchange.graphics_mode = graphics_mode;
   sys.write_to(dir);
-  DoorProcess door(dir, afternoon());
+  DoorProcess door(dir, call_over());
   EXPECT_TRUE(door.wait_caller(Offer));
   door.send("\r");
   EXPECT_TRUE(door.wait_caller("Protocol Choice? "));
@@ -114,7 +106,8 @@ std::string estimate_summary(char graphics_mode) {
   door.hang_up();
   EXPECT_TRUE(door.exits_with(0));
   const std::string log = dir.read(files::caller_log);
-  EXPECT_NE(log.find(fixture::kit_log_line("Estimated Transfer Time: 5.21 minutes")), std::string::npos) << log;
+  EXPECT_NE(log.find(fixture::kit_log_line("Estimated Transfer Time: 5.21 minutes")), std::string::npos)
+      << log;
   return seen;
 }
 
@@ -135,10 +128,11 @@ TEST(Language, EstimateSummaryInTheDoorsColours) {
   const std::string seen = estimate_summary('Y');
   const std::string yellow = sgr("0;1;33"), green = sgr("0;1;32"), red = sgr("0;1;31"), cyan = sgr("0;1;36"),
                     white = sgr("0;1");
-  const std::string expected = yellow + "Download Time:  " + green + "5.21 minutes (approximate) FREE\r\n" + yellow +
-                               "Download Size:  " + green + "60000 bytes (468 blocks)\r\n" + yellow +
-                               "Total Will Be:  " + red + "60000 bytes\r\n" + yellow + "Protocol Type:  " + cyan +
-                               "XModem CRC\r\n" + yellow + "File Selected:  " + white + "ZELVAN.ZIP\r\n";
+  const std::string expected = yellow + "Download Time:  " + green + "5.21 minutes (approximate) FREE\r\n" +
+                               yellow + "Download Size:  " + green + "60000 bytes (468 blocks)\r\n" + yellow +
+                               "Total Will Be:  " + red + "60000 bytes\r\n" + yellow +
+                               "Protocol Type:  " + cyan + "XModem CRC\r\n" + yellow +
+                               "File Selected:  " + white + "ZELVAN.ZIP\r\n";
   EXPECT_NE(seen.find(expected), std::string::npos) << e2e::visible(seen);
   EXPECT_NE(seen.find(white + "Checking file transfer request.  Please wait...\r\n"), std::string::npos)
       << e2e::visible(seen);
@@ -149,7 +143,7 @@ TEST(Language, TransferThatWouldRunIntoTheEventIsRefused) {
   StandardSystem sys;
   schedule_event(sys, "14:10");  // 5 minutes away; protocol X needs 5.21
   sys.write_to(dir);
-  DoorProcess door(dir, afternoon());
+  DoorProcess door(dir, call_over());
   ASSERT_TRUE(door.wait_caller(Offer));
   door.send("\r");
   ASSERT_TRUE(door.wait_caller("Protocol Choice? "));

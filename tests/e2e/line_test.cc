@@ -5,25 +5,18 @@
 
 #include <thread>
 
-#include "tests/e2e/harness.h"
+#include "tests/e2e/scenario.h"
 
 namespace {
 
+using e2e::call_over;
 using e2e::DoorProcess;
 using e2e::Line;
+using e2e::Offer;
 using e2e::RunOptions;
 using fixture::StandardSystem;
 using fixture::SystemDir;
 namespace files = fixture::files;
-
-constexpr const char* Offer = "Do you want to download ZELVAN.ZIP?";
-
-RunOptions over(Line line, const char* faketime = "@2026-12-20 14:05:00") {
-  RunOptions options;
-  options.line = line;
-  options.faketime = faketime;
-  return options;
-}
 
 // The caller part of the record blanked, offset 142 the user's last conference.
 std::string ended_exchange(const StandardSystem& sys) {
@@ -33,23 +26,7 @@ std::string ended_exchange(const StandardSystem& sys) {
   return expected;
 }
 
-// A welcome screen far longer than any buffer between the door and the caller.
-std::string long_display(int lines) {
-  std::string text;
-  char line[64];
-  for (int n = 1; n <= lines; ++n) {
-    std::snprintf(line, sizeof line, "Line %05d of the long welcome screen\r\n", n);
-    text += line;
-  }
-  return text;
-}
-
-struct TransportCase {
-  const char* name;
-  Line line;
-};
-
-class Transport : public ::testing::TestWithParam<TransportCase> {};
+class Transport : public ::testing::TestWithParam<e2e::LineCase> {};
 
 // The caller declines and goes back to the host: exit 0, PCBOARD.SYS whole with offset 142 set.
 // The door's own echo of N comes before Enter and only once: no tty echo or line buffering leaks.
@@ -58,7 +35,7 @@ TEST_P(Transport, DeclineGoesBackToTheHost) {
   StandardSystem sys;
   sys.users[1].last_conference = 5;
   sys.write_to(dir);
-  DoorProcess door(dir, over(GetParam().line));
+  DoorProcess door(dir, call_over(GetParam().line));
   ASSERT_TRUE(door.wait_caller(Offer));
   ASSERT_TRUE(door.wait_caller("(Enter=yes) "));
   door.send("N");
@@ -75,20 +52,14 @@ TEST_P(Transport, DeclineGoesBackToTheHost) {
   EXPECT_EQ(dir.read(files::caller_log), fixture::kit_log_line("JOHN DOE into The Zelvan at 14:05"));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLine, Transport,
-                         ::testing::Values(TransportCase{"Socket", Line::Socket},
-                                           TransportCase{"StdioPipes", Line::StdioPipes},
-                                           TransportCase{"StdioPty", Line::StdioPty},
-                                           TransportCase{"Tcp", Line::Tcp}, TransportCase{"Unix", Line::Unix},
-                                           TransportCase{"PtyDevice", Line::PtyDevice}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryLine, Transport, ::testing::ValuesIn(e2e::EveryLine), e2e::line_case_name);
 
 // With a sysop console on a pty, the sysop sees the call and the caller gets none of the console's drawing.
 TEST(LineCall, SysopConsoleShowsTheCallAndKeepsItsDrawingToItself) {
   SystemDir dir;
   StandardSystem sys;
   sys.write_to(dir);
-  RunOptions options = over(Line::Socket);
+  RunOptions options = call_over(Line::Socket);
   options.console = e2e::Console::Pty;
   DoorProcess door(dir, options);
   ASSERT_TRUE(door.wait_caller("(Enter=yes) "));
@@ -104,7 +75,7 @@ TEST(LineCall, HangUpAtThePromptEndsTheCall) {
   StandardSystem sys;
   sys.users[1].last_conference = 5;
   sys.write_to(dir);
-  DoorProcess door(dir, over(Line::Socket));
+  DoorProcess door(dir, call_over(Line::Socket));
   ASSERT_TRUE(door.wait_caller(Offer));
   door.hang_up();
   ASSERT_TRUE(door.exits_with(0));
@@ -112,9 +83,10 @@ TEST(LineCall, HangUpAtThePromptEndsTheCall) {
   EXPECT_NE(door.console().all().find(Offer), std::string::npos) << door.transcript();
   EXPECT_NE(door.console().all().find("Carrier Lost ..."), std::string::npos) << door.transcript();
   EXPECT_EQ(dir.read(files::caller_log),
-            fixture::kit_log_line("JOHN DOE into The Zelvan at 14:05") + fixture::kit_log_line("Carrier Lost ...") +
-                fixture::kit_log_line("Minutes Used: 6") +
-                fixture::caller_log_line("12-20-26 (14:05)  JOHN DOE Off Abnormally") + fixture::asterisk_line());
+            fixture::kit_log_line("JOHN DOE into The Zelvan at 14:05") +
+                fixture::kit_log_line("Carrier Lost ...") + fixture::kit_log_line("Minutes Used: 6") +
+                fixture::caller_log_line("12-20-26 (14:05)  JOHN DOE Off Abnormally") +
+                fixture::asterisk_line());
   EXPECT_EQ(dir.read(files::exchange), ended_exchange(sys));
   const std::string users = dir.read(files::users);
   EXPECT_EQ(users.substr(400 + fixture::user_offset::last_date_on, 6), "261220");
@@ -122,20 +94,12 @@ TEST(LineCall, HangUpAtThePromptEndsTheCall) {
 }
 
 // Starts a call whose welcome screen is long and unpaged; stops reading so the door's output backs up.
-struct LongOutputCall {
-  SystemDir dir;
-  StandardSystem sys;
+struct LongOutputCall : e2e::LongWelcomeCall {
   static constexpr int Lines = 20000;
-  std::unique_ptr<DoorProcess> door;
-  LongOutputCall() {
-    sys.welcome = long_display(Lines);
-    sys.users[1].page_length = 0;  // no More prompts
-    sys.write_to(dir);
-    door = std::make_unique<DoorProcess>(dir, over(Line::Socket));
-  }
+  LongOutputCall() : e2e::LongWelcomeCall(Lines, e2e::Afternoon) {}
 };
 
-const char* LastLine = "Line 20000 of the long welcome screen";
+const std::string LastLine = e2e::welcome_line(LongOutputCall::Lines);
 
 TEST(LineCall, CtrlKCutsALongOutput) {
   LongOutputCall call;
@@ -161,11 +125,7 @@ TEST(LineCall, CtrlSPausesOutputUntilTheNextByte) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   door.send("\x13");
   // What was already on its way arrives; then nothing more while paused.
-  std::size_t before = 0;
-  for (int i = 0; i < 100 && (i == 0 || door.caller().all().size() != before); ++i) {
-    before = door.caller().all().size();
-    door.pump(1000);
-  }
+  e2e::pump_until_quiet(door, 100);
   ASSERT_EQ(door.caller().all().find(LastLine), std::string::npos) << "output did not stop";
   ASSERT_TRUE(door.running());
   // The next byte resumes output and is not taken as a key: the N that follows declines.
@@ -185,7 +145,7 @@ TEST(LineCall, KeyboardTimeOutRingsThenEndsTheCall) {
   StandardSystem sys;
   sys.host_config[89] = "2";
   sys.write_to(dir);
-  DoorProcess door(dir, over(Line::Socket, "@2026-12-20 14:05:00 x5"));
+  DoorProcess door(dir, call_over(Line::Socket, "@2026-12-20 14:05:00 x5"));
   ASSERT_TRUE(door.wait_caller("(Enter=yes) "));
   const std::size_t prompt_end = door.caller().mark();
   const double start = door.caller().arrival_seconds(prompt_end - 1);
@@ -193,7 +153,8 @@ TEST(LineCall, KeyboardTimeOutRingsThenEndsTheCall) {
   ASSERT_TRUE(door.exits_with(0));
   const std::string& seen = door.caller().all();
   std::vector<double> bells;
-  for (std::size_t pos = seen.find('\a', prompt_end); pos != std::string::npos; pos = seen.find('\a', pos + 1)) {
+  for (std::size_t pos = seen.find('\a', prompt_end); pos != std::string::npos;
+       pos = seen.find('\a', pos + 1)) {
     bells.push_back((door.caller().arrival_seconds(pos) - start) * Speed);
   }
   const std::size_t expired = seen.find("Keyboard Time Expired!");
