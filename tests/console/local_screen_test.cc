@@ -121,6 +121,9 @@ TEST(KeyDecoder, AnswersDoneNotMineOrNeedMore) {
       {"\x1bO", true, KeyDecode::Done, 2, 0x18},  // Alt-O once no more comes
       {"\x1b[", true, KeyDecode::NotMine, 0, 0},
       {"\x1b\x1b", false, KeyDecode::NotMine, 0, 0},
+      {"\x1bO\x1bOP", false, KeyDecode::Done, 2, 0x18},  // a following key is never swallowed
+      {"\x1bO\r", false, KeyDecode::Done, 2, 0x18},
+      {"\x1b[[\x1b", false, KeyDecode::Done, 3, 0},      // a broken sequence is dropped, the ESC kept
       {"a", false, KeyDecode::NotMine, 0, 0},
   };
   for (const Case& c : cases) {
