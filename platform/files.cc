@@ -302,6 +302,12 @@ bool file_rename(std::string_view from, std::string_view to) {
   return !files_entry_exists(target) && ::rename(source.c_str(), target.c_str()) == 0;
 }
 
+bool file_replace(std::string_view from, std::string_view to) {
+  int dos_error = 0;
+  if (files_take_failure(&dos_error)) return false;
+  return ::rename(resolve_dos_path(from).c_str(), resolve_dos_path(to).c_str()) == 0;
+}
+
 std::string current_directory() {
   std::vector<char> buf(4096);
   if (::getcwd(buf.data(), buf.size()) == nullptr) return ".";

@@ -57,6 +57,9 @@ bool file_exists(std::string_view dos_name);
 // Renames a file; false when that failed (the target exists, another file system...).
 bool file_rename(std::string_view from, std::string_view to);
 
+// Puts a complete file in the place of another in one step (the target is replaced, never missing).
+bool file_replace(std::string_view from, std::string_view to);
+
 // The current directory as a DOS-style name (host path, at most 50 characters used by the kit).
 std::string current_directory();
 

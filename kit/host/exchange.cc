@@ -87,10 +87,8 @@ bool write_through_scratch() {
   write_record_bytes(handle);
   // The host's own spelling of an existing file is kept (a pcboard.sys stays pcboard.sys).
   std::string target = resolve_dos_path(text_of(door.exchange_path));
-  if (file_rename(text_of(scratch), target)) return true;
-  // A DOS rename never replaces its target: the old record goes first, the complete new one follows.
-  file_delete(target);
-  if (file_rename(text_of(scratch), target)) return true;
+  // The complete new record takes the old one's place in one step: the host never finds it missing.
+  if (file_replace(text_of(scratch), target)) return true;
   dos_delete(text_of(scratch));
   return false;
 }
