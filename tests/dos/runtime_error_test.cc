@@ -73,8 +73,9 @@ TEST_F(RuntimeErrorTest, AMemoryFaultReportsCode216AtTheFaultingCode) {
   Report r = last_report();
   EXPECT_EQ(r.code, 216);
   std::uint32_t function = offset_in_object(reinterpret_cast<const void*>(&write_to_no_object));
+  // The faulting store lies a few instructions into the function (further in an instrumented build).
   EXPECT_GE(r.address, function);
-  EXPECT_LT(r.address, function + 64);
+  EXPECT_LT(r.address, function + 512);
 }
 
 TEST_F(RuntimeErrorTest, FatalSignalsHaveTheirCodes) {
