@@ -15,6 +15,7 @@
 #include "kit/sysop/function_keys.h"
 #include "kit/sysop/status_line.h"
 #include "kit/util/clocks.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ constexpr std::uint8_t CtrlK = 11;
 constexpr std::uint8_t NoPause = 255;
 constexpr std::int32_t ClockJumpSeconds = 9999;
 constexpr std::int32_t BellWindowSeconds = 90;
+constexpr int KeyWaitSliceMs = 50;
 
 // The seconds of each waited minute at which the status line is refreshed and the bell may ring.
 constexpr int TickSeconds[] = {2, 30, 55, 58};
@@ -103,7 +105,9 @@ std::uint8_t wait_for_key() {
       w.start = now;
     }
     if (elapsed == w.last_elapsed) {
-      give_up_time();
+      // The time slice is given up for longer than give_up_time's: the wait returns as soon
+      // as a key or a caller's byte arrives, and the checks above need only a step per second.
+      idle_wait(KeyWaitSliceMs);
       continue;
     }
     if (new_second(w, elapsed)) return NoCarrierCode;
