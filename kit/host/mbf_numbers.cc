@@ -61,7 +61,8 @@ ShortString mbf_single_to_text(const std::uint8_t* mbf4) {
 }
 
 void add_to_mbf_counter(std::uint8_t* mbf8, std::int32_t bytes) {
-  // The sum is kept in 64 bits so a counter near the 32-bit limit grows instead of wrapping.
-  std::int64_t sum = static_cast<std::int64_t>(mbf_double_to_long(mbf8)) + bytes;
-  real_to_mbf_double(double_to_real6(static_cast<double>(sum)), mbf8);
+  // Counted on the whole value, not on its 32-bit reading: a total that has passed the 32-bit range
+  // would read as 0 there and restart from this one file's size.
+  double sum = std::trunc(real6_to_double(mbf_double_to_real(mbf8))) + bytes;
+  real_to_mbf_double(double_to_real6(sum), mbf8);
 }

@@ -16,5 +16,5 @@ Real6 mbf_single_to_real(const std::uint8_t* mbf4);
 std::int32_t mbf_single_to_long(const std::uint8_t* mbf4);
 ShortString mbf_single_to_text(const std::uint8_t* mbf4);
 
-// Adds bytes to an MBF double byte counter (read as a long, stored back).
+// Adds bytes to an MBF double byte counter (its whole value, the fraction dropped), stored back.
 void add_to_mbf_counter(std::uint8_t* mbf8, std::int32_t bytes);

@@ -71,6 +71,17 @@ TEST(MbfCounter, AnEmptyCounterStartsFromZero) {
   EXPECT_EQ(4096, mbf_double_to_long(counter.data()));
 }
 
+// A total past what a 32-bit number holds (several gigabytes over the years) keeps counting: it is
+// never read as 0 and restarted from the one file's size.
+TEST(MbfCounter, ACounterPastThe32BitRangeKeepsItsTotal) {
+  Bytes8 counter = from_string<8>(fixture::mbf_double(3000000000.0));
+  add_to_mbf_counter(counter.data(), 60000);
+  std::string stored(reinterpret_cast<const char*>(counter.data()), 8);
+  EXPECT_EQ(3000060000.0, fixture::read_mbf_double(stored, 0));
+  EXPECT_EQ(0, counter[0]);
+  EXPECT_EQ(0, counter[1]);
+}
+
 TEST(MbfSingle, MovesToTheRealWithTheMiddleBytesZero) {
   Bytes4 mbf{0x12, 0x34, 0x56, 0x81};
   Real6 r = mbf_single_to_real(mbf.data());
