@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/key_decoder.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ void make_raw() {
   term.raw = true;
   if (!term.exit_hook) {
     std::atexit(restore_terminal);
+    process_on_abrupt_end(restore_terminal);
     term.exit_hook = true;
   }
 }

@@ -90,10 +90,16 @@ void make_raw(termios& t) {
   t.c_cc[VTIME] = 0;
 }
 
+// Only async-signal-safe calls: it also runs when the process ends abruptly.
+void put_back_tty() {
+  if (pl.raw) tcsetattr(pl.in_fd, TCSANOW, &pl.saved);  // TCSADRAIN would wait for ever on a line held by CTS
+}
+
 void apply_raw() {
   if (!pl.tty || pl.raw) return;
   termios t = pl.saved;
   make_raw(t);
+  process_on_abrupt_end(put_back_tty);
   if (tcsetattr(pl.in_fd, TCSANOW, &t) == 0) pl.raw = true;
 }
 
@@ -126,7 +132,7 @@ void take_descriptors() {
 }
 
 void put_back_settings() {
-  if (pl.raw) tcsetattr(pl.in_fd, TCSANOW, &pl.saved);  // TCSADRAIN would wait for ever on a line held by CTS
+  put_back_tty();
   pl.raw = false;
   if (pl.saved_in_flags >= 0) fcntl(pl.in_fd, F_SETFL, pl.saved_in_flags);
   if (pl.saved_out_flags >= 0 && pl.out_fd != pl.in_fd) fcntl(pl.out_fd, F_SETFL, pl.saved_out_flags);

@@ -56,6 +56,21 @@ RuntimeErrorHandler trap_handler = nullptr;
 std::atomic<int> trap_entries{0};
 volatile sig_atomic_t hangup_flag = 0;
 
+// Routines that put the terminals back on an abrupt end.
+constexpr int MostAbruptEndHooks = 4;
+void (*abrupt_end_hooks[MostAbruptEndHooks])() = {};
+
+void process_put_back_terminals() {
+  for (auto hook : abrupt_end_hooks)
+    if (hook != nullptr) hook();
+}
+
+// Exits without running the program's own exit code, with the terminals put back.
+[[noreturn]] void process_abrupt_exit() {
+  process_put_back_terminals();
+  _exit(FatalExitCode);
+}
+
 // Room for the fatal path when the fault was a stack overflow.
 alignas(16) char alt_stack[256 * 1024];
 
@@ -137,17 +152,24 @@ int process_signal_code(int sig, int si_code) {
 
 // Enters the handler once; any later trap (the fatal path itself failing) ends the process.
 [[noreturn]] void process_report(int code, std::uint32_t address) {
-  if (trap_entries.fetch_add(1) > 0 || trap_handler == nullptr) _exit(FatalExitCode);
+  if (trap_entries.fetch_add(1) > 0 || trap_handler == nullptr) process_abrupt_exit();
   trap_handler(code, address);
-  _exit(FatalExitCode);
+  process_abrupt_exit();
 }
 
 void process_fatal_signal(int sig, siginfo_t* info, void* context) {
-  if (trap_entries.load() > 0) _exit(FatalExitCode);
+  if (trap_entries.load() > 0) process_abrupt_exit();
   process_report(process_signal_code(sig, info->si_code), process_fault_address(context));
 }
 
 void process_hangup_signal(int) { hangup_flag = 1; }
+
+// The host ending the door: terminals back, then the signal's own end (blocked until this returns).
+void process_terminate_signal(int sig) {
+  process_put_back_terminals();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
 
 [[noreturn]] void process_allocation_failed() {
   process_report(RuntimeHeapOverflow, process_caller_address());
@@ -201,6 +223,11 @@ void install_runtime_traps(RuntimeErrorHandler handler) {
   sigemptyset(&hangup.sa_mask);
   sigaction(SIGHUP, &hangup, nullptr);
 
+  struct sigaction terminate = {};
+  terminate.sa_handler = process_terminate_signal;
+  sigemptyset(&terminate.sa_mask);
+  sigaction(SIGTERM, &terminate, nullptr);
+
   std::set_new_handler(process_allocation_failed);
   std::set_terminate(process_terminated);
 }
@@ -214,6 +241,16 @@ std::uint32_t code_address(const void* pc) {
   if (dladdr(pc, &info) != 0 && info.dli_fbase != nullptr)
     return static_cast<std::uint32_t>(at - reinterpret_cast<std::uintptr_t>(info.dli_fbase));
   return static_cast<std::uint32_t>(at);
+}
+
+void process_on_abrupt_end(void (*put_back)()) {
+  for (auto& hook : abrupt_end_hooks) {
+    if (hook == put_back) return;
+    if (hook == nullptr) {
+      hook = put_back;
+      return;
+    }
+  }
 }
 
 bool hangup_received() { return hangup_flag != 0; }
