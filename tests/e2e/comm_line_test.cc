@@ -2,6 +2,8 @@
 // line, a Ctrl-S followed by silence, and a caller that stops reading.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
 #include <thread>
 
 #include "tests/e2e/scenario.h"
@@ -47,11 +49,25 @@ struct LongWelcomeCall : e2e::LongWelcomeCall {
   LongWelcomeCall() : e2e::LongWelcomeCall(WelcomeLines, AfternoonFast) {}
 };
 
+// Takes the caller's side a read at a time until `text` has come, so that the
+// door gets no further ahead than the line lets it (a wait that reads on for its
+// whole slice could take the rest of a fast door's output first).
+bool read_until(DoorProcess& door, const std::string& text, int ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (door.caller().all().find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    const std::size_t before = door.caller().all().size();
+    door.pump(0);
+    if (door.caller().all().size() == before) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 // The caller pauses with Ctrl-S and never sends another byte: a minute later the output goes on by itself.
 TEST(CommPause, SilentPauseLapsesAfterAMinute) {
   LongWelcomeCall call;
   DoorProcess& door = *call.door;
-  ASSERT_TRUE(door.wait_caller("Line 00010 of"));
+  ASSERT_TRUE(read_until(door, "Line 00010 of", 15000));
   door.send("\x13");
   const std::size_t stopped_at = e2e::pump_until_quiet(door, 30);
   ASSERT_EQ(door.caller().all().find(LastLine), std::string::npos) << "output did not stop";
