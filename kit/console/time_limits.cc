@@ -123,7 +123,8 @@ std::uint16_t kbytes_left() {
   if (download_k == UnlimitedDownloadK) today = 0;
   std::int32_t limit =
       (static_cast<std::int32_t>(download_k) + record_word(door.user.bytes, UsExtraDownloadK)) * 1024;
-  std::int32_t left = (limit - today) / 1024;
+  // 64 bits: a corrupt count far from the limit must clamp, not wrap into a large allowance.
+  std::int64_t left = (std::int64_t{limit} - today) / 1024;
   if (left < 0) return 0;
   if (left >= 65535) return 65535;
   return static_cast<std::uint16_t>(left);

@@ -144,6 +144,8 @@ TEST_F(TimeLimits, KbytesLeft) {
   const Case cases[] = {
       {1024, 0, 524288, 512}, {1024, 0, 2097152, 0},    {1024, 100, 0, 1124},
       {32767, 0, 9e9, 32767}, {32767, 40000, 0, 65535},
+      // Corrupt counts far outside the allowance still give a clamped answer, never a wrapped one.
+      {1024, 0, -2147483000.0, 65535}, {-32768, 0, 2147000000.0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.download_k);
