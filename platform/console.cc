@@ -7,6 +7,7 @@
 #include "platform/console.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -143,6 +144,11 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
+bool same_file(int a, int b) {
+  struct stat sa {}, sb{};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 }  // namespace
 
 void console_open(bool line_is_stdio) {
@@ -157,6 +163,16 @@ void console_open(bool line_is_stdio) {
   term.keys.clear();
   term.timing = false;
   if (term.sysop) make_raw();
+}
+
+void console_line_opened(int fd) {
+  if (fd < 0 || (!same_file(fd, STDIN_FILENO) && !same_file(fd, STDOUT_FILENO))) return;
+  restore_terminal();
+  term.sysop = false;
+  term.write_out = false;
+  term.pending.clear();
+  term.keys.clear();
+  term.timing = false;
 }
 
 void console_close() { restore_terminal(); }

@@ -16,6 +16,11 @@
 // `line_is_stdio`: the caller's line is standard input/output.
 void console_open(bool line_is_stdio);
 
+// The caller's line was opened on `fd`. When that is the file or terminal of
+// standard input or output, the console leaves it to the line: headless, its
+// settings put back for the line to take, nothing written to standard output.
+void console_line_opened(int fd);
+
 // Puts the terminal's settings back (safe to call more than once).
 void console_close();
 

@@ -30,6 +30,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/process.h"
 
 namespace {
@@ -237,6 +238,9 @@ bool posix_open(std::string_view comdev, int port_number) {
   }
   pl.open = true;
   pl.name = std::string(comdev);
+  // Before the tty's settings are saved: a console on the same terminal puts its own back first.
+  console_line_opened(pl.in_fd);
+  if (pl.out_fd != pl.in_fd) console_line_opened(pl.out_fd);
   take_descriptors();
   set_idle_line_fd(pl.in_fd);
   return true;

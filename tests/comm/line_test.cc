@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
+#include "platform/memory/memory_console.h"
 #include "tests/support/kit_test.h"
 
 namespace {
@@ -320,6 +322,57 @@ TEST_F(StdioLineTest, DroppingDtrClosesBoth) {
   EXPECT_FALSE(line_carrier());
   char b;
   EXPECT_EQ(read(from_door[0], &b, 1), 0);  // the caller sees the end
+}
+
+// A host that hands the caller over as standard input and output but names it
+// fd:0: the console must not take that descriptor for its own (no local bytes
+// written to the caller, no keys read from it, no sysop screen on it).
+TEST_F(LineTest, LineOnTheStandardDescriptorsIsNeverTheConsole) {
+  struct Case {
+    const char* name;
+    bool pty;
+  };
+  for (Case c : {Case{"socket", false}, Case{"pty", true}}) {
+    SCOPED_TRACE(c.name);
+    int door_end = -1, caller_end = -1;
+    if (c.pty) {
+      ASSERT_EQ(openpty(&caller_end, &door_end, nullptr, nullptr, nullptr), 0);
+    } else {
+      int sv[2];
+      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+      door_end = sv[0];
+      caller_end = sv[1];
+    }
+    std::fflush(stdout);
+    int saved_in = dup(0), saved_out = dup(1);
+    dup2(door_end, 0);
+    dup2(door_end, 1);
+    close(door_end);
+    set_console_ops(nullptr);
+    console_open(false);
+    // Standard output is the caller's for now: results are looked at once it is back.
+    bool opened = line_open("fd:0", 1);
+    bool headless = console_headless();
+    int key_fd = console_key_fd();
+    bool written = console_write("LOCAL");
+    std::uint8_t line_bytes[] = {'L', 'I', 'N', 'E'};
+    int sent = line_write(line_bytes, 4);
+    std::string got = fd_read_all(caller_end, 9);
+    line_close();
+    console_close();
+    dup2(saved_in, 0);
+    dup2(saved_out, 1);
+    close(saved_in);
+    close(saved_out);
+    close(caller_end);
+    memory_console_install();
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(headless);
+    EXPECT_EQ(key_fd, -1);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(sent, 4);
+    EXPECT_EQ(got, "LINE");
+  }
 }
 
 TEST_F(LineTest, ConnectsToAListener) {
