@@ -117,7 +117,16 @@ int set_nonblocking(int fd) {
   return flags;
 }
 
+// Raw and non-blocking, saving what is put back; again after a restore handed the line to a program.
 // Sockets are read and written with MSG_DONTWAIT; other descriptors need O_NONBLOCK.
+void take_over() {
+  if (!pl.socket && pl.saved_in_flags < 0) {
+    pl.saved_in_flags = set_nonblocking(pl.in_fd);
+    if (pl.out_fd != pl.in_fd) pl.saved_out_flags = set_nonblocking(pl.out_fd);
+  }
+  apply_raw();
+}
+
 void take_descriptors() {
   struct stat st {};
   pl.socket = fstat(pl.in_fd, &st) == 0 && S_ISSOCK(st.st_mode);
@@ -125,11 +134,7 @@ void take_descriptors() {
   int bits = 0;
   pl.modem_lines = pl.tty && ioctl(pl.in_fd, TIOCMGET, &bits) == 0;
   if (pl.tty) pl.queue_limit = tty_queue_limit(cfgetospeed(&pl.saved));
-  if (!pl.socket) {
-    pl.saved_in_flags = set_nonblocking(pl.in_fd);
-    if (pl.out_fd != pl.in_fd) pl.saved_out_flags = set_nonblocking(pl.out_fd);
-  }
-  apply_raw();
+  take_over();
 }
 
 void put_back_settings() {
@@ -224,7 +229,7 @@ bool open_descriptors(std::string_view comdev, int port_number) {
 
 bool posix_open(std::string_view comdev, int port_number) {
   if (pl.open && comdev == pl.name) {
-    apply_raw();
+    take_over();
     return true;
   }
   if (pl.open) {

@@ -316,6 +316,21 @@ TEST_F(StdioLineTest, BrokenOutputPipeIsCarrierLoss) {
   EXPECT_FALSE(line_carrier());
 }
 
+// A program run for the caller gets the line as the host left it (blocking,
+// cooked); taking the line up again afterwards must make it non-blocking again,
+// or the next poll for input would wait for a byte.
+TEST_F(StdioLineTest, TakenUpAgainAfterAProgramTheLineNeverBlocks) {
+  ASSERT_TRUE(line_open("stdio", 1));
+  line_restore();
+  for (int fd : {0, 1}) EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << fd;
+  ASSERT_TRUE(line_open("stdio", 1));
+  for (int fd : {0, 1}) ASSERT_NE(fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << fd;
+  std::uint8_t b;
+  EXPECT_EQ(line_read(&b, 1), 0);
+  line_close();
+  for (int fd : {0, 1}) EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << fd;
+}
+
 TEST_F(StdioLineTest, DroppingDtrClosesBoth) {
   ASSERT_TRUE(line_open("stdio", 1));
   line_set_dtr(false);
