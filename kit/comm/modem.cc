@@ -15,8 +15,16 @@ constexpr std::int32_t ReplyQuietSeconds = 5;
 constexpr int MostAttempts = 6;
 constexpr std::int32_t DropDtrMs = 500;
 constexpr std::int32_t RaiseDtrMs = 200;
+// A modem that never falls quiet (rings, chatter, an endless echo) is listened to this long at most.
+constexpr std::int32_t MostListenSeconds = 60;
 
 bool reply_starts(char c) { return door.input_line.length > 0 && door.input_line.chars[0] == c; }
+
+// More than the listening bound since `start`, or the clock gone back past midnight.
+bool listened_too_long(std::int32_t start) {
+  std::int32_t now = seconds_now();
+  return now > start + MostListenSeconds || now < start;
+}
 
 // One received byte for the line being collected (work_line); a line feed ends a line of two or more.
 void collect(std::uint8_t b) {
@@ -36,17 +44,20 @@ void drop_connection() {
   delay_ms(RaiseDtrMs);
 }
 
-// One attempt: clear the modem's chatter, send the command, and read its answer past the echo.
+// One attempt: clear the modem's chatter, send the command, and read its answer past the echo;
+// a modem that never stops talking is heard out for a bounded time only.
 void offhook_attempt() {
   if (com_char_ready()) modem_reply();
   if (com_carrier()) drop_connection();
   com_send("\r");
+  std::int32_t start = seconds_now();
   do modem_reply();
-  while (!reply_starts('?'));
+  while (!reply_starts('?') && !listened_too_long(start));
   com_send(stored_view(door.host.offhook_command));
   com_send("\r");
+  start = seconds_now();
   do modem_reply();
-  while (reply_starts('A'));
+  while (reply_starts('A') && !listened_too_long(start));
   local_write(text_of(door.input_line));
   local_write(" ");
 }

@@ -5,6 +5,7 @@
 #include "kit/comm/carrier.h"
 #include "kit/comm/serial.h"
 #include "kit/util/stored_text.h"
+#include "platform/line.h"
 #include "tests/comm/com_fixture.h"
 
 namespace {
@@ -124,6 +125,62 @@ TEST_F(ModemTest, EarlierChatterIsSwallowedBeforeTheCommand) {
   take_off_hook();
   EXPECT_EQ(memory_console.output, "Going Off-Hook ...OK \r\n");
   EXPECT_EQ(memory_line.from_door, "\rATH1\r");
+}
+
+// A modem that never falls quiet: one more line every second of the door's
+// waiting (before the command, and once it has heard the command), for at most
+// `chatter_left` lines.
+const char* chatter_before = "";
+const char* chatter_after = "";
+int chatter_left = 0;
+long next_line_at = 0;  // waited milliseconds
+
+int chatty_read(std::uint8_t* buffer, int max) {
+  const char* line = commands_heard > 0 ? chatter_after : chatter_before;
+  if (memory_clock_waited_ms() >= next_line_at && *line != 0 && chatter_left > 0) {
+    --chatter_left;
+    memory_line.to_door += line;
+    next_line_at = memory_clock_waited_ms() + 1000;
+  }
+  return memory_line_ops()->read(buffer, max);
+}
+
+TEST_F(ModemTest, ModemThatNeverFallsQuietStillEndsTheSequence) {
+  const struct {
+    const char* name;
+    const char* before;
+    const char* after;
+    const char* answer;
+    int commands;
+    const char* screen;
+  } cases[] = {
+      {"rings before the command", "RING\r\n", "", "OK\r\n", 1, "Going Off-Hook ...OK \r\n"},
+      {"echoes the command for ever", "", "ATH1\r\n", "", 6,
+       "Going Off-Hook ...ATH1 ATH1 ATH1 ATH1 ATH1 ATH1 \r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_kit();
+    open_port(true);
+    savestr(door.host.offhook_command, "ATH1");
+    memory_line.carrier = false;
+    memory_line.on_write = modem_hears;
+    modem_heard.clear();
+    commands_heard = 0;
+    answer = c.answer;
+    chatter_before = c.before;
+    chatter_after = c.after;
+    chatter_left = 100000;
+    next_line_at = 0;
+    LineOps chatty = *memory_line_ops();
+    chatty.read = chatty_read;
+    set_line_ops(&chatty);
+    take_off_hook();
+    set_line_ops(memory_line_ops());
+    EXPECT_LT(memory_clock_waited_ms(), 15 * 60 * 1000) << "the door waited for the modem to fall quiet";
+    EXPECT_EQ(commands_heard, c.commands);
+    EXPECT_EQ(memory_console.output, c.screen);
+  }
 }
 
 TEST_F(ModemTest, NothingWithoutAModem) {
