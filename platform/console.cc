@@ -145,7 +145,8 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 bool same_file(int a, int b) {
-  struct stat sa {}, sb{};
+  struct stat sa {};
+  struct stat sb {};
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
