@@ -66,6 +66,8 @@ void bios_send(std::string_view text) {
       since = milliseconds_now();
       continue;
     }
+    // Takes in what the caller sent meanwhile, so that the wait sleeps instead of waking at once on it.
+    com_bios_poll();
     give_up_time();
     if (ms_since(since) > ComWaitMs) door.line_stalled = true;
   }

@@ -84,14 +84,16 @@ TEST(CommPause, SilentPauseLapsesAfterAMinute) {
 
 // A caller whose side takes nothing more for a minute (a stalled peer) is treated as gone.
 TEST(CommStall, CallerThatStopsReadingIsCarrierLoss) {
-  LongWelcomeCall call;
+  // Far more than the kernel's socket buffers hold, so the door surely finds its line stalled.
+  constexpr int StallLines = 30000;
+  e2e::LongWelcomeCall call(StallLines, AfternoonFast);
   DoorProcess& door = *call.door;
   ASSERT_TRUE(door.wait_caller("Line 00010 of"));
   std::this_thread::sleep_for(std::chrono::seconds(9));  // 90 seconds of the door's clock, nothing read
   ASSERT_TRUE(door.exits_with(0, 15000));
   const std::string log = call.dir.read(files::caller_log);
   EXPECT_NE(log.find(fixture::kit_log_line(CarrierLost)), std::string::npos) << log;
-  EXPECT_EQ(door.caller().all().find(LastLine), std::string::npos);
+  EXPECT_EQ(door.caller().all().find(e2e::welcome_line(StallLines)), std::string::npos);
 }
 
 }  // namespace
