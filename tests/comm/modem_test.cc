@@ -10,13 +10,47 @@
 
 namespace {
 
+// Scripted modems: each sees what the door wrote and answers into to_door.
+std::string modem_heard;
+int commands_heard = 0;
+const char* answer = "";  // the modem's answer to the off-hook command
+
+void modem_hears(std::string_view bytes) {
+  for (char c : bytes) {
+    if (c != '\r') {
+      modem_heard += c;
+      continue;
+    }
+    if (modem_heard == "ATH1") {
+      ++commands_heard;
+      memory_line.to_door += answer;
+    }
+    modem_heard.clear();
+  }
+}
+
 class ModemTest : public ComTest {
  protected:
   void SetUp() override {
     ComTest::SetUp();
+    ready_port();
+  }
+
+  // A port in direct mode after the caller has gone, with the off-hook command configured.
+  void ready_port() {
     open_port(true);
     savestr(door.host.offhook_command, "ATH1");
     memory_line.carrier = false;  // the caller has gone
+  }
+
+  // A fresh kit whose scripted modem answers `reply` to each off-hook command.
+  void scripted_modem(const char* reply) {
+    reset_kit();
+    ready_port();
+    memory_line.on_write = modem_hears;
+    modem_heard.clear();
+    commands_heard = 0;
+    answer = reply;
   }
 };
 
@@ -55,25 +89,6 @@ TEST_F(ModemTest, ReplyEndsAtMidnight) {
   EXPECT_LT(memory_clock_waited_ms(), 3000);
 }
 
-// Scripted modems: each sees what the door wrote and answers into to_door.
-std::string modem_heard;
-int commands_heard = 0;
-const char* answer = "";  // the modem's answer to the off-hook command
-
-void modem_hears(std::string_view bytes) {
-  for (char c : bytes) {
-    if (c != '\r') {
-      modem_heard += c;
-      continue;
-    }
-    if (modem_heard == "ATH1") {
-      ++commands_heard;
-      memory_line.to_door += answer;
-    }
-    modem_heard.clear();
-  }
-}
-
 struct OffHookCase {
   const char* name;
   const char* answer;
@@ -91,14 +106,7 @@ TEST_F(ModemTest, TakeOffHook) {
   };
   for (const OffHookCase& c : cases) {
     SCOPED_TRACE(c.name);
-    reset_kit();
-    open_port(true);
-    savestr(door.host.offhook_command, "ATH1");
-    memory_line.carrier = false;
-    memory_line.on_write = modem_hears;
-    modem_heard.clear();
-    commands_heard = 0;
-    answer = c.answer;
+    scripted_modem(c.answer);
     take_off_hook();
     EXPECT_EQ(commands_heard, c.commands);
     EXPECT_EQ(memory_console.output, c.screen);
@@ -160,14 +168,7 @@ TEST_F(ModemTest, ModemThatNeverFallsQuietStillEndsTheSequence) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    reset_kit();
-    open_port(true);
-    savestr(door.host.offhook_command, "ATH1");
-    memory_line.carrier = false;
-    memory_line.on_write = modem_hears;
-    modem_heard.clear();
-    commands_heard = 0;
-    answer = c.answer;
+    scripted_modem(c.answer);
     chatter_before = c.before;
     chatter_after = c.after;
     chatter_left = 100000;
