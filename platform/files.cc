@@ -210,13 +210,20 @@ int file_create_new(std::string_view dos_name, int* dos_error) {
   return files_open_path(resolve_dos_path(dos_name), O_RDWR | O_CREAT | O_EXCL, dos_error);
 }
 
-int file_read(int fd, void* buffer, int count, int* dos_error) {
-  if (files_take_failure(dos_error)) return -1;
-  auto* bytes = static_cast<char*>(buffer);
+namespace {
+
+// True for the errors with which a write finds the disk full: DOS shows those as a short write.
+bool files_disk_full(int e) { return e == ENOSPC || e == EDQUOT || e == EFBIG; }
+
+// Moves count bytes with one read or write call per chunk until all are done, the end of the
+// file, or an error: the count moved, or -1 with *dos_error set when the first call failed.
+template <typename Chunk>
+int files_transfer(Chunk chunk, int count, bool full_disk_is_short, int* dos_error) {
   int done = 0;
   while (done < count) {
-    ssize_t n = ::read(fd, bytes + done, static_cast<std::size_t>(count - done));
+    ssize_t n = chunk(done, static_cast<std::size_t>(count - done));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && full_disk_is_short && files_disk_full(errno)) break;
     if (n < 0) {
       if (done > 0) break;
       *dos_error = files_errno_code(errno);
@@ -228,24 +235,20 @@ int file_read(int fd, void* buffer, int count, int* dos_error) {
   return done;
 }
 
+}  // namespace
+
+int file_read(int fd, void* buffer, int count, int* dos_error) {
+  if (files_take_failure(dos_error)) return -1;
+  auto* bytes = static_cast<char*>(buffer);
+  return files_transfer([&](int at, std::size_t n) { return ::read(fd, bytes + at, n); }, count, false,
+                        dos_error);
+}
+
 int file_write(int fd, const void* buffer, int count, int* dos_error) {
   if (files_take_failure(dos_error)) return -1;
   const auto* bytes = static_cast<const char*>(buffer);
-  int done = 0;
-  while (done < count) {
-    ssize_t n = ::write(fd, bytes + done, static_cast<std::size_t>(count - done));
-    if (n < 0 && errno == EINTR) continue;
-    // A full disk is a short write, not an error, as DOS reports it.
-    if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) break;
-    if (n < 0) {
-      if (done > 0) break;
-      *dos_error = files_errno_code(errno);
-      return -1;
-    }
-    if (n == 0) break;
-    done += static_cast<int>(n);
-  }
-  return done;
+  return files_transfer([&](int at, std::size_t n) { return ::write(fd, bytes + at, n); }, count, true,
+                        dos_error);
 }
 
 std::int64_t file_seek(int fd, std::int64_t offset, int method, int* dos_error) {
