@@ -102,13 +102,11 @@ bool kit_text_reset(KitTextFile& f) { return opened(f, dos_open(text_of(f.name),
 bool kit_text_rewrite(KitTextFile& f) { return opened(f, dos_create(text_of(f.name)), TextMode::Writing); }
 
 // The lock is taken before the seek to the end and held until the close, so lines of
-// several nodes never interleave. Only a missing file is created (an existing one that
-// cannot be opened is never emptied); the seek after its lock also keeps a line another
-// node wrote between our create and our lock.
+// several nodes never interleave. Only a missing file is created, and without truncating:
+// an existing one that cannot be opened is never emptied, and of two nodes creating the
+// same log at once the one that loses the race opens the other's file.
 bool kit_text_append(KitTextFile& f) {
   std::string_view name = text_of(f.name);
-  // A missing file is created without truncating, so two nodes making the same log at once
-  // both keep their lines: the one that loses the race opens the other's file.
   std::int16_t handle = dos_exists(name) ? dos_open(name, 2) : dos_create_new(name);
   if (handle < 0 && dos.last_error == DosFileExists) handle = dos_open(name, 2);
   if (!opened(f, handle, TextMode::Writing)) return false;

@@ -1,7 +1,8 @@
 // Display files, interim form: the named file's lines are shown through
 // show_line with their macros expanded; an empty name or a file that cannot be
-// opened shows nothing. A caller's Ctrl-K (output aborted) or the end of the call
-// (a lost carrier, say) ends the display at the next line. Paging and stopping through the More pager, the
+// opened shows nothing. There is no paging yet: the lines go non-stop, and only a
+// caller's Ctrl-K (output aborted) or the end of the call (a lost carrier, say)
+// ends the display early, at the next line. Paging through the More pager, the
 // graphics, language and security-level variants, the $NOMACS$ and $HELPFILE$
 // directives, help topics and result reports come with the full form.
 #include "kit/display/display_file.h"
@@ -18,9 +19,7 @@ void display_file(std::string_view name, std::int16_t kind) {
   kit_text_assign(file, name);
   if (!kit_text_reset(file)) return;
   ShortString line;
-  // No paging yet: each line is shown non-stop, so only a Ctrl-K (which raises the counter to
-  // its abort state) ends the display early. The minutes left are refreshed as a page
-  // decision would, for the prompt that follows.
+  // The minutes left are refreshed after each line as a page decision would, for the prompt that follows.
   const std::int16_t saved = door.line_counter;
   while (kit_text_read_line(file, line)) {
     door.line_counter = NonStop;
