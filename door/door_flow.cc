@@ -17,7 +17,6 @@
 #include "kit/console/text_file.h"
 #include "kit/console/time_limits.h"
 #include "kit/display/display_file.h"
-#include "kit/dos/dos_calls.h"
 #include "kit/host/caller_log.h"
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
@@ -46,8 +45,6 @@ ShortString* const ControlFields[] = {
 void read_control_file() {
   KitTextFile file;
   kit_text_assign(file, text_of(door.config_file));
-  // A missing file is not reported by the DOS layer and leaves no error code behind.
-  dos.last_error = 0;
   if (!kit_text_reset(file)) kit_io_error_exit(file.io_result);
   ShortString driver_line;
   kit_text_read_line(file, driver_line);

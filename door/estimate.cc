@@ -15,7 +15,6 @@
 #include "kit/startup/shutdown.h"
 #include "kit/util/numbers.h"
 #include "kit/util/text.h"
-#include "platform/files.h"
 
 namespace {
 
@@ -32,10 +31,8 @@ std::int32_t measure_offered_file() {
   ShortString name = door.download_dir;
   add_text(name, "\\");
   add_text(name, text_of(door.offer_file));
-  // A missing file is not reported by the DOS layer and leaves no error code behind.
-  dos.last_error = 0;
   std::int16_t handle = dos_open(text_of(name), 0);
-  if (handle == -1) kit_io_error_exit(dos.last_error != 0 ? dos.last_error : DosFileNotFound);
+  if (handle == -1) kit_io_error_exit(dos_open_error());
   dos_lseek(handle, 0, 2);
   std::int32_t size = dos_position();
   dos_close(handle);

@@ -19,11 +19,6 @@ constexpr int MaxNameLength = 64;
 constexpr char CtrlZ = 0x1A;
 constexpr int DiskReadError = 100;
 
-// The I/O result of an open that gave no handle: the DOS layer's error, never 0.
-std::int16_t failed_open_result() {
-  return dos.last_error != 0 ? dos.last_error : static_cast<std::int16_t>(DosFileNotFound);
-}
-
 // A file variable copied from another (a DoorState copy) would point into the other's
 // buffer; a file with the standard buffer therefore always uses its own.
 bool opened(KitTextFile& f, std::int16_t handle, TextMode mode) {
@@ -33,7 +28,7 @@ bool opened(KitTextFile& f, std::int16_t handle, TextMode mode) {
   if (handle < 0) {
     f.handle = -1;
     f.mode = TextMode::Closed;
-    f.io_result = failed_open_result();
+    f.io_result = dos_open_error();
     return false;
   }
   f.handle = handle;

@@ -88,6 +88,7 @@ int dos_try_open(int access, int* code) {
 }  // namespace
 
 std::int16_t dos_open(std::string_view name, int access) {
+  dos.last_error = 0;  // an open that makes no call (no name, no tries) leaves no older code behind
   for (int attempt = 1; attempt <= dos.retry_count; ++attempt) {
     if (!dos_prepare_name(name)) return -1;
     int code = 0;
@@ -111,6 +112,10 @@ std::int16_t dos_create(std::string_view name) {
   if (handle < 0) return static_cast<std::int16_t>(dos_report_failure(OpCreate, code));
   dos_record_handle_name(handle);
   return static_cast<std::int16_t>(dos_report_success(handle));
+}
+
+std::int16_t dos_open_error() {
+  return dos.last_error != 0 ? dos.last_error : static_cast<std::int16_t>(DosFileNotFound);
 }
 
 std::int16_t dos_create_new(std::string_view name) {

@@ -24,6 +24,8 @@ extern DosLayer dos;
 void dos_init_retry_count();
 
 std::int16_t dos_open(std::string_view name, int access);                     // handle or -1
+// The DOS error of the last failed dos_open; file not found when it made no call (no name, no tries).
+std::int16_t dos_open_error();
 std::int16_t dos_create(std::string_view name);                               // handle or -1
 // Creates a file that does not exist yet; -1 with last_error DosFileExists, unreported, when it does.
 std::int16_t dos_create_new(std::string_view name);
