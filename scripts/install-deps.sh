@@ -2,7 +2,8 @@
 # Installs what the build and the tests need from Debian's packages when it is missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libncurses-dev faketime lrzsz python3)
+          libbenchmark-dev libncurses-dev faketime lrzsz python3 tmux libtelnet-dev
+          pkg-config telnet groff-base)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
