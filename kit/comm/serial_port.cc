@@ -71,6 +71,7 @@ bool com_has_port() { return door.port_number >= 1 && door.port_number <= 8 && d
 bool com_direct() { return com_has_port() && door.com_installed; }
 
 void com_open() {
+  door.com_set_up = true;
   if (door.local_connect) door.port_number = 0;
   set_up();
   if (door.use_bios || !com_has_port()) return;
