@@ -288,3 +288,24 @@ TEST(HostFiles, CallAcrossMidnightChargesTodayOnlyForMinutesSinceMidnight) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text lines of PCBOARD.DAT are read whole: a '#' in a board name or a path is part of the value.
+TEST(HostFiles, HashInABoardNameOrAPathIsKept) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.host_config[94] = "The #1 BBS";
+  sys.host_config[30] = "C:\\PCB\\CALLER#1";
+  sys.welcome = "Welcome to @BOARDNAME@!\r\n";
+  sys.write_to(dir);
+  DoorProcess door(dir, call_over());
+  ASSERT_TRUE(door.wait_caller("Welcome to The #1 BBS!"));
+  ASSERT_TRUE(door.wait_caller(Offer));
+  door.send("N\r");
+  ASSERT_TRUE(door.exits_with(0));
+  EXPECT_EQ(dir.read("PCB/CALLER#1"), fixture::kit_log_line("JOHN DOE into The Zelvan at 14:05"));
+  EXPECT_FALSE(dir.exists(files::caller_log));
+}
+
+}  // namespace
