@@ -309,3 +309,21 @@ TEST(HostFiles, HashInABoardNameOrAPathIsKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// A system directory of three characters that is not a drive root is used as given.
+TEST(HostFiles, AThreeCharacterRelativeSystemDirectoryIsKept) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_to(dir);
+  RunOptions options = call_over();
+  options.args = {"C:\\DOOR\\ZELVAN.CNF", "pcb"};
+  options.cwd = ".";
+  DoorProcess door(dir, options);
+  ASSERT_TRUE(door.wait_caller(Offer)) << e2e::visible(dir.read("$DOOR.ERR"));
+  door.send("N\r");
+  ASSERT_TRUE(door.exits_with(0));
+}
+
+}  // namespace
