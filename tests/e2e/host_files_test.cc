@@ -3,6 +3,9 @@
 // local guest; PCBOARD.SYS round trips; minutes across midnight.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <random>
 
 #include "tests/e2e/scenario.h"
@@ -324,6 +327,31 @@ TEST(HostFiles, AThreeCharacterRelativeSystemDirectoryIsKept) {
   ASSERT_TRUE(door.wait_caller(Offer)) << e2e::visible(dir.read("$DOOR.ERR"));
   door.send("N\r");
   ASSERT_TRUE(door.exits_with(0));
+}
+
+}  // namespace
+
+namespace {
+
+// PCBOARD.SYS as a host may lay it out: a symbolic link to the node's file, mode 0640. The call writes
+// the file the link names, keeps its mode, and leaves the link in place.
+TEST(HostFiles, TheWriteBackFollowsALinkAndKeepsTheMode) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_exchange = false;
+  sys.write_to(dir);
+  dir.write("NODE1/PCBOARD.SYS", fixture::exchange_bytes(sys.exchange));
+  const std::string node_file = dir.path("NODE1/PCBOARD.SYS");
+  ASSERT_EQ(chmod(node_file.c_str(), 0640), 0);
+  ASSERT_EQ(symlink(node_file.c_str(), (dir.root() + "/PCB/PCBOARD.SYS").c_str()), 0);
+  std::string expected = fixture::exchange_bytes(sys.exchange);
+  expected.replace(fixture::exchange_offset::minutes_left, 2, fixture::le16(55));
+  EXPECT_EQ(decline_over_socket(dir), expected);
+  struct stat link_st {}, file_st {};
+  ASSERT_EQ(lstat((dir.root() + "/PCB/PCBOARD.SYS").c_str(), &link_st), 0);
+  ASSERT_EQ(stat(node_file.c_str(), &file_st), 0);
+  EXPECT_TRUE(S_ISLNK(link_st.st_mode));
+  EXPECT_EQ(file_st.st_mode & 07777, 0640u);
 }
 
 }  // namespace
