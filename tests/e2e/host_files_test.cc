@@ -1,8 +1,8 @@
 // The host's files across a whole run of the door: missing and bad files end
 // in the report and exit 99 with nothing written back; a local call and a
-// local guest; PCBOARD.SYS round trips; minutes across midnight.
+// local guest; PCBOARD.SYS round trips (through a link, mode kept); minutes
+// across midnight; '#' in PCBOARD.DAT values; a relative system directory.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
