@@ -7,6 +7,7 @@
 #include "platform/console.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -208,5 +209,15 @@ int console_key_fd() {
   if (installed || !term.sysop) return -1;
   return STDIN_FILENO;
 }
+
+int console_rows() {
+  if (installed) return installed->rows ? installed->rows() : 0;
+  if (!term.sysop) return 0;
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) return 0;
+  return ws.ws_row;
+}
+
+void console_present(bool) {}
 
 void set_console_ops(const ConsoleOps* ops) { installed = ops; }

@@ -165,6 +165,7 @@ bool answer_info_request(int argc, char** argv, const ProgramInfo& program) {
 
 void program_init(int argc, char** argv) {
   console_open(env_get("COMDEV") == "stdio");
+  local_screen_init();
   door.diagnostic_output = nullptr;
   door.debug_capture = env_get("VEXDEBUG") == "ON";
   install_runtime_traps(runtime_error_exit);
