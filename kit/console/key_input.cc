@@ -40,7 +40,7 @@ std::uint8_t local_key() {
   door.key_from_caller = false;
   std::uint8_t k = local_read_key();
   if (k == 0) {
-    sysop_function_key();
+    poll_sysop_key();
     return NothingToActOn;
   }
   return k == NoCarrierCode ? NothingToActOn : k;
@@ -76,7 +76,7 @@ bool new_second(KeyWait& w, std::int32_t elapsed) {
     return true;
   }
   if (is_tick_second(elapsed)) {
-    status_line_update();
+    status_line(NormalPage);
     if (elapsed >= 55 && door.chat_active)
       w.start = seconds_now();  // the time-out waits while the sysop chats
     if (w.limit > 0 && w.limit - elapsed < BellWindowSeconds) bell();
