@@ -6,6 +6,8 @@
 
 void status_line(std::uint8_t page) { door.status_page = page; }
 
+void status_line_update() { status_line(NormalPage); }
+
 void status_line_open() {}
 
 void status_line_close() {}

@@ -12,6 +12,9 @@ constexpr std::uint8_t CallerPage = 3;
 // Redraws both status rows on a page; the caller area's cursor and colour are left as they were.
 void status_line(std::uint8_t page);
 
+// status_line on the normal page: the kit's own refreshes (a tick of a key wait, a new activity letter).
+void status_line_update();
+
 // Start-up: makes room for the status rows and draws the normal page.
 void status_line_open();
 
