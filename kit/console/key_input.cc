@@ -128,6 +128,7 @@ bool file_key(std::uint8_t* key) {
 
 std::uint8_t next_key() {
   if (door.type_ahead.length > 0) {
+    door.key_from_caller = false;  // the type-ahead holds local keys and the sysop's macros
     auto k = static_cast<std::uint8_t>(door.type_ahead.chars[0]);
     delete_chars(door.type_ahead, 0, 1);
     return k;
