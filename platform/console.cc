@@ -179,6 +179,20 @@ void console_line_opened(int fd) {
 
 void console_close() { restore_terminal(); }
 
+void console_suspend() {
+  if (installed || !term.sysop) return;
+  restore_terminal();
+}
+
+// Keys typed for the program are its own: what the terminal still holds is dropped.
+void console_resume() {
+  if (installed || !term.sysop) return;
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  term.pending.clear();
+  term.timing = false;
+  make_raw();
+}
+
 bool console_write(std::string_view bytes) {
   if (installed) return installed->write(bytes);
   if (!term.write_out || bytes.empty()) return true;

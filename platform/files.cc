@@ -356,6 +356,11 @@ std::string current_directory() {
   return std::string(buf.data());
 }
 
+bool file_change_dir(std::string_view dos_name) {
+  if (dos_name.empty()) return false;
+  return ::chdir(resolve_dos_path(dos_name).c_str()) == 0;
+}
+
 void files_fail_call(int n, int dos_error) { files_fail_calls(n, 1, dos_error); }
 
 void files_fail_calls(int n, int count, int dos_error) {

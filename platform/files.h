@@ -84,3 +84,6 @@ void files_fail_call(int n, int dos_error);
 
 // Test seam: `count` operations in a row fail, starting with the n-th from now.
 void files_fail_calls(int n, int count, int dos_error);
+
+// Makes a directory named the DOS way the current one; false when it cannot be.
+bool file_change_dir(std::string_view dos_name);

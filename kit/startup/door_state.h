@@ -93,6 +93,10 @@ struct DoorState {
   bool chat_active = false;           // the sysop chat is on
   std::int16_t last_warned_minutes = 99;  // minutes left at the last low-time check
 
+  // ---- sysop status line ----
+  std::uint8_t status_page = 0;       // page drawn last: 0 normal, 1 help, 2 conferences, 3 caller
+  std::uint16_t first_conference = 0; // first conference number of the conference page
+
   // ---- time accounting ----
   char activity_letter = '0';         // shown on the status line
   bool event_notice_pending = true;   // "Time limit reduced" not yet shown
