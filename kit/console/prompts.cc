@@ -23,7 +23,6 @@ constexpr int PromptCapacity = 80;
 constexpr int WordCapacity = 128;
 constexpr std::int16_t QuestionLimit = 20;  // More prompts in one stop before the call ends
 constexpr int ShortestPagedLength = 5;      // a page length up to this never pauses
-constexpr std::int16_t HelpKind = 4;        // display_file kind of a help file
 
 constexpr std::string_view MorePrompt = "More:";
 constexpr std::string_view MoreHint = "(Enter) or (Y)es, (N)o, (NS)non-stop? ";
@@ -62,7 +61,7 @@ bool more_answer(bool& stop, bool& keep_answer) {
     door.line_counter = Stopped;
     return true;
   }
-  if (word == "?") display_file(MoreHelp, HelpKind);
+  if (word == "?") show_help(MoreHelp);
   if (word[0] == 'F') set_text(door.input_line, "");
   return false;
 }

@@ -137,6 +137,7 @@ struct DoorState {
   std::uint16_t com_irq = 0xFFFF;
   bool use_bios = true;               // BIOS mode; false = direct (interrupt) mode
   bool port_open = false;             // the line is open
+  bool com_set_up = false;            // com_open has run: from then on a missing carrier is a caller gone
   std::uint8_t pause_char = 19;       // the byte that pauses output
   bool paused = false;                // output held by the pause byte
   bool ignore_cts = false;

@@ -42,6 +42,7 @@ ErrorEntry read_error_log(const SystemDir& dir) {
 struct FatalEnd {
   ErrorEntry entry;
   std::string caller_saw;
+  std::string console_saw;
 };
 
 void run_to_fatal_end(const SystemDir& dir, FatalEnd& end) {
@@ -49,6 +50,7 @@ void run_to_fatal_end(const SystemDir& dir, FatalEnd& end) {
   ASSERT_TRUE(door.exits_with(99, 60000));
   end.entry = read_error_log(dir);
   end.caller_saw = door.caller().all();
+  end.console_saw = door.console().all();
   ASSERT_TRUE(end.entry.complete) << e2e::visible(dir.read(files::error_log)) << door.transcript();
 }
 
@@ -59,8 +61,10 @@ void expect_fatal_start(const SystemDir& dir, const StandardSystem& sys, std::st
   const ErrorEntry& entry = end.entry;
   EXPECT_EQ(entry.message, message);
   EXPECT_EQ(entry.heading.substr(0, 15), "12-20-26 14:05 ") << entry.heading;
-  // The port is not open yet: the caller receives nothing.
+  // The port is not open yet: the caller receives nothing, and no caller was there to be lost.
   EXPECT_EQ(end.caller_saw, "");
+  EXPECT_EQ(end.console_saw.find("Carrier Lost"), std::string::npos) << e2e::visible(end.console_saw);
+  EXPECT_EQ(dir.read(files::caller_log).find("Carrier Lost"), std::string::npos);
   if (sys.write_exchange) {
     EXPECT_EQ(dir.read(files::exchange), fixture::exchange_bytes(sys.exchange));
   }
@@ -281,6 +285,27 @@ TEST(HostFiles, CallAcrossMidnightChargesTodayOnlyForMinutesSinceMidnight) {
   ASSERT_EQ(users.size(), 800u);
   EXPECT_EQ(fixture::read_le16(users, 400 + fixture::user_offset::minutes_today), 4 + 11);
   EXPECT_EQ(users.substr(400 + fixture::user_offset::last_date_on, 6), "261221");
+}
+
+}  // namespace
+
+namespace {
+
+// Text lines of PCBOARD.DAT are read whole: a '#' in a board name or a path is part of the value.
+TEST(HostFiles, HashInABoardNameOrAPathIsKept) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.host_config[94] = "The #1 BBS";
+  sys.host_config[30] = "C:\\PCB\\CALLER#1";
+  sys.welcome = "Welcome to @BOARDNAME@!\r\n";
+  sys.write_to(dir);
+  DoorProcess door(dir, call_over());
+  ASSERT_TRUE(door.wait_caller("Welcome to The #1 BBS!"));
+  ASSERT_TRUE(door.wait_caller(Offer));
+  door.send("N\r");
+  ASSERT_TRUE(door.exits_with(0));
+  EXPECT_EQ(dir.read("PCB/CALLER#1"), fixture::kit_log_line("JOHN DOE into The Zelvan at 14:05"));
+  EXPECT_FALSE(dir.exists(files::caller_log));
 }
 
 }  // namespace
