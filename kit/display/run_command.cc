@@ -20,7 +20,6 @@
 namespace {
 
 constexpr std::string_view CommandSwitch = "/c ";
-constexpr std::int16_t ResultReportKind = 5;
 
 }  // namespace
 
@@ -40,11 +39,3 @@ void run_command(std::string_view command) {
   show_results();
 }
 
-void show_results() {
-  std::string_view report = text_of(door.resume_file);
-  if (!dos_exists(report)) return;
-  bell();
-  display_file(report, ResultReportKind);
-  dos_delete(report);
-  new_line();
-}

@@ -1,5 +1,6 @@
 // Programs run for the caller: the command processor's arguments, the driver
 // closed and opened again around it, the length limit and the result report.
+#include "kit/display/display_file.h"
 #include "kit/display/run_command.h"
 
 #include <gtest/gtest.h>
