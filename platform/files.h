@@ -92,3 +92,6 @@ void files_fail_calls(int n, int count, int dos_error);
 
 // Makes a directory named the DOS way the current one; false when it cannot be.
 bool file_change_dir(std::string_view dos_name);
+
+// The DOS error code for an errno value (ENOENT is "file not found").
+int files_dos_error(int errno_value);
