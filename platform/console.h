@@ -39,11 +39,23 @@ bool console_headless();
 // The descriptor local keys arrive on, for poll; -1 when headless.
 int console_key_fd();
 
+// Keys for a program running in a window: the bytes as the terminal sent them, undecoded
+// (up to max; 0 when none wait).
+int console_read_raw_keys(char* buffer, int max);
+
+// The sysop terminal's row count; 0 when headless.
+int console_rows();
+
+// Brings the changed cells of the local screen to the terminal. `waiting`: the kit
+// waits (always drawn); otherwise it polls (drawn when the last drawing is a moment old).
+void console_present(bool waiting);
+
 // The console seam: the terminal by default, an in-memory console in tests.
 struct ConsoleOps {
   bool (*write)(std::string_view bytes);
   bool (*key_ready)();
   std::uint8_t (*read_key)();
+  int (*rows)();  // optional: none means headless
 };
 
 // Installs a console; nullptr restores the terminal.

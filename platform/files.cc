@@ -326,3 +326,7 @@ void files_fail_calls(int n, int count, int dos_error) {
   fail_plan.count = count;
   fail_plan.dos_error = dos_error;
 }
+
+int files_dos_error(int errno_value) {
+  return errno_value == ENOENT ? DosFileNotFound : files_errno_code(errno_value);
+}

@@ -69,3 +69,6 @@ void files_fail_call(int n, int dos_error);
 
 // Test seam: `count` operations in a row fail, starting with the n-th from now.
 void files_fail_calls(int n, int count, int dos_error);
+
+// The DOS error code for an errno value (ENOENT is "file not found").
+int files_dos_error(int errno_value);

@@ -128,6 +128,7 @@ void write_capture_heading() {
 
 void program_init(int argc, char** argv) {
   console_open(env_get("COMDEV") == "stdio");
+  local_screen_init();
   door.diagnostic_output = nullptr;
   door.debug_capture = env_get("VEXDEBUG") == "ON";
   install_runtime_traps(runtime_error_exit);
