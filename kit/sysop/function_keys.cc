@@ -152,6 +152,8 @@ void lock_out() {
 }
 
 void dos_shell() {
+  full_window();
+  clear_screen();
   new_line();
   new_line();
   log_line("Sysop exited to DOS at @SYSTIME@", true);
@@ -162,6 +164,7 @@ void dos_shell() {
   local_write_line(text_of(back));
   shell_run(text_of(door.comspec));  // a shell that cannot start ends at once, as if the sysop left it
   file_change_dir(text_of(door.start_dir));
+  clear_screen();
   door.line_counter = 1;
   new_line();
   new_line();
