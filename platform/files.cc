@@ -69,10 +69,10 @@ constexpr ErrnoCode ErrnoCodes[] = {
     {EAGAIN, 33},
     {EDEADLK, 33},
     {ENOLCK, 36},
-    {ENOSPC, 39},
-    {EDQUOT, 39},
+    {ENOSPC, DosDiskFull},
+    {EDQUOT, DosDiskFull},
     {EEXIST, DosFileExists},
-    {EFBIG, 39},
+    {EFBIG, DosDiskFull},
 };
 constexpr int DosGeneralFailure = 31;
 
@@ -245,7 +245,7 @@ int file_read(int fd, void* buffer, int count, int* dos_error) {
 }
 
 int file_write(int fd, const void* buffer, int count, int* dos_error) {
-  if (files_take_failure(dos_error)) return -1;
+  if (files_take_failure(dos_error)) return *dos_error == DosDiskFull ? 0 : -1;
   const auto* bytes = static_cast<const char*>(buffer);
   return files_transfer([&](int at, std::size_t n) { return ::write(fd, bytes + at, n); }, count, true,
                         dos_error);

@@ -165,6 +165,11 @@ struct DoorState {
   std::uint16_t reader_line_number = 0;
   char comment_char = '#';
 
+  // ---- node status and chat requests ----
+  bool record_file_end = false;       // the last record-file open or read found nothing
+  bool chat_request_armed = true;     // cleared once a chat request has been announced
+  std::int32_t last_chat_poll = 0;    // seconds since midnight (plus 86400 past midnight) of the last poll
+
   // ---- utilities ----
   std::uint8_t multitasker_kind = 3;  // 3 until detected; 2 = none (always so on Linux)
 

@@ -231,7 +231,8 @@ TEST_F(KeyInputTest, EditingKeys) {
     if (!c.echo) {
       EXPECT_EQ(out.find("abc"), std::string::npos) << c.what;
     }
-    EXPECT_EQ(door.current_line, "? " + c.buffer) << c.what;
+    // The line holds what was sent: dots for a hidden answer, which is never kept.
+    EXPECT_EQ(door.current_line, "? " + (c.echo ? c.buffer : std::string(c.buffer.size(), '.'))) << c.what;
   }
 }
 
