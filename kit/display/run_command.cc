@@ -11,7 +11,6 @@
 #include "kit/console/macros.h"
 #include "kit/console/output.h"
 #include "kit/display/display_file.h"
-#include "kit/dos/dos_calls.h"
 #include "kit/dos/failure.h"
 #include "kit/startup/door_state.h"
 #include "kit/sysop/status_line.h"
@@ -20,7 +19,6 @@
 namespace {
 
 constexpr std::string_view CommandSwitch = "/c ";
-constexpr std::int16_t ResultReportKind = 5;
 
 }  // namespace
 
@@ -38,13 +36,4 @@ void run_command(std::string_view command) {
   door.line_counter = 1;
   status_line_update();
   show_results();
-}
-
-void show_results() {
-  std::string_view report = text_of(door.resume_file);
-  if (!dos_exists(report)) return;
-  bell();
-  display_file(report, ResultReportKind);
-  dos_delete(report);
-  new_line();
 }
