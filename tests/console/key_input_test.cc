@@ -155,7 +155,7 @@ TEST_F(KeyInputTest, ImmediateAnswersOfTheWait) {
       {"call ended", "", true, 1, NoCarrierCode},
       {"output aborted", "", false, Aborted, 11},
       {"local 227", "\xE3", false, 1, 255},
-      {"sysop key", std::string("\0\x44", 2), false, 1, 255},
+      {"sysop key", std::string("\0\x3B", 2), false, 1, 255},
   };
   for (const Case& c : cases) {
     fresh();

@@ -1,7 +1,10 @@
 // The host's files across a whole run of the door: missing and bad files end
 // in the report and exit 99 with nothing written back; a local call and a
-// local guest; PCBOARD.SYS round trips; minutes across midnight.
+// local guest; PCBOARD.SYS round trips (through a link, mode kept); minutes
+// across midnight; '#' in PCBOARD.DAT values; a relative system directory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <random>
 
@@ -306,6 +309,49 @@ TEST(HostFiles, HashInABoardNameOrAPathIsKept) {
   ASSERT_TRUE(door.exits_with(0));
   EXPECT_EQ(dir.read("PCB/CALLER#1"), fixture::kit_log_line("JOHN DOE into The Zelvan at 14:05"));
   EXPECT_FALSE(dir.exists(files::caller_log));
+}
+
+}  // namespace
+
+namespace {
+
+// A system directory of three characters that is not a drive root is used as given.
+TEST(HostFiles, AThreeCharacterRelativeSystemDirectoryIsKept) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_to(dir);
+  RunOptions options = call_over();
+  options.args = {"C:\\DOOR\\ZELVAN.CNF", "pcb"};
+  options.cwd = ".";
+  DoorProcess door(dir, options);
+  ASSERT_TRUE(door.wait_caller(Offer)) << e2e::visible(dir.read("$DOOR.ERR"));
+  door.send("N\r");
+  ASSERT_TRUE(door.exits_with(0));
+}
+
+}  // namespace
+
+namespace {
+
+// PCBOARD.SYS as a host may lay it out: a symbolic link to the node's file, mode 0640. The call writes
+// the file the link names, keeps its mode, and leaves the link in place.
+TEST(HostFiles, TheWriteBackFollowsALinkAndKeepsTheMode) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_exchange = false;
+  sys.write_to(dir);
+  dir.write("NODE1/PCBOARD.SYS", fixture::exchange_bytes(sys.exchange));
+  const std::string node_file = dir.path("NODE1/PCBOARD.SYS");
+  ASSERT_EQ(chmod(node_file.c_str(), 0640), 0);
+  ASSERT_EQ(symlink(node_file.c_str(), (dir.root() + "/PCB/PCBOARD.SYS").c_str()), 0);
+  std::string expected = fixture::exchange_bytes(sys.exchange);
+  expected.replace(fixture::exchange_offset::minutes_left, 2, fixture::le16(55));
+  EXPECT_EQ(decline_over_socket(dir), expected);
+  struct stat link_st {}, file_st {};
+  ASSERT_EQ(lstat((dir.root() + "/PCB/PCBOARD.SYS").c_str(), &link_st), 0);
+  ASSERT_EQ(stat(node_file.c_str(), &file_st), 0);
+  EXPECT_TRUE(S_ISLNK(link_st.st_mode));
+  EXPECT_EQ(file_st.st_mode & 07777, 0640u);
 }
 
 }  // namespace
