@@ -5,7 +5,7 @@ FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 30
 
-.PHONY: all build deps test test-asan demo bench fuzz install clean
+.PHONY: all build deps test test-asan demo call bench fuzz install clean
 
 all: build
 
@@ -30,6 +30,11 @@ test-asan: deps
 # Builds the door and runs a local call on a fresh copy of the sample system.
 demo: build
 	bash scripts/demo.sh $(BUILD)
+
+# Builds the door and makes this terminal its caller's (a ZModem download lands in DOWNLOADS, default .).
+call: build
+	tools/callbench/zelvan-callbench --door $(BUILD)/zelvan --command $(BUILD)/jastek-command \
+	  --download-dir $(or $(DOWNLOADS),.)
 
 bench: build
 	bash scripts/bench.sh $(BUILD)

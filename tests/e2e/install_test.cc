@@ -43,7 +43,7 @@ class Installed : public ::testing::Test {
 };
 
 TEST_F(Installed, ProgramsSamplesAndManualPagesWhereASysopLooks) {
-  std::vector<std::string> programs = {"zelvan", "zelvan-bridge"};
+  std::vector<std::string> programs = {"zelvan", "zelvan-bridge", "zelvan-callbench"};
   // The command processor is installed once it is built.
   if (access(ZELVAN_BUILD_DIR "/jastek-command", X_OK) == 0) programs.push_back("jastek-command");
   for (const std::string& program : programs) {
