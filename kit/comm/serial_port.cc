@@ -7,6 +7,7 @@
 #include "kit/comm/serial.h"
 #include "kit/comm/serial_internal.h"
 #include "kit/dos/dos_calls.h"
+#include "kit/dos/failure.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/numbers.h"
 #include "kit/util/text.h"
@@ -23,6 +24,9 @@ struct PortDefault {
 // COM1..COM8 when the environment gives no value; ports 5 and 6 need both values.
 constexpr PortDefault PortTable[8] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3},
                                       {0, 0},     {0, 0},     {0x2E8, 5}, {0x3E8, 5}};
+
+// The macro values $3$ and $4$ hold this many characters.
+constexpr int MacroTextCapacity = 128;
 
 // Only the first interrupt controller's lines have vectors and mask bits.
 constexpr std::uint16_t HighestIrq = 7;
@@ -44,14 +48,19 @@ void find_port() {
   if (door.com_base == 0 || door.com_irq == 0 || door.com_irq > HighestIrq) door.port_number = 0;
 }
 
-// Opens the caller's line; a line that cannot be opened leaves the run without a port.
+// Opens the caller's line. One that cannot be opened is a mistake in the host's set-up, not a caller
+// who hung up: the fatal path, naming the line and the system's reason, with the host's files untouched.
 void open_line() {
   std::string comdev = env_get("COMDEV");
   door.port_open = line_open(comdev, door.port_number);
   if (door.port_open) return;
   std::string name = comdev.empty() ? "/dev/ttyS" + std::to_string(door.port_number - 1) : comdev;
-  write_diagnostic_line(" Can't open the caller's line [" + name + "]");
   door.port_number = 0;
+  // The name and the reason go in as macro values, so that nothing in them is taken for a macro.
+  set_text(door.macro_text3, name, MacroTextCapacity);
+  set_text(door.macro_text4, line_open_error(), MacroTextCapacity);
+  error_exit(line_open_error().empty() ? "Can't open the caller's line [$3$]"
+                                       : "Can't open the caller's line [$3$]: $4$");
 }
 
 void set_up() {
@@ -73,6 +82,7 @@ bool com_direct() { return com_has_port() && door.com_installed; }
 void com_open() {
   if (door.local_connect) door.port_number = 0;
   set_up();
+  door.com_set_up = true;
   if (door.use_bios || !com_has_port()) return;
   door.com_installed = true;
   door.com_fifo = !env_on("NO16550");

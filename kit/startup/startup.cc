@@ -72,6 +72,13 @@ void clear_host_records() {
   set_exchange_text(ExPortSpeed, 5, "19200");
 }
 
+// A drive's root directory written as a letter, a colon and a backslash (C:\); a relative directory of
+// three characters (pcb) is not one.
+bool is_drive_root(std::string_view dir) {
+  if (dir.size() != 3 || dir[1] != ':' || dir[2] != '\\') return false;
+  return (dir[0] >= 'A' && dir[0] <= 'Z') || (dir[0] >= 'a' && dir[0] <= 'z');
+}
+
 void take_command_line(int argc, char** argv) {
   door.argc = argc > 1 ? argc - 1 : 0;
   for (int i = 0; i < 4; ++i) {
@@ -80,7 +87,7 @@ void take_command_line(int argc, char** argv) {
   door.config_file = short_text(parameter(1), ShortPath);
   door.system_dir = short_text(parameter(2), ShortPath);
   // A drive root such as C:\ loses its backslash; join_path puts it back.
-  if (door.system_dir.length == 3) cut_text(door.system_dir, 2);
+  if (is_drive_root(text_of(door.system_dir))) cut_text(door.system_dir, 2);
   std::string_view mode = parameter(3);
   door.mode_letter = mode.empty() ? '-' : mode.front();
   door.no_pause = mode.size() == 2 && mode[1] == 'G';
@@ -158,6 +165,7 @@ bool answer_info_request(int argc, char** argv, const ProgramInfo& program) {
 
 void program_init(int argc, char** argv) {
   console_open(env_get("COMDEV") == "stdio");
+  local_screen_init();
   door.diagnostic_output = nullptr;
   door.debug_capture = env_get("VEXDEBUG") == "ON";
   install_runtime_traps(runtime_error_exit);
