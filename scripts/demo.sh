@@ -8,6 +8,8 @@ bin="$top/$build/zelvan"
 demo=$(mktemp -d /tmp/zelvan-demo.XXXXXX)
 cp -r "$top/samples/." "$demo/"
 rm -f "$demo/make_users.py" "$demo/README"
+# The sample call's PCBOARD.SYS logs its caller in now, so a remote call tried on the copy has its time.
+python3 "$top/samples/make_users.py" --now "$demo"
 echo "Sample system laid out in $demo (drive C: of the door)"
 cd "$demo/DOOR"
 set +e
