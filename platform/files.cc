@@ -69,10 +69,10 @@ constexpr ErrnoCode ErrnoCodes[] = {
     {EAGAIN, 33},
     {EDEADLK, 33},
     {ENOLCK, 36},
-    {ENOSPC, 39},
-    {EDQUOT, 39},
+    {ENOSPC, DosDiskFull},
+    {EDQUOT, DosDiskFull},
     {EEXIST, DosFileExists},
-    {EFBIG, 39},
+    {EFBIG, DosDiskFull},
 };
 constexpr int DosGeneralFailure = 31;
 
@@ -251,7 +251,7 @@ int file_read(int fd, void* buffer, int count, int* dos_error) {
 }
 
 int file_write(int fd, const void* buffer, int count, int* dos_error) {
-  if (files_take_failure(dos_error)) return -1;
+  if (files_take_failure(dos_error)) return *dos_error == DosDiskFull ? 0 : -1;
   const auto* bytes = static_cast<const char*>(buffer);
   return files_transfer([&](int at, std::size_t n) { return ::write(fd, bytes + at, n); }, count, true,
                         dos_error);
@@ -362,6 +362,11 @@ std::string current_directory() {
   return std::string(buf.data());
 }
 
+bool file_change_dir(std::string_view dos_name) {
+  if (dos_name.empty()) return false;
+  return ::chdir(resolve_dos_path(dos_name).c_str()) == 0;
+}
+
 void files_fail_call(int n, int dos_error) { files_fail_calls(n, 1, dos_error); }
 
 void files_fail_calls(int n, int count, int dos_error) {
@@ -370,4 +375,8 @@ void files_fail_calls(int n, int count, int dos_error) {
   fail_plan.countdown = n;
   fail_plan.count = count;
   fail_plan.dos_error = dos_error;
+}
+
+int files_dos_error(int errno_value) {
+  return errno_value == ENOENT ? DosFileNotFound : files_errno_code(errno_value);
 }

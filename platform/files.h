@@ -18,6 +18,7 @@ constexpr int DosPathNotFound = 3;
 constexpr int DosTooManyOpen = 4;
 constexpr int DosAccessDenied = 5;
 constexpr int DosInvalidHandle = 6;
+constexpr int DosDiskFull = 39;
 constexpr int DosFileExists = 80;
 
 // The host path for a DOS name.
@@ -82,8 +83,15 @@ std::string current_directory();
 
 // Test seam: the n-th file operation from now (1 = the next) fails with dos_error; 0 switches it off.
 // Operations are file_open, file_create, file_read, file_write, file_seek, file_delete, file_rename and
-// file_replacement_open.
+// file_replacement_open. A write failed with DosDiskFull writes nothing and reports no error, as a write
+// to a full disk does.
 void files_fail_call(int n, int dos_error);
 
 // Test seam: `count` operations in a row fail, starting with the n-th from now.
 void files_fail_calls(int n, int count, int dos_error);
+
+// Makes a directory named the DOS way the current one; false when it cannot be.
+bool file_change_dir(std::string_view dos_name);
+
+// The DOS error code for an errno value (ENOENT is "file not found").
+int files_dos_error(int errno_value);

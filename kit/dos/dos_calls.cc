@@ -205,8 +205,8 @@ void dos_seek_eof_mark(std::int16_t handle) {
 
 void dos_close(std::int16_t handle) { file_close(handle); }
 
-void dos_delete(std::string_view name) {
-  if (dos_prepare_name(name)) file_delete(text_of(dos.current_name));
+bool dos_delete(std::string_view name) {
+  return dos_prepare_name(name) && file_delete(text_of(dos.current_name));
 }
 
 bool dos_exists(std::string_view name) {

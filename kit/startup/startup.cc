@@ -8,7 +8,9 @@
 // fatal run-time error report; kit_start relies on them being in place.
 #include "kit/startup/startup.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "kit/comm/carrier.h"
 #include "kit/comm/serial.h"
@@ -154,10 +156,39 @@ void write_capture_heading() {
   kit_text_write_line(door.capture, text_of(line));
 }
 
+// The text of --help, with the program's name in place of %s.
+constexpr const char* HelpText =
+    "Usage:   %s CONFIG_FILE SYSTEM_DIR [LOCAL | mode]\n"
+    "Runs one call for the host: CONFIG_FILE is the control file, SYSTEM_DIR the host's\n"
+    "folder of PCBOARD.SYS and PCBOARD.DAT. LOCAL as the last word runs a local call for\n"
+    "the sysop; a mode word N, R or G (NG, -G: no More pauses) changes the time rules.\n"
+    "The caller's line is named by COMDEV: a serial device, fd:N, stdio, tcp:HOST:PORT\n"
+    "or unix:PATH; DOSDRIVE_C (any letter) names the folder of a drive.\n"
+    "Exit code 0 after a normal end, 99 after a fatal error (logged in $door.err).\n"
+    "See the manual page %s(1).\n";
+
 }  // namespace
+
+bool answer_info_request(int argc, char** argv, const ProgramInfo& program) {
+  if (argc != 2) return false;
+  const std::string_view word = argv[1];
+  const std::string name(program.name);
+  if (word == "--help") {
+    std::printf(HelpText, name.c_str(), name.c_str());
+  } else if (word == "--version") {
+    std::printf("%s %.*s (%.*s %.*s)\n", name.c_str(), static_cast<int>(program.version.size()),
+                program.version.data(), static_cast<int>(KitName.size()), KitName.data(),
+                static_cast<int>(KitVersion.size()), KitVersion.data());
+  } else {
+    return false;
+  }
+  std::fflush(stdout);
+  return true;
+}
 
 void program_init(int argc, char** argv) {
   console_open(env_get("COMDEV") == "stdio");
+  local_screen_init();
   door.diagnostic_output = nullptr;
   door.debug_capture = env_get("VEXDEBUG") == "ON";
   install_runtime_traps(runtime_error_exit);

@@ -69,8 +69,8 @@ TEST_F(Samples, GeneratorWritesTheCommittedUserFileAndExchangeRecord) {
 
 namespace {
 
-// The paths of a README block: the first word of each line indented by two blanks, up to the next
-// line that is not indented.
+// The paths of a README block: the first word of each line indented by two blanks (a "..." that
+// closes a range of names is passed over), up to the blank line that ends the block.
 std::vector<std::string> listed_after(const std::string& readme, const std::string& heading) {
   std::vector<std::string> names;
   std::size_t at = readme.find(heading);
@@ -80,7 +80,8 @@ std::vector<std::string> listed_after(const std::string& readme, const std::stri
   std::getline(in, line);  // the rest of the heading line
   std::getline(in, line);  // the blank line after it
   while (std::getline(in, line) && !line.empty()) {
-    if (line.rfind("  ", 0) == 0 && line[2] != ' ') names.push_back(line.substr(2, line.find(' ', 2) - 2));
+    if (line.rfind("  ", 0) != 0 || line[2] == ' ' || line.rfind("  ...", 0) == 0) continue;
+    names.push_back(line.substr(2, line.find(' ', 2) - 2));
   }
   return names;
 }
