@@ -35,6 +35,7 @@ LocalTime posix_now() {
 }
 
 void posix_idle_wait(int max_ms) {
+  console_present(true);  // the kit waits: the sysop sees the screen as it stands
   pollfd fds[2];
   nfds_t n = 0;
   for (int fd : {console_key_fd(), idle_line_fd}) {
