@@ -83,6 +83,18 @@ struct PosixLine {
 
 PosixLine pl;
 
+// Why the last open failed, in the system's words.
+std::string open_error;
+constexpr const char* NoKnownForm = "not a device path, fd:N, stdio, tcp:HOST:PORT or unix:PATH";
+
+// Notes why the line cannot be opened; -1, for the descriptor that could not be had.
+int open_failed(std::string reason) {
+  open_error = std::move(reason);
+  return -1;
+}
+
+int open_failed_errno(int e) { return open_failed(std::strerror(e)); }
+
 bool flush_pending();
 
 // An environment setting with the given upper-case value, in any mix of case.
@@ -172,17 +184,20 @@ void put_back_settings() {
 
 // Waits for a non-blocking connect to finish; the socket, or -1.
 int finish_connect(int fd, int rc) {
-  if (rc != 0 && errno == EINPROGRESS) {
+  int err = rc == 0 ? 0 : errno;
+  if (err == EINPROGRESS) {
     pollfd p{fd, POLLOUT, 0};
-    int err = 0;
     socklen_t len = sizeof err;
-    if (poll(&p, 1, ConnectTimeoutMs) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 &&
-        err == 0)
-      rc = 0;
+    int ready = poll(&p, 1, ConnectTimeoutMs);
+    if (ready != 1) {
+      err = ready == 0 ? ETIMEDOUT : errno;
+    } else if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) {
+      err = errno;
+    }
   }
-  if (rc != 0) {
+  if (err != 0) {
     close(fd);
-    return -1;
+    return open_failed_errno(err);
   }
   return fd;
 }
@@ -190,28 +205,30 @@ int finish_connect(int fd, int rc) {
 int connect_unix(std::string_view path) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  if (path.empty() || path.size() >= sizeof addr.sun_path) return -1;
+  if (path.empty()) return open_failed(NoKnownForm);
+  if (path.size() >= sizeof addr.sun_path) return open_failed_errno(ENAMETOOLONG);
   std::memcpy(addr.sun_path, path.data(), path.size());
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return -1;
+  if (fd < 0) return open_failed_errno(errno);
   return finish_connect(fd, connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
 }
 
 // HOST:PORT, the host possibly in brackets ([::1]:2323).
 int connect_tcp(std::string_view where) {
   std::size_t colon = where.rfind(':');
-  if (colon == std::string_view::npos || colon == 0 || colon + 1 == where.size()) return -1;
+  if (colon == std::string_view::npos || colon == 0 || colon + 1 == where.size()) return open_failed(NoKnownForm);
   std::string host(where.substr(0, colon));
   std::string port(where.substr(colon + 1));
   if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return -1;
+  int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+  if (rc != 0) return open_failed(rc == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(rc));
   int fd = -1;
   for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
     int s = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
-    if (s >= 0) fd = finish_connect(s, connect(s, a->ai_addr, a->ai_addrlen));
+    fd = s >= 0 ? finish_connect(s, connect(s, a->ai_addr, a->ai_addrlen)) : open_failed_errno(errno);
   }
   freeaddrinfo(found);
   return fd;
@@ -219,13 +236,13 @@ int connect_tcp(std::string_view where) {
 
 // "fd:N": N must be an open descriptor.
 int inherited_fd(std::string_view digits) {
-  if (digits.empty() || digits.size() > 6) return -1;
+  if (digits.empty() || digits.size() > 6) return open_failed(NoKnownForm);
   int n = 0;
   for (char c : digits) {
-    if (c < '0' || c > '9') return -1;
+    if (c < '0' || c > '9') return open_failed(NoKnownForm);
     n = n * 10 + (c - '0');
   }
-  return fcntl(n, F_GETFD) >= 0 ? n : -1;
+  return fcntl(n, F_GETFD) >= 0 ? n : open_failed_errno(errno);
 }
 
 // Opens the descriptors named by comdev; false when it cannot.
@@ -244,9 +261,12 @@ bool open_descriptors(std::string_view comdev, int port_number) {
   } else if (comdev.starts_with("unix:")) {
     pl.in_fd = pl.out_fd = connect_unix(comdev.substr(5));
     pl.owned = true;
+  } else if (!comdev.empty() && comdev.find('/') == std::string_view::npos) {
+    pl.in_fd = pl.out_fd = open_failed(NoKnownForm);
   } else {
     std::string path = comdev.empty() ? "/dev/ttyS" + std::to_string(port_number - 1) : std::string(comdev);
     pl.in_fd = pl.out_fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (pl.in_fd < 0) open_failed_errno(errno);
     pl.owned = true;
   }
   return pl.in_fd >= 0 && (pl.stdio || fcntl(pl.out_fd, F_GETFD) >= 0);
@@ -490,7 +510,11 @@ int line_unmark(LineMarks& marks, std::uint8_t* bytes, int count) {
   return kept;
 }
 
-bool line_open(std::string_view comdev, int port_number) { return ops->open(comdev, port_number); }
+bool line_open(std::string_view comdev, int port_number) {
+  open_error.clear();
+  return ops->open(comdev, port_number);
+}
+const std::string& line_open_error() { return open_error; }
 void line_close() { ops->close(); }
 void line_restore() { ops->restore(); }
 int line_read(std::uint8_t* buffer, int max) { return ops->read(buffer, max); }

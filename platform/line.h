@@ -4,11 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // Opens the line named by comdev (a device path, "fd:N", "stdio", "tcp:HOST:PORT",
 // "unix:PATH"); an empty comdev means /dev/ttyS<port-1>. False when it cannot be opened.
 bool line_open(std::string_view comdev, int port_number);
+
+// Why the last line_open failed, in the system's words; empty when it gave no reason.
+const std::string& line_open_error();
 
 // Puts a tty's settings back and closes the line (safe when not open).
 void line_close();
