@@ -112,10 +112,6 @@ bool caller_key(std::uint8_t* key) {
   door.key_from_caller = true;
   ShortString& seq = door.caller_sequence;
   while (true) {
-    if (seq.length > 0 && seq.chars[0] != static_cast<char>(Esc)) {
-      *key = take_first_byte();  // bytes of a sequence given up, in the order typed
-      return true;
-    }
     if (seq.length > 0 && decide_sequence(key)) return true;
     std::uint8_t b = 0;
     if (!caller_byte(&b)) return false;
@@ -197,6 +193,11 @@ bool file_key(std::uint8_t* key) {
 }
 
 std::uint8_t next_key() {
+  // The caller's bytes after an ESC that began no key were typed before anything still to come.
+  if (door.caller_sequence.length > 0 && door.caller_sequence.chars[0] != static_cast<char>(Esc)) {
+    door.key_from_caller = true;
+    return take_first_byte();
+  }
   if (door.type_ahead.length > 0) {
     door.key_from_caller = false;  // the type-ahead holds local keys and the sysop's macros
     auto k = static_cast<std::uint8_t>(door.type_ahead.chars[0]);
