@@ -134,6 +134,29 @@ TEST(SysopKeys, F5ShellOnTheTerminalAndBack) {
   ASSERT_TRUE(door.exits_with(0));
 }
 
+// The caller hangs up while the sysop is in the shell: when the shell ends, the call ends cleanly.
+TEST(SysopKeys, CallerHangsUpDuringTheShell) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_to(dir);
+  RunOptions options = sysop_at_console();
+  options.env.emplace_back("COMSPEC", std::string(ZELVAN_BUILD_DIR) + "/jastek-command");
+  options.env.emplace_back("SHELL", "/bin/sh");
+  DoorProcess door(dir, options);
+  ASSERT_TRUE(door.wait_caller(Offer));
+  door.type_local(KeyF5);
+  ASSERT_TRUE(door.wait_for(door.console(), "Type EXIT to return to"));
+  door.hang_up();
+  door.pump(500);
+  EXPECT_TRUE(door.running());  // the sysop's shell still has the terminal
+  door.type_local("exit\r");
+  ASSERT_TRUE(door.exits_with(0));
+  std::string log = dir.read(files::caller_log);
+  EXPECT_NE(log.find(fixture::kit_log_line("Sysop back from DOS at 14:05")), std::string::npos) << log;
+  EXPECT_NE(log.find("JOHN DOE Off"), std::string::npos) << log;
+  EXPECT_EQ(dir.read(files::users).size(), sys.users_bytes().size());
+}
+
 // Keys with no action, page keys and sequences no key sends, in a flood at the prompt: the call goes on.
 TEST(SysopKeys, AFloodOfKeysAndUnknownSequences) {
   SystemDir dir;
