@@ -68,29 +68,29 @@ void open_caller(const DrainedPeer& peer) {
   door.user.bytes[UsPageLength] = 0;
 }
 
-void BM_DisplayFile(benchmark::State& state) {
+// Sends the fixture's text to the caller once per iteration; the rate counts the file's bytes.
+template <typename Send>
+void send_to_caller(benchmark::State& state, Send send) {
   const DisplayFixture& f = fixture();
   DrainedPeer peer;
   open_caller(peer);
   for (auto _ : state) {
     door.line_counter = 1;
-    display_file(f.path, DisplayNormal);
+    send(f);
   }
   close_line();
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.bytes()));
 }
+
+void BM_DisplayFile(benchmark::State& state) {
+  send_to_caller(state, [](const DisplayFixture& f) { display_file(f.path, DisplayNormal); });
+}
 BENCHMARK(BM_DisplayFile)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_ShowPlainOfTheSameLines(benchmark::State& state) {
-  const DisplayFixture& f = fixture();
-  DrainedPeer peer;
-  open_caller(peer);
-  for (auto _ : state) {
-    door.line_counter = 1;
+  send_to_caller(state, [](const DisplayFixture& f) {
     for (const std::string& line : f.lines) show_plain_line(line);
-  }
-  close_line();
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.bytes()));
+  });
 }
 BENCHMARK(BM_ShowPlainOfTheSameLines)->UseRealTime()->Unit(benchmark::kMillisecond);
 
