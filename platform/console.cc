@@ -7,10 +7,12 @@
 #include "platform/console.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -178,6 +180,20 @@ void console_line_opened(int fd) {
 
 void console_close() { restore_terminal(); }
 
+void console_suspend() {
+  if (installed || !term.sysop) return;
+  restore_terminal();
+}
+
+// Keys typed for the program are its own: what the terminal still holds is dropped.
+void console_resume() {
+  if (installed || !term.sysop) return;
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  term.pending.clear();
+  term.timing = false;
+  make_raw();
+}
+
 bool console_write(std::string_view bytes) {
   if (installed) return installed->write(bytes);
   if (!term.write_out || bytes.empty()) return true;
@@ -208,5 +224,30 @@ int console_key_fd() {
   if (installed || !term.sysop) return -1;
   return STDIN_FILENO;
 }
+
+int console_read_raw_keys(char* buffer, int max) {
+  int n = 0;
+  if (installed) {
+    while (n < max && installed->key_ready()) buffer[n++] = static_cast<char>(installed->read_key());
+    return n;
+  }
+  if (!term.sysop) return 0;
+  read_terminal();
+  n = static_cast<int>(std::min<std::size_t>(term.pending.size(), static_cast<std::size_t>(max)));
+  term.pending.copy(buffer, static_cast<std::size_t>(n));
+  term.pending.erase(0, static_cast<std::size_t>(n));
+  term.timing = false;
+  return n;
+}
+
+int console_rows() {
+  if (installed) return installed->rows ? installed->rows() : 0;
+  if (!term.sysop) return 0;
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) return 0;
+  return ws.ws_row;
+}
+
+void console_present(bool) {}
 
 void set_console_ops(const ConsoleOps* ops) { installed = ops; }

@@ -24,6 +24,11 @@ void console_line_opened(int fd);
 // Puts the terminal's settings back (safe to call more than once).
 void console_close();
 
+// Hands the terminal to a program run in the foreground (the sysop's shell): its
+// settings put back as they were before the door. console_resume takes it back.
+void console_suspend();
+void console_resume();
+
 // Writes bytes of the kit's standard output stream; false on an I/O error.
 bool console_write(std::string_view bytes);
 
@@ -39,11 +44,23 @@ bool console_headless();
 // The descriptor local keys arrive on, for poll; -1 when headless.
 int console_key_fd();
 
+// Keys for a program running in a window: the bytes as the terminal sent them, undecoded
+// (up to max; 0 when none wait).
+int console_read_raw_keys(char* buffer, int max);
+
+// The sysop terminal's row count; 0 when headless.
+int console_rows();
+
+// Brings the changed cells of the local screen to the terminal. `waiting`: the kit
+// waits (always drawn); otherwise it polls (drawn when the last drawing is a moment old).
+void console_present(bool waiting);
+
 // The console seam: the terminal by default, an in-memory console in tests.
 struct ConsoleOps {
   bool (*write)(std::string_view bytes);
   bool (*key_ready)();
   std::uint8_t (*read_key)();
+  int (*rows)();  // optional: none means headless
 };
 
 // Installs a console; nullptr restores the terminal.

@@ -6,6 +6,9 @@
 
 #include "kit/util/short_string.h"
 
+// The PC colour of each ANSI colour 0..7 (black, red, green, yellow, blue, magenta, cyan, white).
+constexpr std::uint8_t AnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
 // Sets current_colour to ESC [ code m for a caller with colour, else empty; returns it.
 ShortString colour_sequence(std::string_view code);
 ShortString colour_word(int n);  // entry n (0..8) of ColourWords

@@ -40,7 +40,7 @@ std::uint8_t local_key() {
   door.key_from_caller = false;
   std::uint8_t k = local_read_key();
   if (k == 0) {
-    sysop_function_key();
+    poll_sysop_key();
     return NothingToActOn;
   }
   return k == NoCarrierCode ? NothingToActOn : k;
@@ -76,7 +76,7 @@ bool new_second(KeyWait& w, std::int32_t elapsed) {
     return true;
   }
   if (is_tick_second(elapsed)) {
-    status_line_update();
+    status_line(NormalPage);
     if (elapsed >= 55 && door.chat_active)
       w.start = seconds_now();  // the time-out waits while the sysop chats
     if (w.limit > 0 && w.limit - elapsed < BellWindowSeconds) bell();
@@ -128,6 +128,7 @@ bool file_key(std::uint8_t* key) {
 
 std::uint8_t next_key() {
   if (door.type_ahead.length > 0) {
+    door.key_from_caller = false;  // the type-ahead holds local keys and the sysop's macros
     auto k = static_cast<std::uint8_t>(door.type_ahead.chars[0]);
     delete_chars(door.type_ahead, 0, 1);
     return k;

@@ -1,98 +1,323 @@
-// The local screen and keyboard as the kit reaches them through the console,
-// until the screen layer draws the cell buffer: local keys come from the
-// console, everything written goes to console_write unchanged, and the cursor
-// is followed from the bytes written (CR, LF, BS and printable characters, a
-// wrap after column 80, escape sequences not counted) so that where_x and
-// where_y answer as the screen would.
+// The local screen layer over the cells of platform/screen: the text window,
+// the cursor within it, plain text with the window's wrapping and scrolling,
+// the colour presets, and the ANSI interpreter that turns what the kit sends
+// the caller back into cells for the sysop.
+//
+// Every byte the kit writes to its standard output reaches local_ansi; it is
+// first handed unchanged to the console's record (the log of a headless door),
+// then interpreted. The cursor is the screen's hardware cursor; the window is
+// the run-time's, kept in DoorState.
 #include "kit/console/local_screen.h"
 
 #include <algorithm>
 
+#include "kit/console/colours.h"
 #include "kit/console/text_file.h"
 #include "kit/startup/door_state.h"
 #include "platform/console.h"
+#include "platform/process.h"
+#include "platform/screen.h"
 
 namespace {
 
-constexpr std::uint8_t ScreenColumns = 80;
-constexpr std::uint8_t OutsideEscape = 0;
-constexpr std::uint8_t AfterEscape = 1;
-constexpr std::uint8_t InSequence = 2;
+constexpr std::uint8_t Esc = 27;
 constexpr std::uint8_t WhiteOnBlack = 0x0F;
+constexpr std::uint8_t BlackOnGrey = 0x70;
+constexpr std::uint8_t Blink = 0x80;
+constexpr std::uint8_t Bright = 0x08;
+constexpr std::uint8_t LeastTextRows = 23;
+constexpr std::uint8_t MostTextRows = MaxScreenRows - 2;
 
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// The window as 0-based screen corners.
+int win_left() { return door.window_x1 - 1; }
+int win_top() { return door.window_y1 - 1; }
+int win_right() { return door.window_x2 - 1; }
+int win_bottom() { return door.window_y2 - 1; }
 
-void cursor_down() {
-  std::uint8_t rows = std::max<std::uint8_t>(door.text_rows, 1);
-  if (door.cursor_y < rows) ++door.cursor_y;  // at the bottom the screen scrolls
+// The cursor put back inside the window (a cursor hidden or left elsewhere writes at the nearest cell).
+void cursor_into_window() {
+  int row = std::clamp(screen.cursor_row, win_top(), win_bottom());
+  int col = std::clamp(screen.cursor_col, win_left(), win_right());
+  screen_set_cursor(screen, row, col);
 }
 
-// Follows one byte; the character after ESC is passed over, a letter ends the sequence.
-void track_byte(char c) {
-  if (door.cursor_escape == AfterEscape) {
-    door.cursor_escape = InSequence;
-    return;
+// A line feed in the window: down one row, or scroll the window at its bottom row.
+void window_line_feed() {
+  if (screen.cursor_row < win_bottom()) {
+    screen_set_cursor(screen, screen.cursor_row + 1, screen.cursor_col);
+  } else {
+    screen_scroll_up(screen, win_top(), win_left(), win_bottom(), win_right(), 1, door.text_attribute);
   }
-  if (door.cursor_escape == InSequence) {
-    if (is_letter(c)) door.cursor_escape = OutsideEscape;
-    return;
+}
+
+// Draws a run of glyphs from the cursor, wrapping at the window's right edge.
+void window_put_run(std::string_view run) {
+  while (!run.empty()) {
+    int room = win_right() - screen.cursor_col + 1;
+    std::size_t n = std::min(run.size(), static_cast<std::size_t>(room));
+    screen_put_run(screen, screen.cursor_row, screen.cursor_col, run.substr(0, n), door.text_attribute);
+    run.remove_prefix(n);
+    if (screen.cursor_col + static_cast<int>(n) <= win_right()) {
+      screen_set_cursor(screen, screen.cursor_row, screen.cursor_col + static_cast<int>(n));
+    } else {
+      screen_set_cursor(screen, screen.cursor_row, win_left());
+      window_line_feed();
+    }
   }
-  switch (static_cast<std::uint8_t>(c)) {
-    case 27:
-      door.cursor_escape = AfterEscape;
-      return;
-    case 13:
-      door.cursor_x = 1;
-      return;
-    case 10:
-      cursor_down();
-      return;
+}
+
+bool is_plain_glyph(std::uint8_t c) { return c != 7 && c != 8 && c != 10 && c != 13; }
+
+void window_control(std::uint8_t c) {
+  switch (c) {
+    case 7:
+      ++screen.bells;
+      break;
     case 8:
-      if (door.cursor_x > 1) --door.cursor_x;
-      return;
+      if (screen.cursor_col > win_left()) screen_set_cursor(screen, screen.cursor_row, screen.cursor_col - 1);
+      break;
+    case 10:
+      window_line_feed();
+      break;
+    default:  // 13
+      screen_set_cursor(screen, screen.cursor_row, win_left());
+      break;
+  }
+}
+
+// ---- the ANSI interpreter ----
+
+AnsiState& ansi() { return door.ansi; }
+
+void open_sequence() {
+  AnsiState& a = ansi();
+  std::fill(std::begin(a.params), std::end(a.params), 1);
+  a.count = 0;
+  a.number = 0;
+  a.digits_seen = false;
+  a.in_escape = true;
+  a.skip_next = true;
+}
+
+// Takes the number as the next parameter when digits were seen and room is left.
+void take_number() {
+  AnsiState& a = ansi();
+  if (a.count < AnsiParameterCount && a.digits_seen) a.params[a.count++] = a.number;
+}
+
+void move_cursor(int x, int y) {
+  goto_xy(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+  door.cursor_moved = true;
+}
+
+void select_rendition() {
+  AnsiState& a = ansi();
+  bool bold = (door.text_attribute & Bright) != 0;
+  bool blink = (door.text_attribute & Blink) != 0;
+  for (int i = 0; i < a.count; ++i) {
+    std::uint8_t p = a.params[i];
+    if (p == 0) {
+      a.foreground = 7;
+      a.background = 0;
+      bold = false;
+      blink = false;
+    } else if (p == 1) {
+      bold = true;
+    } else if (p == 5) {
+      blink = true;
+    } else if (p >= 30 && p <= 37) {
+      a.foreground = AnsiToPc[p - 30];
+    } else if (p >= 40 && p <= 47) {
+      a.background = AnsiToPc[p - 40];
+    }
+  }
+  int attr = a.foreground + 16 * a.background;
+  if (a.background != 0 && screen.monochrome) attr &= 0xF0;
+  if (bold) attr += Bright;
+  if (blink) attr += Blink;
+  door.text_attribute = static_cast<std::uint8_t>(attr);
+}
+
+// Runs the command named by a sequence's final letter.
+void run_command(char letter) {
+  AnsiState& a = ansi();
+  int p1 = a.params[0];
+  int p2 = a.params[1];
+  switch (letter) {
+    case 'A':
+      move_cursor(where_x(), where_y() - p1);
+      break;
+    case 'B':
+      move_cursor(where_x(), where_y() + p1);
+      break;
+    case 'C':
+      move_cursor(where_x() + p1, where_y());
+      break;
+    case 'D':
+      move_cursor(where_x() - p1, where_y());
+      break;
+    case 'H':
+    case 'f':
+      move_cursor(p2, p1);
+      break;
+    case 'J':
+      clear_screen();
+      break;
+    case 'K':
+      clear_eol();
+      break;
+    case 'm':
+      select_rendition();
+      break;
+    case 's':
+      a.saved_col = where_x();
+      a.saved_row = where_y();
+      break;
+    case 'u':
+      move_cursor(a.saved_col, a.saved_row);
+      break;
     default:
       break;
   }
-  if (static_cast<std::uint8_t>(c) < 32) return;
-  if (++door.cursor_x > ScreenColumns) {
-    door.cursor_x = 1;
-    cursor_down();
-  }
 }
 
-// Writes to the console; the first failure ends the program (later ones, made while
-// the fatal path reports it, are dropped so that it cannot start again).
-void console_out(std::string_view text) {
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Examines the bytes of an open sequence; returns how many were taken (the sequence may stay open).
+std::size_t examine_sequence(std::string_view text) {
+  AnsiState& a = ansi();
+  std::size_t i = 0;
+  if (a.skip_next && i < text.size()) {
+    a.skip_next = false;
+    ++i;
+  }
+  for (; i < text.size() && a.in_escape; ++i) {
+    char c = text[i];
+    if (c >= '0' && c <= '9') {
+      a.number = static_cast<std::uint8_t>(a.number * 10 + (c - '0'));
+      a.digits_seen = true;
+    } else if (c == ';') {
+      if (a.count < AnsiParameterCount) {
+        take_number();
+        if (!a.digits_seen) ++a.count;  // an empty parameter keeps its 1
+        a.digits_seen = false;
+        a.number = 0;
+      }
+    } else if (is_letter(c)) {
+      take_number();
+      a.in_escape = false;
+      run_command(c);
+    }
+  }
+  return i;
+}
+
+// Writes the record and runs the interpreter; the first failed record write ends in the run-time error.
+void standard_output(std::string_view text) {
   static bool failed = false;
-  for (char c : text) track_byte(c);
-  if (console_write(text) || failed) return;
-  failed = true;
-  kit_io_error_exit(DeviceWriteFault);
+  if (!console_write(text) && !failed) {
+    failed = true;  // the fatal path writes here too: it must not come back
+    kit_io_error_exit(DeviceWriteFault);
+  }
+  while (!text.empty()) {
+    if (ansi().in_escape) {
+      text.remove_prefix(examine_sequence(text));
+      continue;
+    }
+    std::size_t esc = text.find(static_cast<char>(Esc));
+    local_plain_write(text.substr(0, esc));
+    if (esc == std::string_view::npos) break;
+    open_sequence();
+    text.remove_prefix(esc + 1);
+  }
+  if (!door.direct_video) console_present(true);
 }
 
 }  // namespace
+
+void local_screen_init() {
+  std::string pcb = env_get("PCB");
+  door.direct_video = pcb.find("/BIO") == std::string::npos && env_get("OVCRT").empty();
+  ansi().foreground = door.text_attribute & 0x07;
+  ansi().background = (door.text_attribute >> 4) & 0x07;
+  int rows = console_rows();
+  if (door.direct_video && rows > 0)
+    door.text_rows = static_cast<std::uint8_t>(std::clamp(rows - 2, 23, 252));
+  screen_reset(screen, door.text_rows + 2);
+  full_window();
+}
 
 bool local_key_pressed() { return console_key_ready(); }
 
 std::uint8_t local_read_key() { return console_read_key(); }
 
-std::uint8_t where_x() { return door.cursor_x; }
+void set_window(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2) {
+  if (x1 < 1 || y1 < 1 || x1 > x2 || y1 > y2 || x2 > ScreenColumns || y2 > screen.rows) return;
+  door.window_x1 = x1;
+  door.window_y1 = y1;
+  door.window_x2 = x2;
+  door.window_y2 = y2;
+  screen_set_cursor(screen, win_top(), win_left());
+}
 
-std::uint8_t where_y() { return door.cursor_y; }
+void full_window() { set_window(1, 1, ScreenColumns, static_cast<std::uint8_t>(door.text_rows + 2)); }
+
+void window_rows(std::uint8_t n) { set_window(1, 1, ScreenColumns, n); }
+
+void goto_xy(std::int16_t x, std::int16_t y) {
+  int col = std::max<int>(x, 1) - 1 + win_left();
+  int row = std::max<int>(y, 1) - 1 + win_top();
+  if (col > win_right() || row > win_bottom()) return;
+  screen_set_cursor(screen, row, col);
+}
+
+std::uint8_t where_x() { return static_cast<std::uint8_t>(screen.cursor_col - win_left() + 1); }
+
+std::uint8_t where_y() { return static_cast<std::uint8_t>(screen.cursor_row - win_top() + 1); }
+
+void clear_screen() {
+  screen_fill(screen, win_top(), win_left(), win_bottom(), win_right(), ' ', door.text_attribute);
+  screen_set_cursor(screen, win_top(), win_left());
+}
+
+void clear_eol() {
+  cursor_into_window();
+  screen_fill(screen, screen.cursor_row, screen.cursor_col, screen.cursor_row, win_right(), ' ',
+              door.text_attribute);
+}
+
+void hide_cursor() { screen_set_cursor(screen, door.text_rows + 2, 0); }
+
+void normal_colours() { door.text_attribute = WhiteOnBlack; }
+
+void inverse_colours() { door.text_attribute = BlackOnGrey; }
+
+void blink_inverse_colours() { door.text_attribute = BlackOnGrey | Blink; }
+
+void save_attribute() { door.saved_attribute = door.text_attribute; }
+
+void restore_attribute() { door.text_attribute = static_cast<std::uint8_t>(door.saved_attribute); }
+
+void local_plain_write(std::string_view text) {
+  if (text.empty()) return;
+  cursor_into_window();
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t j = i;
+    while (j < text.size() && is_plain_glyph(static_cast<std::uint8_t>(text[j]))) ++j;
+    window_put_run(text.substr(i, j - i));
+    if (j < text.size()) window_control(static_cast<std::uint8_t>(text[j++]));
+    i = j;
+  }
+}
 
 void local_ansi(std::string_view text) {
-  if (!text.empty()) console_out(text);
+  if (!text.empty()) standard_output(text);
 }
 
 void local_write(std::string_view text) {
-  if (!text.empty()) console_out(text);
+  if (!text.empty()) standard_output(text);
 }
-
-// Colour sequences are not interpreted until the screen layer exists, so the present
-// attribute changes only through the colour presets.
-void save_attribute() { door.saved_attribute = door.text_attribute; }
-
-void normal_colours() { door.text_attribute = WhiteOnBlack; }
 
 void local_write_line(std::string_view text) {
   local_write(text);

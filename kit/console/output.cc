@@ -32,7 +32,7 @@ void poll_local_key() {
   if (!local_key_pressed()) return;
   std::uint8_t k = local_read_key();
   if (k == 0) {
-    sysop_function_key();
+    poll_sysop_key();
   } else if (k == CtrlK) {
     com_cancel_output();
   } else if (k != NoCarrierCode) {

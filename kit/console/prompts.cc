@@ -13,6 +13,7 @@
 #include "kit/display/display_file.h"
 #include "kit/dos/failure.h"
 #include "kit/startup/door_state.h"
+#include "kit/sysop/request_translation.h"
 #include "kit/util/numbers.h"
 #include "kit/util/text.h"
 
@@ -102,6 +103,7 @@ void ask_more(std::string_view prompt, std::string_view hint) {
   show_prompt(prompt, hint);
   std::size_t width = prompt.substr(0, PromptCapacity).size() + hint.substr(0, PromptCapacity).size() + 12;
   read_answers(static_cast<std::int16_t>(width));
+  translate_request(TranslationTable);
   door.line_counter = 1;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "kit/console/local_screen.h"
 #include "kit/console/text_file.h"
 #include "kit/host/host_records.h"
 #include "kit/util/short_string.h"
@@ -92,6 +93,10 @@ struct DoorState {
   bool chat_active = false;           // the sysop chat is on
   std::int16_t last_warned_minutes = 99;  // minutes left at the last low-time check
 
+  // ---- sysop status line ----
+  std::uint8_t status_page = 0;       // page drawn last: 0 normal, 1 help, 2 conferences, 3 caller
+  std::uint16_t first_conference = 0; // first conference number of the conference page
+
   // ---- time accounting ----
   char activity_letter = '0';         // shown on the status line
   bool event_notice_pending = true;   // "Time limit reduced" not yet shown
@@ -123,13 +128,15 @@ struct DoorState {
 
   // ---- local screen ----
   std::uint8_t text_rows = 23;        // rows above the two status rows
-  bool direct_video = true;
-  std::uint16_t saved_attribute = 0;
+  bool direct_video = true;           // false: PCB holds "/BIO" or OVCRT is set
+  std::uint16_t saved_attribute = 0;  // kept by save_attribute and the @X00 code
   bool cursor_moved = false;          // the ANSI interpreter moved the cursor
-  std::uint8_t cursor_x = 1;          // local cursor column within the window (1..80)
-  std::uint8_t cursor_y = 1;          // local cursor row within the window (1..text_rows)
-  std::uint8_t cursor_escape = 0;     // output tracking: 0 text, 1 after ESC, 2 inside a sequence
-  std::uint8_t text_attribute = 0x07; // the local screen's present text attribute (light grey on black)
+  std::uint8_t text_attribute = 0x07; // the present text attribute (light grey on black)
+  std::uint8_t window_x1 = 1;         // the text window, counted from 1
+  std::uint8_t window_y1 = 1;
+  std::uint8_t window_x2 = 80;
+  std::uint8_t window_y2 = 25;
+  AnsiState ansi;                     // the local ANSI interpreter between writes
 
   // ---- serial driver ----
   std::int16_t port_number = 0;       // 0 = none, 1..8 = COM1..COM8
@@ -137,6 +144,7 @@ struct DoorState {
   std::uint16_t com_irq = 0xFFFF;
   bool use_bios = true;               // BIOS mode; false = direct (interrupt) mode
   bool port_open = false;             // the line is open
+  bool com_set_up = false;            // com_open has run: from then on a missing carrier is a caller gone
   std::uint8_t pause_char = 19;       // the byte that pauses output
   bool paused = false;                // output held by the pause byte
   bool ignore_cts = false;
@@ -156,6 +164,11 @@ struct DoorState {
   bool reader_ok = false;
   std::uint16_t reader_line_number = 0;
   char comment_char = '#';
+
+  // ---- node status and chat requests ----
+  bool record_file_end = false;       // the last record-file open or read found nothing
+  bool chat_request_armed = true;     // cleared once a chat request has been announced
+  std::int32_t last_chat_poll = 0;    // seconds since midnight (plus 86400 past midnight) of the last poll
 
   // ---- utilities ----
   std::uint8_t multitasker_kind = 3;  // 3 until detected; 2 = none (always so on Linux)

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/console.h"
+#include "platform/screen.h"
 
 MemoryConsole memory_console;
 
@@ -25,11 +26,22 @@ std::uint8_t memory_read_key() {
   return k;
 }
 
-constexpr ConsoleOps MemoryConsoleOps{memory_write, memory_key_ready, memory_read_key};
+int memory_rows() { return memory_console.rows; }
+
+constexpr ConsoleOps MemoryConsoleOps{memory_write, memory_key_ready, memory_read_key, memory_rows};
 
 }  // namespace
 
 void memory_console_install() {
   memory_console = MemoryConsole{};
+  screen_reset(screen, 25);
+  screen.monochrome = false;
   set_console_ops(&MemoryConsoleOps);
+}
+
+std::string memory_console_row(int row) {
+  char buffer[ScreenColumns];
+  std::string text(screen_row_bytes(screen, row - 1, buffer));
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
 }

@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "kit/console/output.h"
 #include "kit/startup/door_state.h"
+#include "platform/screen.h"
 #include "platform/memory/memory_console.h"
 #include "tests/support/kit_test.h"
 
@@ -86,6 +88,19 @@ TEST_F(ColourTest, SavedAttributeComesBackWithXFF) {
   EXPECT_EQ(str(door.current_colour), sgr("0;1;36"));
   EXPECT_EQ(door.saved_attribute, 0x4F);
   EXPECT_EQ(str(attribute_sequence("@XFF")), sgr("0;1;41"));
+}
+
+// The local screen's colour left by a coloured text is what @X00 keeps and @XFF brings back
+// (a text's codes are expanded before it is shown, so the colour kept is the one before it).
+TEST_F(ColourTest, XffAfterAColouredScreenReturnsToTheColourKept) {
+  door.graphics = true;
+  door.exchange.bytes[ExDisplay] = '-';
+  show_text("@X1Eone");
+  show_text("@X00@X4Ctwo@XFFthree");
+  EXPECT_EQ(memory_console_row(1), "onetwothree");
+  EXPECT_EQ(screen_cell(screen, 0, 0).attr, 0x1E);
+  EXPECT_EQ(screen_cell(screen, 0, 3).attr, 0x4C);
+  EXPECT_EQ(screen_cell(screen, 0, 6).attr, 0x1E);
 }
 
 TEST_F(ColourTest, DefaultColourAndClearToEndOfLineAreSent) {

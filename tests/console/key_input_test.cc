@@ -155,7 +155,7 @@ TEST_F(KeyInputTest, ImmediateAnswersOfTheWait) {
       {"call ended", "", true, 1, NoCarrierCode},
       {"output aborted", "", false, Aborted, 11},
       {"local 227", "\xE3", false, 1, 255},
-      {"sysop key", std::string("\0\x44", 2), false, 1, 255},
+      {"sysop key", std::string("\0\x3B", 2), false, 1, 255},
   };
   for (const Case& c : cases) {
     fresh();
@@ -231,7 +231,8 @@ TEST_F(KeyInputTest, EditingKeys) {
     if (!c.echo) {
       EXPECT_EQ(out.find("abc"), std::string::npos) << c.what;
     }
-    EXPECT_EQ(door.current_line, "? " + c.buffer) << c.what;
+    // The line holds what was sent: dots for a hidden answer, which is never kept.
+    EXPECT_EQ(door.current_line, "? " + (c.echo ? c.buffer : std::string(c.buffer.size(), '.'))) << c.what;
   }
 }
 

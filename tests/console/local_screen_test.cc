@@ -14,49 +14,167 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kit/console/output.h"
 #include "kit/startup/door_state.h"
 #include "platform/console.h"
 #include "platform/key_decoder.h"
 #include "platform/memory/memory_console.h"
+#include "platform/screen.h"
 #include "tests/support/kit_test.h"
 
 namespace {
 
 using LocalScreenTest = KitTest;
 
-TEST_F(LocalScreenTest, TheCursorFollowsTheBytesWritten) {
+std::string esc(std::string_view rest) { return "\x1b" + std::string(rest); }
+
+// What the interpreter leaves on the screen after a few writes.
+TEST_F(LocalScreenTest, AnsiSequencesBecomeCellsCursorAndAttribute) {
   struct Case {
-    std::string first;
-    std::string second;  // a second write (a sequence may go on in it)
+    const char* what;
+    std::vector<std::string> writes;
     int x;
     int y;
+    std::uint8_t attr;
+    std::string row1;  // row 1's text afterwards
+    bool moved;
+    bool monochrome = false;
   };
   const Case cases[] = {
-      {"abc", "", 4, 1},
-      {"abc\r", "", 1, 1},
-      {"ab\n", "", 3, 2},
-      {"ab\r\ncd", "", 3, 2},
-      {"ab\b", "", 2, 1},
-      {"\b\b", "", 1, 1},
-      {"\a\x18", "", 1, 1},
-      {"\x1b[1;31mab", "", 3, 1},
-      {"\x1b[1;3", "1mxy", 3, 1},
-      {"\x1b", "[Kz", 2, 1},
-      {"\x1bHab", "", 2, 1},  // the byte after ESC is passed over: "a" ends the sequence
-      {std::string(79, 'a'), "", 80, 1},
-      {std::string(80, 'a'), "", 1, 2},
-      {std::string(30, '\n'), "", 1, 23},  // the bottom row scrolls
+      {"clear", {"abc", esc("[2J")}, 1, 1, 0x07, "", false},
+      {"clear split after ESC", {"abc\x1b", "[2J"}, 1, 1, 0x07, "", false},
+      {"row and column", {esc("[5;10H")}, 10, 5, 0x07, "", true},
+      {"home", {"ab", esc("[H")}, 1, 1, 0x07, "ab", true},
+      {"home from 0;0", {esc("[4;4H"), esc("[0;0H")}, 1, 1, 0x07, "", true},
+      {"bright red on blue", {esc("[1;31;44m")}, 1, 1, 0x1C, "", false},
+      {"reset", {esc("[1;31;44m"), esc("[0m")}, 1, 1, 0x07, "", false},
+      {"split SGR, text after it", {esc("[1;3"), "1mxy"}, 3, 1, 0x0C, "xy", false},
+      {"blink kept by an empty SGR", {esc("[5;32m"), esc("[m")}, 1, 1, 0x82, "", false},
+      {"left past the edge", {esc("[1;5H"), esc("[99D")}, 1, 1, 0x07, "", true},
+      {"up past the edge", {esc("[3;1H"), esc("[10A")}, 1, 1, 0x07, "", true},
+      {"right past the edge stays", {esc("[1;2H"), esc("[255C")}, 2, 1, 0x07, "", true},
+      {"down past the edge stays", {esc("[24;1H"), esc("[5B")}, 1, 24, 0x07, "", true},
+      {"beyond the window stays", {esc("[3;3H"), esc("[30;90H")}, 3, 3, 0x07, "", true},
+      {"digits past 255 wrap", {esc("[287C")}, 32, 1, 0x07, "", true},
+      {"save and restore", {esc("[3;4H"), esc("[s"), "xyz\r\n", esc("[u")}, 4, 3, 0x07, "", true},
+      {"ESC then a letter", {esc("Hab")}, 2, 1, 0x07, "b", false},
+      {"unknown final", {esc("[5zq")}, 2, 1, 0x07, "q", false},
+      {"hundreds of parameters", {esc("[" + std::string(600, ';') + "31m")}, 1, 1, 0x0F, "", false},
+      {"eleventh parameter ignored", {esc("[0;0;0;0;0;0;0;0;0;1;31m")}, 1, 1, 0x0F, "", false},
+      {"clear to end of line", {"abcdef", esc("[1;3H"), esc("[44m"), esc("[K")}, 3, 1, 0x17, "ab", true},
+      {"monochrome background", {esc("[47m")}, 1, 1, 0x70, "", false, true},
+      {"colour screen background", {esc("[47m")}, 1, 1, 0x77, "", false},
+      {"control glyphs drawn", {"\x01\x03\x1a\t"}, 5, 1, 0x07, "\x01\x03\x1a\t", false},
+      {"backspace and bell", {"ab\b\a"}, 2, 1, 0x07, "ab", false},
+      {"line feed keeps the column", {"ab\ncd"}, 5, 2, 0x07, "ab", false},
+      {"wrap after column 80", {std::string(81, 'w')}, 2, 2, 0x07, std::string(80, 'w'), false},
   };
   for (const Case& c : cases) {
     reset_kit();
-    local_ansi(c.first);
-    local_ansi(c.second);
-    EXPECT_EQ(where_x(), c.x) << c.first << c.second;
-    EXPECT_EQ(where_y(), c.y) << c.first << c.second;
-    EXPECT_EQ(memory_console.output, c.first + c.second);
+    screen.monochrome = c.monochrome;
+    std::string all;
+    for (const std::string& w : c.writes) {
+      local_ansi(w);
+      all += w;
+    }
+    EXPECT_EQ(where_x(), c.x) << c.what;
+    EXPECT_EQ(where_y(), c.y) << c.what;
+    EXPECT_EQ(door.text_attribute, c.attr) << c.what;
+    EXPECT_EQ(memory_console_row(1), c.row1) << c.what;
+    EXPECT_EQ(door.cursor_moved, c.moved) << c.what;
+    EXPECT_EQ(memory_console.output, all) << c.what;  // the record gets every byte unchanged
   }
+}
+
+TEST_F(LocalScreenTest, TextTakesTheAttributeAndTheBottomRowScrolls) {
+  local_ansi(esc("[1;33;44mtop") + "\r\n");
+  EXPECT_EQ(screen_cell(screen, 0, 0).ch, 't');
+  EXPECT_EQ(screen_cell(screen, 0, 0).attr, 0x1E);
+  EXPECT_EQ(screen_cell(screen, 0, 3).attr, 0x07);  // untouched
+  local_ansi(esc("[0m") + std::string(24, '\n') + "end");
+  EXPECT_EQ(where_y(), 25);
+  EXPECT_EQ(memory_console_row(25), "end");
+  EXPECT_EQ(memory_console_row(1), "");  // the LF on row 25 scrolled "top" away
+  local_ansi("\n");
+  EXPECT_EQ(memory_console_row(25), "");
+  EXPECT_EQ(memory_console_row(24), "end");
+  EXPECT_EQ(screen_cell(screen, 24, 79).attr, 0x07);  // the new row in the present attribute
+}
+
+TEST_F(LocalScreenTest, WindowsHoldTheCursorTheTextAndTheClearing) {
+  local_ansi(std::string(80 * 25 - 1, '.'));
+  set_window(11, 5, 20, 7);
+  EXPECT_EQ(where_x(), 1);
+  EXPECT_EQ(where_y(), 1);
+  local_ansi("0123456789ABCDEFGHIJ\r\nxy\r\nlast");  // wraps at column 20, scrolls at row 7
+  EXPECT_EQ(memory_console_row(5), std::string(80, '.'));  // the window's old row 6
+  EXPECT_EQ(memory_console_row(6), std::string(10, '.') + "xy        " + std::string(60, '.'));
+  EXPECT_EQ(memory_console_row(7), std::string(10, '.') + "last      " + std::string(60, '.'));
+  EXPECT_EQ(where_x(), 5);
+  EXPECT_EQ(where_y(), 3);
+  goto_xy(11, 1);  // beyond the window: no move
+  EXPECT_EQ(where_x(), 5);
+  goto_xy(-4, 2);
+  EXPECT_EQ(where_x(), 1);
+  EXPECT_EQ(where_y(), 2);
+  clear_screen();
+  EXPECT_EQ(memory_console_row(6), std::string(10, '.') + std::string(10, ' ') + std::string(60, '.'));
+  EXPECT_EQ(memory_console_row(4), std::string(80, '.'));
+  EXPECT_EQ(memory_console_row(8), std::string(80, '.'));
+  set_window(20, 1, 10, 5);  // invalid: ignored
+  set_window(1, 1, 81, 5);
+  EXPECT_EQ(door.window_x1, 11);
+  full_window();
+  EXPECT_EQ(door.window_y2, 25);
+  window_rows(23);
+  EXPECT_EQ(door.window_y2, 23);
+}
+
+TEST_F(LocalScreenTest, PresetsSavedAttributeAndHiddenCursor) {
+  inverse_colours();
+  EXPECT_EQ(door.text_attribute, 0x70);
+  save_attribute();
+  blink_inverse_colours();
+  EXPECT_EQ(door.text_attribute, 0xF0);
+  normal_colours();
+  EXPECT_EQ(door.text_attribute, 0x0F);
+  restore_attribute();
+  EXPECT_EQ(door.text_attribute, 0x70);
+  hide_cursor();
+  EXPECT_EQ(screen.cursor_row, 25);  // row text_rows + 3 counted from 1: off the screen
+  EXPECT_FALSE(screen_contains(screen, screen.cursor_row, screen.cursor_col));
+  local_ansi("x");  // writing again brings the cursor back into the window
+  EXPECT_EQ(screen_cell(screen, 24, 0).ch, 'x');
+}
+
+TEST_F(LocalScreenTest, TextRowsComeFromTheConsoleUnlessTheBiosPathIsAsked) {
+  struct Case {
+    int rows;
+    const char* pcb;
+    const char* ovcrt;
+    int text_rows;
+    bool direct;
+  };
+  const Case cases[] = {
+      {25, "", "", 23, true},      {43, "", "", 41, true},     {50, "", "", 48, true},
+      {10, "", "", 23, true},      {0, "", "", 23, true},      {50, "/BIO", "", 23, false},
+      {50, "/bio", "", 48, true},  {50, "", "1", 23, false},   {300, "", "", 252, true},
+  };
+  for (const Case& c : cases) {
+    reset_kit();
+    memory_console.rows = c.rows;
+    setenv("PCB", c.pcb, 1);
+    setenv("OVCRT", c.ovcrt, 1);
+    local_screen_init();
+    EXPECT_EQ(door.text_rows, c.text_rows) << c.rows << c.pcb << c.ovcrt;
+    EXPECT_EQ(door.direct_video, c.direct) << c.rows << c.pcb << c.ovcrt;
+    EXPECT_EQ(screen.rows, c.text_rows + 2);
+    EXPECT_EQ(door.window_y2, c.text_rows + 2);
+  }
+  unsetenv("PCB");
+  unsetenv("OVCRT");
 }
 
 TEST_F(LocalScreenTest, LocalWriteLineEndsWithCrLf) {

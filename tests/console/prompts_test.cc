@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "kit/console/local_screen.h"
 #include "kit/startup/door_state.h"
 #include "platform/memory/memory_console.h"
 #include "tests/support/kit_test.h"
@@ -209,7 +210,7 @@ TEST_F(PromptTest, CursorPositionedScreenCountsByTheCursorRow) {
     memory_console.output.clear();
     memory_console.keys = c.asks ? "\r" : "";
     door.cursor_moved = c.moved;
-    door.cursor_y = c.row;
+    goto_xy(1, c.row);
     door.line_counter = c.line_counter;
     EXPECT_FALSE(more_check());
     EXPECT_EQ(count_in_output("More:"), c.asks ? 1 : 0) << int(c.row) << " " << c.line_counter;

@@ -239,7 +239,7 @@ void DoorProcess::start(const fixture::SystemDir& dir) {
   }
   for (const auto& [key, value] : options_.env) set_env(env, key, value);
 
-  std::vector<std::string> words = {ZELVAN_BINARY};
+  std::vector<std::string> words = {options_.program.empty() ? std::string(ZELVAN_BINARY) : options_.program};
   words.insert(words.end(), options_.args.begin(), options_.args.end());
   std::vector<char*> argv, envp;
   for (std::string& w : words) argv.push_back(w.data());

@@ -46,6 +46,8 @@ enum class Console {
 };
 
 struct RunOptions {
+  // The program the host runs; empty: the door.
+  std::string program;
   std::vector<std::string> args = fixture::standard_args();
   Line line = Line::Socket;
   Console console = Console::Pipes;
