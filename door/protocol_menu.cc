@@ -10,6 +10,7 @@
 #include "door/door_flow.h"
 #include "door/estimate.h"
 #include "door/transfer_log.h"
+#include "door/windowed_exec.h"
 #include "kit/comm/carrier.h"
 #include "kit/console/key_input.h"
 #include "kit/console/local_screen.h"
@@ -20,7 +21,6 @@
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
 #include "kit/startup/shutdown.h"
-#include "kit/util/numbers.h"
 #include "kit/util/text.h"
 #include "platform/process.h"
 
@@ -61,11 +61,12 @@ constexpr int FrameLines = 10;
 // A speed or port field of the exchange record, as stored.
 constexpr int SpeedWidth = 5;
 
-// Stand-in for the windowed run until windowed execution exists: nothing runs, a result that fails.
-constexpr std::uint16_t NotStarted = 0x00FF;
-std::uint16_t run_without_window(std::string_view, std::string_view) { return NotStarted; }
+// The command processor in the window between the frame's bars.
+std::uint16_t run_in_frame(std::string_view program, std::string_view parameters) {
+  return run_in_window(program, parameters, WindowLeft, WindowTop, WindowRight, WindowBottom, WindowAttribute);
+}
 
-DriverRun driver_run = run_without_window;
+DriverRun driver_run = run_in_frame;
 
 bool error_corrected() { return record_text(door.exchange.bytes, ExErrorCorrected, 2) == "-1"; }
 
@@ -142,16 +143,6 @@ void announce_transfer() {
   show_line("@X0D(Ctrl-K) aborts transfer");
 }
 
-// Moves the local cursor to a column and row of the screen.
-void frame_goto(std::uint8_t column, std::uint8_t row) {
-  ShortString move = short_text("\x1b[");
-  add_text(move, text_of(long_to_text(row)));
-  add_char(move, ';');
-  add_text(move, text_of(long_to_text(column)));
-  add_char(move, 'H');
-  local_ansi(text_of(move));
-}
-
 ShortString frame_bar(std::string_view colour, int width) {
   ShortString bar = short_text(colour);
   for (int i = 0; i < width; ++i) add_char(bar, DoubleLine);
@@ -169,18 +160,21 @@ std::uint8_t draw_frame() {
     add_text(top, part);
   }
   add_text(top, text_of(frame_bar("", TitleSideWidth)));
-  frame_goto(1, FrameTopRow);
+  goto_xy(1, FrameTopRow);
   local_ansi(text_of(top));
-  frame_goto(1, FrameBottomRow);
+  goto_xy(1, FrameBottomRow);
   local_ansi(text_of(frame_bar(BarWhite, BottomBarWidth)));
-  frame_goto(WindowLeft, WindowTop);
+  goto_xy(WindowLeft, WindowTop);
   return frame_row;
 }
 
 void clear_frame(std::uint8_t frame_row) {
-  frame_goto(1, frame_row);
-  for (int i = 0; i < FrameLines; ++i) local_ansi("\x1b[K\r\n");
-  frame_goto(1, static_cast<std::uint8_t>(frame_row - 2));
+  goto_xy(1, frame_row);
+  for (int i = 0; i < FrameLines; ++i) {
+    clear_eol();
+    local_ansi("\r\n");
+  }
+  goto_xy(1, static_cast<std::uint8_t>(frame_row - 2));
 }
 
 // "/C ZELVANx.BAT port speed dir\file connection speed", each field as stored.
@@ -241,7 +235,7 @@ void record_success(char choice, std::string_view errors, std::string_view cps) 
 
 }  // namespace
 
-void set_driver_run(DriverRun run) { driver_run = run != nullptr ? run : run_without_window; }
+void set_driver_run(DriverRun run) { driver_run = run != nullptr ? run : run_in_frame; }
 
 void protocol_menu_and_transfer() {
   door.offer_again = true;

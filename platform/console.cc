@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -222,6 +223,21 @@ bool console_headless() {
 int console_key_fd() {
   if (installed || !term.sysop) return -1;
   return STDIN_FILENO;
+}
+
+int console_read_raw_keys(char* buffer, int max) {
+  int n = 0;
+  if (installed) {
+    while (n < max && installed->key_ready()) buffer[n++] = static_cast<char>(installed->read_key());
+    return n;
+  }
+  if (!term.sysop) return 0;
+  read_terminal();
+  n = static_cast<int>(std::min<std::size_t>(term.pending.size(), static_cast<std::size_t>(max)));
+  term.pending.copy(buffer, static_cast<std::size_t>(n));
+  term.pending.erase(0, static_cast<std::size_t>(n));
+  term.timing = false;
+  return n;
 }
 
 int console_rows() {

@@ -44,6 +44,10 @@ bool console_headless();
 // The descriptor local keys arrive on, for poll; -1 when headless.
 int console_key_fd();
 
+// Keys for a program running in a window: the bytes as the terminal sent them, undecoded
+// (up to max; 0 when none wait).
+int console_read_raw_keys(char* buffer, int max);
+
 // The sysop terminal's row count; 0 when headless.
 int console_rows();
 

@@ -101,13 +101,13 @@ int run_for_caller(std::string_view program, std::string_view parameters) {
   if (program.empty()) return CannotRun;
   const std::vector<std::string> words = split_arguments(program, parameters);
   const bool on_console = console_key_fd() >= 0;
-  if (on_console) console_close();
+  if (on_console) console_suspend();
   pid_t child = fork();
   if (child == 0) start_child(words, line_fd(), on_console);
   int result = child < 0 ? CannotRun : wait_for(child);
   if (on_console) {
     take_terminal(STDIN_FILENO, getpgrp());
-    console_open(false);
+    console_resume();
   }
   return result;
 }

@@ -190,6 +190,12 @@ std::string resolve_dos_path(std::string_view dos_name) {
   return path.empty() ? std::string(".") : path;
 }
 
+std::string absolute_host_path(std::string_view dos_name) {
+  std::string path = resolve_dos_path(dos_name);
+  if (path.front() == '/') return path;
+  return files_join(current_directory(), path == "." ? std::string_view() : std::string_view(path));
+}
+
 int file_open(std::string_view dos_name, int access, int* dos_error) {
   if (files_take_failure(dos_error)) return -1;
   constexpr int Flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
@@ -369,4 +375,8 @@ void files_fail_calls(int n, int count, int dos_error) {
   fail_plan.countdown = n;
   fail_plan.count = count;
   fail_plan.dos_error = dos_error;
+}
+
+int files_dos_error(int errno_value) {
+  return errno_value == ENOENT ? DosFileNotFound : files_errno_code(errno_value);
 }

@@ -24,6 +24,9 @@ constexpr int DosFileExists = 80;
 // The host path for a DOS name.
 std::string resolve_dos_path(std::string_view dos_name);
 
+// The absolute host path for a DOS name (a relative one taken from the current directory), for reports.
+std::string absolute_host_path(std::string_view dos_name);
+
 // Opens an existing file: access 0 read, 1 write, 2 read and write. A descriptor, or -1 with *dos_error set.
 int file_open(std::string_view dos_name, int access, int* dos_error);
 
@@ -89,3 +92,6 @@ void files_fail_calls(int n, int count, int dos_error);
 
 // Makes a directory named the DOS way the current one; false when it cannot be.
 bool file_change_dir(std::string_view dos_name);
+
+// The DOS error code for an errno value (ENOENT is "file not found").
+int files_dos_error(int errno_value);

@@ -32,6 +32,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/process.h"
+#include "platform/telnet.h"
 
 namespace {
 
@@ -49,6 +50,8 @@ constexpr SpeedBps TtySpeeds[] = {{B300, 300},       {B1200, 1200},     {B2400, 
                                   {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600}};
 // The most handed to the kernel in one write.
 constexpr int LineChunk = 1024;
+// How long closing the line waits for the kernel to take what is pending, at most, without progress.
+constexpr int ClosingFlushMs = 2000;
 // How long connecting to tcp: or unix: may take.
 constexpr int ConnectTimeoutMs = 10000;
 
@@ -69,6 +72,10 @@ struct PosixLine {
   LineMarks marks;
   int queue_limit = LineQueueLimit;
   std::string name;
+  bool telnet = false;  // COMTELNET: the line carries the telnet protocol
+  TelnetLink tn;
+  std::string pending;       // bytes for the line the kernel has not taken yet
+  bool kernel_full = false;  // the last flush stopped because the kernel took no more
 };
 
 PosixLine pl;
@@ -84,6 +91,15 @@ int open_failed(std::string reason) {
 }
 
 int open_failed_errno(int e) { return open_failed(std::strerror(e)); }
+
+bool flush_pending();
+
+// An environment switch set to ON, in any mix of case.
+bool setting_on(const char* name) {
+  std::string value = env_get(name);
+  if (value.size() != 2) return false;
+  return (value[0] == 'O' || value[0] == 'o') && (value[1] == 'N' || value[1] == 'n');
+}
 
 void mark_gone() {
   if (pl.gone) return;
@@ -253,6 +269,7 @@ bool posix_open(std::string_view comdev, int port_number) {
     return true;
   }
   if (pl.open) {
+    telnet_end(pl.tn);
     put_back_settings();
     if (pl.owned) close(pl.in_fd);
   }
@@ -268,15 +285,40 @@ bool posix_open(std::string_view comdev, int port_number) {
   if (pl.out_fd != pl.in_fd) console_line_opened(pl.out_fd);
   take_descriptors();
   set_idle_line_fd(pl.in_fd);
+  pl.telnet = setting_on("COMTELNET");
+  if (pl.telnet) {
+    telnet_begin(pl.tn, pl.pending);
+    flush_pending();
+  }
   return true;
 }
 
+// Before the line is handed on or closed, what is pending goes out; a peer that takes
+// nothing for the bound loses it.
+void finish_pending() {
+  constexpr int SliceMs = 10;
+  int waited = 0;
+  while (!pl.gone && !pl.pending.empty() && waited < ClosingFlushMs) {
+    std::size_t before = pl.pending.size();
+    if (!flush_pending() || pl.pending.empty()) break;
+    pollfd room{pl.out_fd, POLLOUT, 0};
+    // The kernel full: wait for room; held back by a tty's queue bound: a slice of sleep.
+    poll(pl.kernel_full ? &room : nullptr, pl.kernel_full ? 1 : 0, SliceMs);
+    waited = pl.pending.size() < before ? 0 : waited + SliceMs;
+  }
+  pl.pending.clear();
+}
+
 void posix_restore() {
-  if (pl.open) put_back_settings();
+  if (!pl.open) return;
+  finish_pending();
+  put_back_settings();
 }
 
 void posix_close() {
   if (!pl.open) return;
+  finish_pending();
+  telnet_end(pl.tn);
   put_back_settings();
   if (pl.owned) close(pl.in_fd);
   set_idle_line_fd(-1);
@@ -300,7 +342,13 @@ int posix_read(std::uint8_t* buffer, int max) {
   }
   if (n < 0) return 0;
   int count = static_cast<int>(n);
-  return pl.tty ? line_unmark(pl.marks, buffer, count) : count;
+  if (pl.tty) count = line_unmark(pl.marks, buffer, count);
+  if (pl.telnet) {
+    std::size_t before = pl.pending.size();
+    count = telnet_decode(pl.tn, buffer, count, pl.pending);
+    if (pl.pending.size() != before) flush_pending();  // the caller's commands are answered at once
+  }
+  return count;
 }
 
 // Bytes the kernel holds that the peer has not taken; 0 where it cannot tell.
@@ -315,19 +363,44 @@ int queued_out() {
   return ioctl(pl.out_fd, FIONREAD, &n) == 0 ? n : 0;  // a pipe: bytes in it
 }
 
-int posix_write(const std::uint8_t* buffer, int count) {
-  if (!pl.open || pl.gone) return -1;
-  int taken = 0;
-  while (taken < count && queued_out() < pl.queue_limit) {
-    std::size_t chunk = static_cast<std::size_t>(std::min(count - taken, LineChunk));
-    long n = pl.socket ? send(pl.out_fd, buffer + taken, chunk, MSG_DONTWAIT | MSG_NOSIGNAL)
-                       : write(pl.out_fd, buffer + taken, chunk);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
+// Hands the kernel what is pending, as far as it takes it; false when the carrier is gone.
+bool flush_pending() {
+  std::size_t sent = 0;
+  pl.kernel_full = false;
+  while (sent < pl.pending.size() && queued_out() < pl.queue_limit) {
+    std::size_t chunk = std::min<std::size_t>(pl.pending.size() - sent, LineChunk);
+    const char* from = pl.pending.data() + sent;
+    long n =
+        pl.socket ? send(pl.out_fd, from, chunk, MSG_DONTWAIT | MSG_NOSIGNAL) : write(pl.out_fd, from, chunk);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      pl.kernel_full = true;
+      break;
+    }
     if (n <= 0) {
       mark_gone();
-      return taken > 0 ? taken : -1;
+      pl.pending.clear();
+      return false;
     }
-    taken += static_cast<int>(n);
+    sent += static_cast<std::size_t>(n);
+  }
+  pl.pending.erase(0, sent);
+  return true;
+}
+
+// Bytes become pending (escaped for telnet) while less than a chunk waits; the count taken.
+int posix_write(const std::uint8_t* buffer, int count) {
+  if (!pl.open || pl.gone) return -1;
+  if (!flush_pending()) return -1;
+  int taken = 0;
+  while (taken < count && pl.pending.size() < static_cast<std::size_t>(LineChunk)) {
+    int n = std::min(count - taken, LineChunk - static_cast<int>(pl.pending.size()));
+    if (pl.telnet) {
+      telnet_encode(pl.tn, buffer + taken, n, pl.pending);
+    } else {
+      pl.pending.append(reinterpret_cast<const char*>(buffer + taken), static_cast<std::size_t>(n));
+    }
+    taken += n;
+    if (!flush_pending()) return -1;
   }
   return taken;
 }
@@ -427,5 +500,11 @@ bool line_cts() { return ops->cts(); }
 void line_set_dtr(bool on) { ops->set_dtr(on); }
 bool line_is_stream() { return ops->is_stream(); }
 bool line_is_stdio() { return ops == &PosixLineOps && pl.open && pl.stdio; }
+int line_flush() {
+  if (ops != &PosixLineOps || !pl.open || pl.gone || pl.pending.empty()) return -1;
+  // Held back by the line's own bound (a tty's queue), room is no signal: the wait just sleeps.
+  if (!flush_pending() || pl.pending.empty() || !pl.kernel_full) return -1;
+  return pl.out_fd;
+}
 int line_fd() { return ops == &PosixLineOps && pl.open ? pl.in_fd : -1; }
 void set_line_ops(const LineOps* new_ops) { ops = new_ops ? new_ops : &PosixLineOps; }

@@ -28,6 +28,10 @@ int line_read(std::uint8_t* buffer, int max);
 // Offers bytes to the line: the count it took (possibly 0), or -1 when the carrier is gone.
 int line_write(const std::uint8_t* buffer, int count);
 
+// Hands the kernel what the line still holds for the caller; the descriptor to
+// wait on for room (POLLOUT) while some is left, else -1. The idle waits call it.
+int line_flush();
+
 // Carrier detect; a line without modem lines has carrier until the peer closes.
 bool line_carrier();
 

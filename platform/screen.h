@@ -26,14 +26,14 @@ struct ScreenCell {
 };
 
 struct Screen {
-  int rows = 25;                                  // rows in use, 1..MaxScreenRows
+  int rows = 25;  // rows in use, 1..MaxScreenRows
   ScreenCell cells[MaxScreenRows][ScreenColumns];
-  bool row_changed[MaxScreenRows] = {};           // not yet drawn on the terminal
-  int cursor_row = 0;                             // the hardware cursor; outside the screen: hidden
+  bool row_changed[MaxScreenRows] = {};  // not yet drawn on the terminal
+  int cursor_row = 0;                    // the hardware cursor; outside the screen: hidden
   int cursor_col = 0;
   bool cursor_changed = true;
-  bool monochrome = false;                        // a display without colour (the PC's video mode 7)
-  int bells = 0;                                  // bells rung and not yet sounded
+  bool monochrome = false;  // a display without colour (the PC's video mode 7)
+  int bells = 0;            // bells rung and not yet sounded
 };
 
 // The one local screen of the process.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Lays out the sample system in a fresh folder standing for drive C: and runs a local call of the
-# door in this terminal: the welcome, the offer; N goes back to the host with exit code 0.
+# door in this terminal: the welcome, the offer, and a download, which on a local call the sample
+# scripts copy into the demo's DOWNLOADS folder; N goes back to the host with exit code 0.
 set -euo pipefail
 build=${1:-build}
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,10 +13,12 @@ echo "Sample system laid out in $demo (drive C: of the door)"
 cd "$demo/DOOR"
 set +e
 DOSDRIVE_C="$demo" PATH="$top/$build:$PATH" COMSPEC="$top/$build/jastek-command" \
+  DSZLOG="$demo/PCB/DSZLOG.TXT" ZELVAN_LOCAL_DIR="$demo/DOWNLOADS" \
   "$bin" 'C:\DOOR\ZELVAN.CNF' 'C:\PCB' LOCAL
 code=$?
 set -e
 echo
 echo "zelvan ended with exit code $code"
 echo "Caller log: $demo/PCB/CALLER"
+echo "Downloaded on the local call: $demo/DOWNLOADS"
 exit 0

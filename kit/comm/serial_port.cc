@@ -6,6 +6,7 @@
 
 #include "kit/comm/serial.h"
 #include "kit/comm/serial_internal.h"
+#include "kit/console/macros.h"
 #include "kit/dos/dos_calls.h"
 #include "kit/dos/failure.h"
 #include "kit/startup/door_state.h"
@@ -24,9 +25,6 @@ struct PortDefault {
 // COM1..COM8 when the environment gives no value; ports 5 and 6 need both values.
 constexpr PortDefault PortTable[8] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3},
                                       {0, 0},     {0, 0},     {0x2E8, 5}, {0x3E8, 5}};
-
-// The macro values $3$ and $4$ hold this many characters.
-constexpr int MacroTextCapacity = 128;
 
 // Only the first interrupt controller's lines have vectors and mask bits.
 constexpr std::uint16_t HighestIrq = 7;
@@ -57,8 +55,8 @@ void open_line() {
   std::string name = comdev.empty() ? "/dev/ttyS" + std::to_string(door.port_number - 1) : comdev;
   door.port_number = 0;
   // The name and the reason go in as macro values, so that nothing in them is taken for a macro.
-  set_text(door.macro_text3, name, MacroTextCapacity);
-  set_text(door.macro_text4, line_open_error(), MacroTextCapacity);
+  set_text(door.macro_text3, name, MacroArgumentCapacity);
+  set_text(door.macro_text4, line_open_error(), MacroArgumentCapacity);
   error_exit(line_open_error().empty() ? "Can't open the caller's line [$3$]"
                                        : "Can't open the caller's line [$3$]: $4$");
 }

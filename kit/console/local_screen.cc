@@ -241,7 +241,8 @@ void local_screen_init() {
   ansi().foreground = door.text_attribute & 0x07;
   ansi().background = (door.text_attribute >> 4) & 0x07;
   int rows = console_rows();
-  if (door.direct_video && rows > 0) door.text_rows = static_cast<std::uint8_t>(std::clamp(rows - 2, 23, 252));
+  if (door.direct_video && rows > 0)
+    door.text_rows = static_cast<std::uint8_t>(std::clamp(rows - 2, 23, 252));
   screen_reset(screen, door.text_rows + 2);
   full_window();
 }

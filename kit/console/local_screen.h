@@ -16,15 +16,15 @@ constexpr int AnsiParameterCount = 10;
 
 // The ANSI interpreter's state between writes.
 struct AnsiState {
-  bool in_escape = false;                          // a sequence goes on in the next write
-  bool skip_next = false;                          // the byte after ESC is still to be passed over
-  std::uint8_t params[AnsiParameterCount] = {};    // 1 each when a sequence starts
-  std::uint16_t count = 0;                         // parameters taken, 0..10
-  std::uint8_t number = 0;                         // digits so far, modulo 256
+  bool in_escape = false;                        // a sequence goes on in the next write
+  bool skip_next = false;                        // the byte after ESC is still to be passed over
+  std::uint8_t params[AnsiParameterCount] = {};  // 1 each when a sequence starts
+  std::uint16_t count = 0;                       // parameters taken, 0..10
+  std::uint8_t number = 0;                       // digits so far, modulo 256
   bool digits_seen = false;
-  std::uint8_t foreground = 7;                     // PC colours 0..7, changed only by SGR
+  std::uint8_t foreground = 7;  // PC colours 0..7, changed only by SGR
   std::uint8_t background = 0;
-  std::uint8_t saved_col = 1;                      // ESC [ s, counted from 1
+  std::uint8_t saved_col = 1;  // ESC [ s, counted from 1
   std::uint8_t saved_row = 1;
 };
 

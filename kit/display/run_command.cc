@@ -11,7 +11,6 @@
 #include "kit/console/macros.h"
 #include "kit/console/output.h"
 #include "kit/display/display_file.h"
-#include "kit/dos/dos_calls.h"
 #include "kit/dos/failure.h"
 #include "kit/startup/door_state.h"
 #include "kit/sysop/status_line.h"
@@ -38,4 +37,3 @@ void run_command(std::string_view command) {
   status_line_update();
   show_results();
 }
-

@@ -1,4 +1,4 @@
-// Programs run for the caller; their report is shown by show_results (display_file.h).
+// Programs run for the caller.
 #pragma once
 
 #include <string_view>

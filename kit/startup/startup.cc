@@ -15,6 +15,7 @@
 #include "kit/comm/carrier.h"
 #include "kit/comm/serial.h"
 #include "kit/console/local_screen.h"
+#include "kit/console/macros.h"
 #include "kit/console/text_file.h"
 #include "kit/console/time_limits.h"
 #include "kit/dos/dos_calls.h"
@@ -112,6 +113,28 @@ void take_environment() {
   door.debug_capture = env_get("VEXDEBUG") == "ON";
 }
 
+// A system directory leaves room for a backslash and the longest name joined to it (PCBOARD.SYS).
+constexpr int SystemDirLimit = ShortPath - 1 - 11;
+
+// A setting longer than the field that holds it would be cut into another name without a word: the
+// start-up refuses it, naming the setting, the limit and the value.
+void refuse_overlong(std::string_view setting, std::string_view value, int limit) {
+  if (static_cast<int>(value.size()) <= limit) return;
+  set_text(door.macro_text2, setting, MacroArgumentCapacity);
+  set_text(door.macro_text3, value, MacroArgumentCapacity);
+  door.macro_word5 = static_cast<std::uint16_t>(limit);
+  error_exit("$2$ is longer than $5W$ characters: $3$");
+}
+
+void check_setting_lengths() {
+  refuse_overlong("CONFIG_FILE", parameter(1), ShortPath);
+  std::string_view dir = parameter(2);
+  if (dir.size() > 1 && dir.back() == '\\') dir.remove_suffix(1);  // join_path adds no second one
+  refuse_overlong("SYSTEM_DIR", dir, SystemDirLimit);
+  refuse_overlong("COMSPEC", env_get("COMSPEC"), ShortPath);
+  refuse_overlong("DSZLOG", env_get("DSZLOG"), ShortPath);
+}
+
 ShortString current_dir_text() { return short_text(current_directory(), ShortPath); }
 
 [[noreturn]] void usage_exit() {
@@ -198,6 +221,7 @@ void init_kit_state(int argc, char** argv) {
 void kit_start() {
   set_text(door.program_name, KitName, 20);
   if (door.argc < 2) usage_exit();
+  check_setting_lengths();
   // local_mode was taken from the last parameter with the command line.
   if (door.local_mode) {
     start_local();

@@ -21,6 +21,7 @@
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
 #include "kit/sysop/chat.h"
+#include "kit/sysop/node_status.h"
 #include "kit/sysop/status_line.h"
 #include "platform/files.h"
 #include "platform/memory_use.h"
@@ -52,6 +53,11 @@ void disconnect() {
 
 void chat_key() {
   sysop_chat();
+  interrupt_output();
+}
+
+void node_listing_key() {
+  node_listing();
   interrupt_output();
 }
 
@@ -119,6 +125,7 @@ constexpr SysopKey SysopKeys[] = {
     {ScanAltB, ScanAltB, [](std::uint8_t) { memory_line(); }, NormalPage},
     {ScanAltF, ScanAltF, [](std::uint8_t) { capture_key(); }, NormalPage},
     {ScanAltI, ScanAltI, [](std::uint8_t) { sysop_input_from_file(); }, NormalPage},
+    {ScanAltM, ScanAltM, [](std::uint8_t) { node_listing_key(); }, NormalPage},
     {ScanAltN, ScanAltN, [](std::uint8_t) { toggle_next('N'); }, NormalPage},
     {ScanAltP, ScanAltP, [](std::uint8_t) { printer_echo_key(); }, NormalPage},
     {ScanAltX, ScanAltX, [](std::uint8_t) { toggle_next('X'); }, NormalPage},
@@ -152,6 +159,8 @@ void lock_out() {
 }
 
 void dos_shell() {
+  full_window();
+  clear_screen();
   new_line();
   new_line();
   log_line("Sysop exited to DOS at @SYSTIME@", true);
@@ -162,6 +171,7 @@ void dos_shell() {
   local_write_line(text_of(back));
   shell_run(text_of(door.comspec));  // a shell that cannot start ends at once, as if the sysop left it
   file_change_dir(text_of(door.start_dir));
+  clear_screen();
   door.line_counter = 1;
   new_line();
   new_line();

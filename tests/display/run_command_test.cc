@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kit/comm/serial.h"
+#include "kit/display/display_file.h"
 #include "kit/startup/door_state.h"
 #include "platform/memory/memory_console.h"
 #include "platform/memory/memory_line.h"

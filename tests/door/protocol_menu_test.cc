@@ -13,12 +13,14 @@
 #include <string>
 
 #include "door/transfer_log.h"
+#include "kit/console/local_screen.h"
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
 #include "kit/startup/startup.h"
 #include "platform/files.h"
 #include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_console.h"
+#include "platform/screen.h"
 #include "tests/door/call_fixture.h"
 
 namespace {
@@ -81,6 +83,7 @@ class ProtocolMenu : public CallTest {
   void start(const char* error_corrected = "-1") {
     lay_out_and_init({"LOCAL"});
     kit_start();
+    window_rows(door.text_rows);  // the text rows above the sysop's two status rows
     set_record_text(door.exchange.bytes, ExErrorCorrected, 2, error_corrected);
     set_record_text(door.exchange.bytes, ExConnectSpeed, 5, "2400 ");
     set_record_text(door.exchange.bytes, ExPortSpeed, 5, "9600 ");
@@ -347,16 +350,52 @@ TEST_F(ProtocolMenu, GoodbyeSkipsThePauseAfterAnAbort) {
   EXPECT_EQ(shown().find("Press (Enter) to continue"), std::string::npos) << shown();
 }
 
+// The frame's rows and the cursor as the driver starts; the rows once the door is back.
+std::string frame_cells[2];
+int cursor_at_run[2];
+
+// A row of the screen as glyph and attribute pairs ("\xCD\x0F..."), from 0.
+std::string screen_cells(int row) {
+  std::string cells;
+  for (int c = 0; c < ScreenColumns; ++c) {
+    cells += static_cast<char>(screen_cell(screen, row, c).ch);
+    cells += static_cast<char>(screen_cell(screen, row, c).attr);
+  }
+  return cells;
+}
+
+std::string cells_of(const std::string& text, std::uint8_t attr) {
+  std::string cells;
+  for (char ch : text) {
+    cells += ch;
+    cells += static_cast<char>(attr);
+  }
+  return cells;
+}
+
 TEST_F(ProtocolMenu, FrameOnTheLocalScreen) {
   start();
   driver.result_file = ExampleResult;
+  driver.after = [] {
+    frame_cells[0] = screen_cells(12);
+    frame_cells[1] = screen_cells(21);
+    cursor_at_run[0] = screen.cursor_row;
+    cursor_at_run[1] = screen.cursor_col;
+  };
   transfer("Z\r\r");
-  const std::string& out = memory_console.output;
-  std::string side(25, '\xCD');
-  std::string top = "\x1b[1;37m" + side + "[\x1b[1;33m File Transfer in Progress \x1b[0m\x1b[1;37m]" + side;
-  std::string bottom = "\x1b[1;37m" + std::string(79, '\xCD');
-  EXPECT_NE(out.find("\x1b[13;1H" + top), std::string::npos);
-  EXPECT_NE(out.find("\x1b[22;1H" + bottom + "\x1b[14;1H"), std::string::npos);
+  const std::string side = cells_of(std::string(25, '\xCD'), 0x0F);
+  // 79 columns each; the 80th is left as it was.
+  EXPECT_EQ(frame_cells[0].substr(0, 158), side + cells_of("[", 0x0F) +
+                                               cells_of(" File Transfer in Progress ", 0x0E) + cells_of("]", 0x0F) +
+                                               side);
+  EXPECT_EQ(frame_cells[1].substr(0, 158), cells_of(std::string(79, '\xCD'), 0x0F));
+  EXPECT_NE(frame_cells[1][158], '\xCD');
+  EXPECT_EQ(cursor_at_run[0], 13);  // the window's top left, row 14 column 1
+  EXPECT_EQ(cursor_at_run[1], 0);
+  // Cleared afterwards: nothing of the frame is left on the screen.
+  for (int row = 0; row < screen.rows; ++row) {
+    EXPECT_EQ(screen_cells(row).find("\xCD\x0F"), std::string::npos) << row;
+  }
 }
 
 TEST_F(ProtocolMenu, LogFileThatCannotBeCreatedEndsTheProgramBeforeTheCounters) {

@@ -355,3 +355,76 @@ TEST(HostFiles, TheWriteBackFollowsALinkAndKeepsTheMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A path longer than the field that holds it is refused at start-up, naming the setting, its limit and
+// the value, before anything is read or written.
+TEST(HostFiles, APathLongerThanItsFieldIsRefusedAtStartUp) {
+  const std::string deep_dir = "C:\\" + std::string(36, 'D');  // 39 characters: PCBOARD.SYS no longer fits
+  const std::string long_path = "C:\\" + std::string(48, 'P');  // 51 characters
+  struct Case {
+    const char* setting;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"system directory", {"C:\\DOOR\\ZELVAN.CNF", deep_dir}, {},
+       " Error: SYSTEM_DIR is longer than 38 characters: " + deep_dir},
+      {"control file", {long_path, "C:\\PCB"}, {}, " Error: CONFIG_FILE is longer than 50 characters: " + long_path},
+      {"COMSPEC", fixture::standard_args(), {{"COMSPEC", long_path}},
+       " Error: COMSPEC is longer than 50 characters: " + long_path},
+      {"DSZLOG", fixture::standard_args(), {{"DSZLOG", long_path}},
+       " Error: DSZLOG is longer than 50 characters: " + long_path},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    SystemDir dir;
+    StandardSystem sys;
+    sys.write_to(dir);
+    RunOptions options = call_over(Line::Socket, AfternoonFast);
+    options.args = c.args;
+    options.env = c.env;
+    DoorProcess door(dir, options);
+    ASSERT_TRUE(door.exits_with(99, 60000));
+    const ErrorEntry entry = read_error_log(dir);
+    EXPECT_EQ(entry.message, c.expected);
+    EXPECT_EQ(door.console().all().find("Carrier Lost"), std::string::npos) << door.transcript();
+    EXPECT_EQ(dir.read(files::exchange), fixture::exchange_bytes(sys.exchange));
+    EXPECT_EQ(dir.read(files::users), sys.users_bytes());
+  }
+}
+
+// A system directory of exactly 38 characters still holds every name derived from it.
+TEST(HostFiles, ASystemDirectoryOfThirtyEightCharactersIsAccepted) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_to(dir);
+  std::string system_dir = "C:\\PCB";
+  while (system_dir.size() + 7 <= 38) system_dir += "\\..\\PCB";
+  while (system_dir.size() < 38) system_dir += "\\.";
+  system_dir.resize(38, '.');
+  ASSERT_EQ(system_dir.size(), 38u) << system_dir;
+  RunOptions options = call_over();
+  options.args = {"C:\\DOOR\\ZELVAN.CNF", system_dir};
+  DoorProcess door(dir, options);
+  ASSERT_TRUE(door.wait_caller(Offer)) << system_dir;
+  door.send("N\r");
+  ASSERT_TRUE(door.exits_with(0));
+}
+
+// A DOS error report names the host path the door tried on a line of its own.
+TEST(HostFiles, ADosErrorReportGivesTheHostPath) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.host_config[29] = "C:\\NOWHERE\\USERS";
+  sys.write_to(dir);
+  DoorProcess door(dir, call_over(Line::Socket, AfternoonFast));
+  ASSERT_TRUE(door.exits_with(99, 60000));
+  const std::string expected = " DOS error [DIR NOT FOUND] on file [C:\\NOWHERE\\USERS] during [OPEN]\r\n"
+                               " Host path [" + dir.root() + "/NOWHERE/USERS]\r\n";
+  EXPECT_NE(door.console().all().find(expected), std::string::npos) << e2e::visible(door.console().all());
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
 #include <regex>
 
 #include "kit/console/key_input.h"
@@ -108,6 +109,18 @@ TEST_F(FunctionKeysTest, EveryKeyOnItsScanCode) {
        [] { savestr(door.host.sysop_macros[9], std::string("\0\x1b\xE3\xFF", 4) + std::string(130, 'm')); },
        [](const std::string&) {
          EXPECT_EQ(text_of(door.type_ahead), std::string("\0\x1b\xFF", 3) + std::string(125, 'm'));
+       }},
+      {"Alt-M lists the nodes and the prompt shows itself again", ScanAltM,
+       [] {
+         std::string node = "A 1 " + std::string("MARY SMITH") + std::string(15, ' ') + std::string(24, ' ');
+         std::ofstream("NODES", std::ios::binary) << node;
+         savestr(door.host.node_status_path, "NODES");
+         set_text(door.type_ahead, "abc");
+       },
+       [](const std::string&) {
+         EXPECT_NE(memory_line.from_door.find("MARY SMITH"), std::string::npos);
+         EXPECT_EQ(text_of(door.type_ahead), "");
+         EXPECT_EQ(door.line_counter, Aborted);
        }},
       {"F1 has no action", ScanF1, [] {}, [](const std::string& log) { EXPECT_EQ(log, ""); }},
       {"F6 has no action", ScanF6, [] {}, [](const std::string& log) { EXPECT_EQ(log, ""); }},

@@ -1,0 +1,327 @@
+// Program execution: the child's start (descriptors, environment, process
+// group, signals) and the windowed run on a pseudo-terminal.
+//
+// The windowed run is one poll loop over the pty, the local keyboard, the
+// caller's line (watched for a hang-up only, never read) and the child's pidfd.
+// Each pass drains what the child wrote, passes local keys on, advances the
+// signals of a hang-up and reaps the child; the loop sleeps in poll, so a
+// silent child costs nothing and a flooding one is read as fast as it writes.
+#include "platform/exec.h"
+
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/line.h"
+#include "platform/process.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int ChildLineFd = 3;
+constexpr int FirstClosedFd = 4;
+constexpr int ExecFailedExit = 127;
+constexpr int PassMs = 50;                  // longest sleep of a pass (local keys of a test console, drawing)
+constexpr std::size_t ChunkBytes = 65536;   // one read of the child's output
+constexpr std::size_t PassBytes = 1 << 20;  // output taken in one pass before keys and the line are looked at
+constexpr std::size_t FinalDrainBytes = 1 << 20;  // output still taken after the child ended
+
+using Clock = std::chrono::steady_clock;
+
+// ---- the child's start ----
+
+bool is_dos_name(std::string_view name) {
+  return name.find('\\') != std::string_view::npos || (name.size() >= 2 && name[1] == ':');
+}
+
+std::string program_path(const std::string& program) {
+  return is_dos_name(program) ? resolve_dos_path(program) : program;
+}
+
+// The door's environment with COMDEV naming descriptor 3, or without COMDEV when there is no line.
+std::vector<std::string> child_environment(bool has_line) {
+  std::vector<std::string> env;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e)
+    if (std::strncmp(*e, "COMDEV=", 7) != 0) env.emplace_back(*e);
+  if (has_line) env.emplace_back("COMDEV=fd:3");
+  return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> p;
+  for (std::string& t : texts) p.push_back(t.data());
+  p.push_back(nullptr);
+  return p;
+}
+
+// Marks every descriptor from `first` on to close at exec.
+void close_others_at_exec(int first) {
+  if (syscall(SYS_close_range, first, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  for (int fd = first; fd < 4096; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+void reset_signals() {
+  struct sigaction dfl = {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// A descriptor moved above 0..3, so that placing the others cannot overwrite it.
+int lifted(int fd) { return fd < 0 ? -1 : fcntl(fd, F_DUPFD, 10); }
+
+// In the child: everything up to exec; on failure the errno goes to `report` and the child ends.
+[[noreturn]] void become_child(const ChildSetup& setup, const char* path, char** argv, char** envp,
+                               int report) {
+  if (setup.controlling_tty) {
+    setsid();
+    ioctl(setup.stdio_fd, TIOCSCTTY, 0);
+  } else {
+    setpgid(0, 0);
+  }
+  int io = lifted(setup.stdio_fd);
+  int line = lifted(setup.line_fd);
+  for (int target = 0; target < 3; ++target) {
+    if (io >= 0) dup2(io, target);
+  }
+  if (line >= 0) dup2(line, ChildLineFd);
+  close_others_at_exec(line >= 0 ? FirstClosedFd : ChildLineFd);
+  fcntl(report, F_SETFD, FD_CLOEXEC);
+  reset_signals();
+  if (std::strchr(path, '/') != nullptr) {
+    execve(path, argv, envp);
+  } else {
+    execvpe(path, argv, envp);
+  }
+  int e = errno;
+  ssize_t ignored = write(report, &e, sizeof e);
+  (void)ignored;
+  _exit(ExecFailedExit);
+}
+
+// ---- the windowed run ----
+
+struct PtyRun {
+  int pid = -1;
+  int pidfd = -1;
+  int master = -1;      // -1 once every writer of the pty is gone
+  int line = -1;        // watched for a hang-up; -1 once it hung up or when there is none
+  int hangup_step = 0;  // signals sent so far for a hang-up: 0, 1 SIGHUP, 2 SIGTERM, 3 SIGKILL
+  Clock::time_point next_signal;
+  bool ended = false;
+  int status = 0;
+  const PtyRunHooks* hooks = nullptr;
+};
+
+int open_pidfd(int pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+
+// Takes what the child wrote, up to `limit` bytes; a pty without writers stops being read.
+void drain_child_output(PtyRun& run, std::size_t limit) {
+  char buffer[ChunkBytes];
+  std::size_t taken = 0;
+  while (run.master >= 0 && taken < limit) {
+    ssize_t n = read(run.master, buffer, sizeof buffer);
+    if (n > 0) {
+      taken += static_cast<std::size_t>(n);
+      run.hooks->output(std::string_view(buffer, static_cast<std::size_t>(n)));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      return;
+    } else {  // EIO or 0: no process holds the pty any more
+      close(run.master);
+      run.master = -1;
+    }
+  }
+}
+
+// Local keys typed while the child runs go to its console as the terminal sent them; what
+// the pty cannot take is dropped.
+void pass_local_keys(PtyRun& run) {
+  char keys[256];
+  int n = console_read_raw_keys(keys, sizeof keys);
+  if (n > 0 && run.master >= 0 && write(run.master, keys, static_cast<std::size_t>(n)) < 0) return;
+}
+
+void signal_child_group(PtyRun& run, int sig) { kill(-run.pid, sig); }
+
+// A hang-up of the line (or the host's SIGHUP) starts the signals that end the child.
+void watch_for_hangup(PtyRun& run, short line_events) {
+  bool hung = (line_events & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0 || hangup_received();
+  if (run.hangup_step > 0 || !hung) return;
+  run.line = -1;
+  run.hangup_step = 1;
+  signal_child_group(run, SIGHUP);
+  run.next_signal = Clock::now() + std::chrono::seconds(HangUpSignalGapSeconds);
+}
+
+void advance_hangup_signals(PtyRun& run) {
+  if (run.hangup_step == 0 || run.hangup_step >= 3 || Clock::now() < run.next_signal) return;
+  ++run.hangup_step;
+  signal_child_group(run, run.hangup_step == 2 ? SIGTERM : SIGKILL);
+  run.next_signal = Clock::now() + std::chrono::seconds(HangUpSignalGapSeconds);
+}
+
+void reap_child(PtyRun& run) {
+  int status = 0;
+  int r = waitpid(run.pid, &status, WNOHANG);
+  if (r == run.pid) {
+    run.ended = true;
+    run.status = status;
+  } else if (r < 0 && errno == ECHILD) {
+    run.ended = true;  // reaped elsewhere: nothing more can be learned
+  }
+}
+
+// How long the next poll may sleep.
+int pass_timeout(const PtyRun& run) {
+  if (run.hangup_step == 0 || run.hangup_step >= 3) return PassMs;
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(run.next_signal - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, PassMs));
+}
+
+void wait_for_something(PtyRun& run, short& line_events) {
+  pollfd fds[4];
+  nfds_t n = 0;
+  int key_fd = console_key_fd();
+  if (run.master >= 0) fds[n++] = pollfd{run.master, POLLIN, 0};
+  if (run.pidfd >= 0) fds[n++] = pollfd{run.pidfd, POLLIN, 0};
+  if (key_fd >= 0) fds[n++] = pollfd{key_fd, POLLIN, 0};
+  int line_slot = -1;
+  if (run.line >= 0) {
+    line_slot = static_cast<int>(n);
+    fds[n++] = pollfd{run.line, POLLRDHUP, 0};
+  }
+  int timeout = pass_timeout(run);
+  if (poll(fds, n, timeout) <= 0) console_present(true);
+  line_events = line_slot >= 0 ? fds[line_slot].revents : 0;
+}
+
+void run_loop(PtyRun& run) {
+  while (!run.ended) {
+    short line_events = 0;
+    wait_for_something(run, line_events);
+    drain_child_output(run, PassBytes);
+    pass_local_keys(run);
+    watch_for_hangup(run, line_events);
+    advance_hangup_signals(run);
+    reap_child(run);
+    console_present(false);
+  }
+  drain_child_output(run, FinalDrainBytes);  // what the child wrote just before it ended
+  console_present(true);
+}
+
+// The line is handed over blocking, as a program expects it; the door's flags come back afterwards.
+int line_flags_for_child(int fd) {
+  if (fd < 0) return -1;
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return flags;
+}
+
+void line_flags_back(int fd, int flags) {
+  if (fd >= 0 && flags >= 0) fcntl(fd, F_SETFL, flags);
+}
+
+}  // namespace
+
+int exec_start_child(const ChildSetup& setup, int* error) {
+  std::string path = program_path(setup.program);
+  std::vector<std::string> args{path};
+  args.insert(args.end(), setup.args.begin(), setup.args.end());
+  std::vector<std::string> env = child_environment(setup.line_fd >= 0);
+  std::vector<char*> argv = pointers(args);
+  std::vector<char*> envp = pointers(env);
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    *error = errno;
+    return -1;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(report[0]);
+    become_child(setup, path.c_str(), argv.data(), envp.data(), report[1]);
+  }
+  close(report[1]);
+  if (pid < 0) {
+    *error = errno;
+    close(report[0]);
+    return -1;
+  }
+  setpgid(pid, pid);  // also from here, so the group exists before any signal is sent to it
+  int child_error = 0;
+  ssize_t n;
+  do {
+    n = read(report[0], &child_error, sizeof child_error);
+  } while (n < 0 && errno == EINTR);
+  close(report[0]);
+  if (n == static_cast<ssize_t>(sizeof child_error)) {
+    waitpid(pid, nullptr, 0);
+    *error = child_error;
+    return -1;
+  }
+  return pid;
+}
+
+std::uint16_t exec_result(int wait_status) {
+  if (WIFSIGNALED(wait_status)) return static_cast<std::uint16_t>(0x100 | (WTERMSIG(wait_status) & 0xFF));
+  return static_cast<std::uint16_t>(WEXITSTATUS(wait_status) & 0xFF);
+}
+
+std::uint16_t exec_start_failure(int error) {
+  int code = files_dos_error(error) & 0xFF;
+  return static_cast<std::uint16_t>(code != 0 ? code : ExecFailedExit);
+}
+
+std::uint16_t exec_in_pty(const ChildSetup& setup, int rows, int cols, const PtyRunHooks& hooks) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return exec_start_failure(errno);
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+
+  ChildSetup child = setup;
+  child.stdio_fd = slave;
+  child.controlling_tty = true;
+  child.line_fd = line_fd();
+  int saved_flags = line_flags_for_child(child.line_fd);
+  int error = 0;
+  PtyRun run;
+  run.hooks = &hooks;
+  run.master = master;
+  run.line = child.line_fd;
+  run.pid = exec_start_child(child, &error);
+  close(slave);
+  if (run.pid < 0) {
+    close(master);
+    line_flags_back(child.line_fd, saved_flags);
+    return exec_start_failure(error);
+  }
+  run.pidfd = open_pidfd(run.pid);
+  run_loop(run);
+  if (run.master >= 0) close(run.master);
+  if (run.pidfd >= 0) close(run.pidfd);
+  line_flags_back(child.line_fd, saved_flags);
+  return exec_result(run.status);
+}

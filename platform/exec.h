@@ -1,0 +1,47 @@
+// Running programs: starting a child the way the door hands one its
+// descriptors, and the windowed run of a child on a pseudo-terminal.
+//
+// Every child starts in a process group of its own, with default signal
+// dispositions and an empty signal mask (whatever the door ignores or blocks
+// is not passed on), with the descriptors it is given as 0, 1, 2 and 3 and no
+// others. When it gets the caller's line as descriptor 3, its environment says
+// so with COMDEV=fd:3.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ChildSetup {
+  std::string program;            // a host path, a DOS name (with '\' or a drive), or a name on PATH
+  std::vector<std::string> args;  // the arguments after the program's name
+  int stdio_fd = -1;              // becomes standard input, output and error
+  bool controlling_tty = false;   // stdio_fd is a terminal: the child leads a new session on it
+  int line_fd = -1;               // becomes descriptor 3 with COMDEV=fd:3; -1: none, COMDEV removed
+};
+
+// Starts the child; its process id (also its process group), or -1 with *error set to the
+// errno of what failed (the program missing or not executable included): nothing then runs.
+int exec_start_child(const ChildSetup& setup, int* error);
+
+// The 16-bit result of a child's end: the exit code, or 0x100 plus the signal that ended it.
+std::uint16_t exec_result(int wait_status);
+
+// The result of a program that could not be started: a non-zero low byte, the DOS error code.
+std::uint16_t exec_start_failure(int error);
+
+// What a windowed run hands back to the window while the child runs.
+struct PtyRunHooks {
+  void (*output)(std::string_view bytes);  // the child's console output, as it arrives
+};
+
+// Runs the child on a new pseudo-terminal of `rows` x `cols` as its console and controlling
+// terminal, with the caller's line (line_fd(), when open) as descriptor 3, until it ends.
+// Its output is drained as it comes and handed to the hooks, local keys are written to it,
+// and the line is watched for a hang-up without being read: then the child's group gets
+// SIGHUP, SIGTERM and SIGKILL a few seconds apart. Returns the 16-bit result.
+std::uint16_t exec_in_pty(const ChildSetup& setup, int rows, int cols, const PtyRunHooks& hooks);
+
+// Seconds between the signals that end a child whose caller hung up.
+constexpr int HangUpSignalGapSeconds = 3;
