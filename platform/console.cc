@@ -206,17 +206,17 @@ void console_close() {
 }
 
 void console_suspend() {
-  if (installed || !term.sysop) return;
-  restore_terminal();
+  if (installed || !con.sysop) return;
+  console_present(true);
+  terminal_suspend();
 }
 
 // Keys typed for the program are its own: what the terminal still holds is dropped.
 void console_resume() {
-  if (installed || !term.sysop) return;
-  tcflush(STDIN_FILENO, TCIFLUSH);
-  term.pending.clear();
-  term.timing = false;
-  make_raw();
+  if (installed || !con.sysop) return;
+  terminal_resume();
+  con.keys.clear();
+  draw_now();
 }
 
 bool console_write(std::string_view bytes) {

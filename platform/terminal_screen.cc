@@ -68,6 +68,7 @@ struct Terminal {
   int shift_f1_as = 13;  // the function key number Shift-F1 arrives as (F11 on the Linux console)
   int view_top = 0;      // the screen row shown on the terminal's first row
   bool cursor_shown = true;
+  bool suspended = false;  // lent to a program in the foreground
   termios saved{};
   bool saved_ok = false;
   char put_back[256] = {};  // the strings that end ncurses' modes, for an abrupt end
@@ -329,6 +330,23 @@ void terminal_stop() {
   tty.stopped = true;
   if (was_drawn) endwin();
   if (tty.saved_ok) tcsetattr(STDIN_FILENO, TCSANOW, &tty.saved);
+}
+
+void terminal_suspend() {
+  if (!tty.started || tty.stopped || tty.suspended) return;
+  endwin();
+  if (tty.saved_ok) tcsetattr(STDIN_FILENO, TCSANOW, &tty.saved);
+  tty.suspended = true;
+}
+
+void terminal_resume() {
+  if (!tty.suspended) return;
+  tty.suspended = false;
+  if (tty.stopped) return;
+  reset_prog_mode();
+  flushinp();
+  clearok(curscr, TRUE);
+  tty.view_top = -1;  // the next drawing sends every row
 }
 
 void terminal_drop() {
