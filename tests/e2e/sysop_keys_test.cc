@@ -117,7 +117,7 @@ TEST(SysopKeys, F5ShellOnTheTerminalAndBack) {
   StandardSystem sys;
   sys.write_to(dir);
   RunOptions options = sysop_at_console();
-  options.env.emplace_back("COMSPEC", std::string(ZELVAN_BUILD_DIR) + "/jastek-command");
+  options.env.emplace_back("COMSPEC", dir.link_program(ZELVAN_BUILD_DIR "/jastek-command", "COMMAND"));
   options.env.emplace_back("SHELL", "/bin/sh");
   DoorProcess door(dir, options);
   ASSERT_TRUE(door.wait_caller(Offer));
@@ -140,7 +140,7 @@ TEST(SysopKeys, CallerHangsUpDuringTheShell) {
   StandardSystem sys;
   sys.write_to(dir);
   RunOptions options = sysop_at_console();
-  options.env.emplace_back("COMSPEC", std::string(ZELVAN_BUILD_DIR) + "/jastek-command");
+  options.env.emplace_back("COMSPEC", dir.link_program(ZELVAN_BUILD_DIR "/jastek-command", "COMMAND"));
   options.env.emplace_back("SHELL", "/bin/sh");
   DoorProcess door(dir, options);
   ASSERT_TRUE(door.wait_caller(Offer));
