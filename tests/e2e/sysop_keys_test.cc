@@ -20,7 +20,7 @@ using fixture::SystemDir;
 namespace files = fixture::files;
 
 // What an xterm sends for the keys.
-constexpr const char* KeyUp = "\x1b[A";
+constexpr const char* KeyUp = "\x1bOA";
 constexpr const char* KeyF1 = "\x1bOP";
 constexpr const char* KeyF2 = "\x1bOQ";
 constexpr const char* KeyF5 = "\x1b[15~";
@@ -165,7 +165,7 @@ TEST(SysopKeys, AFloodOfKeysAndUnknownSequences) {
   ASSERT_TRUE(call.start());
   DoorProcess& door = *call.door;
   std::string flood;
-  for (int i = 0; i < 300; ++i) flood += std::string(KeyF1) + KeyPgDn + "\x1b[99~\x1b[Z\x1bOx\x1b[1;9Q";
+  for (int i = 0; i < 300; ++i) flood += std::string(KeyF1) + KeyPgDn + "\x1b[99~\x1b[Z\x1b[1;9Q\x1b[?25;1$y";
   door.type_local(flood);
   door.pump(1000);
   door.send("N\r");
