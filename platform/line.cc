@@ -31,6 +31,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/process.h"
 #include "platform/telnet.h"
 
@@ -74,6 +75,8 @@ struct PosixLine {
   std::string name;
   bool telnet = false;  // COMTELNET: the line carries the telnet protocol
   TelnetLink tn;
+  bool utf8 = false;  // COMCHARSET=UTF8: the caller's terminal speaks UTF-8
+  Utf8Decoder u8;
   std::string pending;       // bytes for the line the kernel has not taken yet
   bool kernel_full = false;  // the last flush stopped because the kernel took no more
 };
@@ -94,12 +97,18 @@ int open_failed_errno(int e) { return open_failed(std::strerror(e)); }
 
 bool flush_pending();
 
-// An environment switch set to ON, in any mix of case.
-bool setting_on(const char* name) {
+// An environment setting with the given upper-case value, in any mix of case.
+bool setting_is(const char* name, std::string_view upper) {
   std::string value = env_get(name);
-  if (value.size() != 2) return false;
-  return (value[0] == 'O' || value[0] == 'o') && (value[1] == 'N' || value[1] == 'n');
+  if (value.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    char c = value[i] >= 'a' && value[i] <= 'z' ? static_cast<char>(value[i] - 'a' + 'A') : value[i];
+    if (c != upper[i]) return false;
+  }
+  return true;
 }
+
+bool setting_on(const char* name) { return setting_is(name, "ON"); }
 
 void mark_gone() {
   if (pl.gone) return;
@@ -286,6 +295,7 @@ bool posix_open(std::string_view comdev, int port_number) {
   take_descriptors();
   set_idle_line_fd(pl.in_fd);
   pl.telnet = setting_on("COMTELNET");
+  pl.utf8 = setting_is("COMCHARSET", "UTF8");
   if (pl.telnet) {
     telnet_begin(pl.tn, pl.pending);
     flush_pending();
@@ -331,24 +341,30 @@ bool read_failed(long n) {
   return true;  // end of input, EIO, ECONNRESET and the like: the peer is gone
 }
 
+// Raw bytes, then the tty's error marks, the telnet protocol and the caller's UTF-8 taken out.
 int posix_read(std::uint8_t* buffer, int max) {
   if (!pl.open || pl.gone) return -1;
   if (max <= 0) return 0;
-  long n = pl.socket ? recv(pl.in_fd, buffer, static_cast<std::size_t>(max), MSG_DONTWAIT)
-                     : read(pl.in_fd, buffer, static_cast<std::size_t>(max));
+  std::uint8_t raw[LineChunk];
+  // A UTF-8 sequence cut short in the last read gives one byte more than this read holds.
+  int room = std::min(pl.utf8 ? max - 1 : max, LineChunk);
+  if (room <= 0) return 0;
+  std::uint8_t* into = pl.utf8 ? raw : buffer;
+  long n = pl.socket ? recv(pl.in_fd, into, static_cast<std::size_t>(room), MSG_DONTWAIT)
+                     : read(pl.in_fd, into, static_cast<std::size_t>(room));
   if (read_failed(n)) {
     mark_gone();
     return -1;
   }
   if (n < 0) return 0;
   int count = static_cast<int>(n);
-  if (pl.tty) count = line_unmark(pl.marks, buffer, count);
+  if (pl.tty) count = line_unmark(pl.marks, into, count);
   if (pl.telnet) {
     std::size_t before = pl.pending.size();
-    count = telnet_decode(pl.tn, buffer, count, pl.pending);
+    count = telnet_decode(pl.tn, into, count, pl.pending);
     if (pl.pending.size() != before) flush_pending();  // the caller's commands are answered at once
   }
-  return count;
+  return pl.utf8 ? utf8_to_cp437(pl.u8, raw, count, buffer) : count;
 }
 
 // Bytes the kernel holds that the peer has not taken; 0 where it cannot tell.
@@ -394,10 +410,18 @@ int posix_write(const std::uint8_t* buffer, int count) {
   int taken = 0;
   while (taken < count && pl.pending.size() < static_cast<std::size_t>(LineChunk)) {
     int n = std::min(count - taken, LineChunk - static_cast<int>(pl.pending.size()));
+    std::uint8_t translated[3 * LineChunk];
+    const std::uint8_t* bytes = buffer + taken;
+    int size = n;
+    if (pl.utf8) {
+      size = 0;
+      for (int i = 0; i < n; ++i) size += cp437_to_utf8(bytes[i], translated + size);
+      bytes = translated;
+    }
     if (pl.telnet) {
-      telnet_encode(pl.tn, buffer + taken, n, pl.pending);
+      telnet_encode(pl.tn, bytes, size, pl.pending);
     } else {
-      pl.pending.append(reinterpret_cast<const char*>(buffer + taken), static_cast<std::size_t>(n));
+      pl.pending.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
     }
     taken += n;
     if (!flush_pending()) return -1;

@@ -11,6 +11,8 @@ cp -r "$top/samples/." "$demo/"
 rm -f "$demo/make_users.py" "$demo/README"
 # The command processor by a short link: COMSPEC holds 50 characters, however deep the build lies.
 ln -s "$top/$build/jastek-command" "$demo/COMMAND"
+# The sample call's PCBOARD.SYS logs its caller in now, so a remote call tried on the copy has its time.
+python3 "$top/samples/make_users.py" --now "$demo"
 echo "Sample system laid out in $demo (drive C: of the door)"
 cd "$demo/DOOR"
 set +e

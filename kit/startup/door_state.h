@@ -92,6 +92,8 @@ struct DoorState {
   KitTextFile input_file;
   bool chat_active = false;           // the sysop chat is on
   std::int16_t last_warned_minutes = 99;  // minutes left at the last low-time check
+  ShortString caller_sequence;        // the caller's key sequence begun with ESC, not yet whole
+  std::int32_t caller_sequence_ms = 0;  // when its ESC came (milliseconds since midnight)
 
   // ---- sysop status line ----
   std::uint8_t status_page = 0;       // page drawn last: 0 normal, 1 help, 2 conferences, 3 caller

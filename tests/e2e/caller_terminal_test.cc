@@ -1,7 +1,9 @@
-// A caller on a raw telnet connection (COMTELNET=ON): a scripted client that
-// negotiates as common clients do, types with CR NUL and CR LF, and sends its
-// window size; the door must ask for character mode, refuse the rest once, keep
-// every command out of the answers and double every 255 it sends.
+// Today's callers' terminals: a raw telnet connection (COMTELNET=ON), where a
+// scripted client negotiates as common clients do, types with CR NUL and CR LF
+// and sends its window size, and the door must ask for character mode, refuse
+// the rest once, keep every command out of the answers and double every 255 it
+// sends; and a UTF-8 terminal (COMCHARSET=UTF8), which gets code page 437 as its
+// glyphs and whose typing comes back as code page 437.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -78,6 +80,33 @@ TEST(Telnet, OffByDefault) {
   ASSERT_TRUE(door.exits_with(0));
   EXPECT_EQ(door.caller().all().find(opt(Will, Echo)), std::string::npos);
   EXPECT_NE(door.caller().all().find("Caf\xff menu"), std::string::npos);
+}
+
+// UTF-8 both ways, through telnet as well: a name typed with a glyph, an accent the kit's
+// input filter drops, and an arrow key; a character code page 437 lacks is a '?'.
+TEST(Utf8Caller, SeesGlyphsAndTypesCodePage437) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.control.guest_name = "JOHN DOE";
+  sys.welcome = "Caf\x82 \xB3\xDB\r\n";
+  sys.write_to(dir);
+  e2e::RunOptions options = telnet_call();
+  options.env.push_back({"COMCHARSET", "utf8"});
+  DoorProcess door(dir, options);
+  ASSERT_TRUE(door.wait_caller("Caf\xC3\xA9 \xE2\x94\x82\xE2\x96\x88\r\n"));
+  ASSERT_TRUE(door.wait_caller("What are your REAL First & Last Names? "));
+  door.send("Jo\xE2\x96\x93\xC3\xA9 Rox\x1b[De\r\n");
+  ASSERT_TRUE(door.wait_caller("Where are you calling from? "));
+  door.send("\xE2\x82\xAC\xC2\xBD\r\n");
+  ASSERT_TRUE(door.wait_caller("(Enter=yes) "));
+  door.send("N\r\n");
+  ASSERT_TRUE(door.exits_with(0));
+  const std::string log = dir.read(files::caller_log);
+  EXPECT_NE(log.find(fixture::kit_log_line("JO\xB2 ROE into The Zelvan at 14:05")), std::string::npos)
+      << e2e::visible(log);
+  // The echo of the city is UTF-8 again.
+  EXPECT_NE(door.caller().all().find("?\xC2\xBD\r\n"), std::string::npos)
+      << e2e::visible(door.caller().all());
 }
 
 }  // namespace
