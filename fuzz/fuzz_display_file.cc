@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((flags & 16) != 0) door.user.bytes[UsPageLength] = 6;
   dos_set_maxavail((flags & 8) != 0 ? 100 : -1);
   const std::size_t keys = std::min<std::size_t>(data[1], size - 2);
-  memory_console.keys.assign(reinterpret_cast<const char*>(data + 2), keys);
+  fuzz_kit_keys(data + 2, keys);
   {
     std::ofstream out("FUZZ", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data + 2 + keys), static_cast<std::streamsize>(size - 2 - keys));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "kit/dos/dos_calls.h"
 #include "kit/startup/door_state.h"
@@ -25,4 +26,11 @@ inline void fuzz_kit_reset(std::uint8_t flags) {
   door.user.bytes[UsPageLength] = 23;
   door.host.keyboard_timeout = 1;
   door.graphics = (flags & 1) != 0;
+}
+
+// The fuzz bytes as keys typed at the local keyboard, without extended keys: the sysop's
+// keys would open a chat or a shell that wait for the sysop, not for the time-out.
+inline void fuzz_kit_keys(const std::uint8_t* data, std::size_t size) {
+  memory_console.keys.assign(reinterpret_cast<const char*>(data), size);
+  std::erase(memory_console.keys, '\0');
 }

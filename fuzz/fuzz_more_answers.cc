@@ -23,7 +23,7 @@ void reset_kit(std::uint8_t flags) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   reset_kit(data[0]);
-  memory_console.keys.assign(reinterpret_cast<const char*>(data + 1), size - 1);
+  fuzz_kit_keys(data + 1, size - 1);
   set_text(door.input_line, "SAVED");
 
   bool stop = more_check();

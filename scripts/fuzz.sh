@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a fuzz build for a number of seconds each.
 set -euo pipefail
-build=$1 seconds=$2
+build=$(cd "$1" && pwd) seconds=$2  # absolute: a target may change its directory
 shopt -s nullglob
 for target in "$build"/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
