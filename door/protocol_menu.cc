@@ -1,31 +1,122 @@
-// The protocol menu, interim form: the caller picks a protocol letter and the
-// transfer is estimated and checked against the scheduled event; the transfer
-// itself (the batch file, the result line, the logs and the counters) arrives
-// with a later version, and the caller is told so. N leaves the door.
+// The protocol menu and the transfer: the caller picks a protocol, the
+// transfer is estimated, a last question lets the caller abort or ask for a
+// goodbye afterwards, and the sysop's batch file for the protocol runs through
+// the command processor inside a framed window of the local screen. The
+// driver's exit code and its result line decide the outcome: a success is
+// logged three ways and counted; a failure or a missing result is logged as
+// aborted and the file is offered again.
 #include "door/protocol_menu.h"
 
 #include "door/door_flow.h"
 #include "door/estimate.h"
+#include "door/transfer_log.h"
+#include "door/windowed_exec.h"
 #include "kit/comm/carrier.h"
+#include "kit/comm/serial.h"
 #include "kit/console/key_input.h"
+#include "kit/console/local_screen.h"
 #include "kit/console/output.h"
+#include "kit/console/prompts.h"
 #include "kit/console/time_limits.h"
+#include "kit/host/caller_log.h"
+#include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
 #include "kit/startup/shutdown.h"
 #include "kit/util/text.h"
+#include "platform/process.h"
 
 namespace {
 
-// The letter the caller typed, upper case; 0 for an empty answer.
-char ask_protocol_letter() {
-  new_line();
-  show_line("@X0ASelect a transfer protocol to use:  @X0EX O F Y G Z @X0Cor @X0EN @X0C(none)");
-  show_time_prefix(false);
-  show_text("@X0EProtocol Choice? ");
+struct MenuEntry {
+  char letter;
+  std::string_view line;
+  bool error_corrected_only;  // offered (and accepted) only on an error-correcting connection
+};
+
+constexpr MenuEntry ProtocolMenu[] = {
+    {'X', "   @X09<@X0EX@X09> @X0CXModem CRC", false},
+    {'O', "   @X09<@X0EO@X09> @X0C1K-Xmodem", false},
+    {'F', "   @X09<@X0EF@X09> @X0C1K-XModem /G", true},
+    {'Y', "   @X09<@X0EY@X09> @X0CYModem", false},
+    {'G', "   @X09<@X0EG@X09> @X0CYModem /G", true},
+    {'Z', "   @X09<@X0EZ@X09> @X0CZModem (DSZ)", false},
+    {'N', "   @X09<@X0EN@X09> @X0CNone (Abort Transfer)", false},
+};
+
+// The transfer frame on the local screen: its two bars and the window between them.
+constexpr std::string_view BarWhite = "\x1b[1;37m";
+constexpr std::string_view TitleYellow = "\x1b[1;33m";
+constexpr std::string_view ColourOff = "\x1b[0m";
+constexpr char DoubleLine = '\xCD';
+constexpr int TitleSideWidth = 25;
+constexpr int BottomBarWidth = 79;
+constexpr std::uint8_t FrameTopRow = 13;
+constexpr std::uint8_t FrameBottomRow = 22;
+constexpr std::uint8_t WindowLeft = 1;
+constexpr std::uint8_t WindowTop = 14;
+constexpr std::uint8_t WindowRight = 80;
+constexpr std::uint8_t WindowBottom = 21;
+constexpr std::uint8_t WindowAttribute = 11;  // light cyan on black
+constexpr int FrameLines = 10;
+
+// A speed or port field of the exchange record, as stored.
+constexpr int SpeedWidth = 5;
+
+// The command processor in the window between the frame's bars; what the caller is still to receive
+// leaves first, as the driver takes the line over for itself.
+std::uint16_t run_in_frame(std::string_view program, std::string_view parameters) {
+  com_drain();
+  return run_in_window(program, parameters, WindowLeft, WindowTop, WindowRight, WindowBottom, WindowAttribute);
+}
+
+DriverRun driver_run = run_in_frame;
+
+bool error_corrected() { return record_text(door.exchange.bytes, ExErrorCorrected, 2) == "-1"; }
+
+bool menu_offers(const MenuEntry& entry) { return !entry.error_corrected_only || error_corrected(); }
+
+// True when the letter is one the menu shows at this connection.
+bool letter_offered(char letter) {
+  for (const MenuEntry& entry : ProtocolMenu) {
+    if (entry.letter == letter) return menu_offers(entry);
+  }
+  return false;
+}
+
+// The first character of a one-character answer in upper case; 0 for an empty answer.
+char ask_one_letter() {
   ShortString answer;
   get_line(answer, 1);
   upcase_text(answer);
   return answer.length > 0 ? answer.chars[0] : '\0';
+}
+
+[[noreturn]] void leave_door() {
+  credit_door_time();
+  return_to_host(false);
+}
+
+void leave_if_logged_off() {
+  check_carrier();
+  if (door.logoff) leave_door();
+}
+
+char choose_protocol() {
+  char choice = '\0';
+  while (!letter_offered(choice)) {
+    leave_if_logged_off();
+    new_line();
+    show_line("@X0ASelect a transfer protocol to use:");
+    new_line();
+    for (const MenuEntry& entry : ProtocolMenu) {
+      if (menu_offers(entry)) show_line(entry.line);
+    }
+    new_line();
+    show_time_prefix(false);
+    show_text("@X0EProtocol Choice? ");
+    choice = ask_one_letter();
+  }
+  return choice;
 }
 
 [[noreturn]] void leave_without_transfer() {
@@ -35,22 +126,143 @@ char ask_protocol_letter() {
   return_to_host(false);
 }
 
+// The last question; false when the caller aborts. G asks for a goodbye whichever question was shown.
+bool caller_goes_ahead() {
+  new_line();
+  show_text(door.name_from_host ? "@X0A(G)oodbye after Download, (A)bort Download, (Enter)=continue? "
+                                : "@X0A(A)bort Download, (Enter)=continue? ");
+  char answer = ask_one_letter();
+  new_line();
+  if (answer == 'G') door.goodbye = true;
+  return answer != 'A';
+}
+
+void announce_transfer() {
+  ShortString line = short_text("@X0CStart your transfer of ");
+  add_text(line, text_of(door.offer_file));
+  add_text(line, " now....");
+  show_line(text_of(line));
+  new_line();
+  show_line("@X0D(Ctrl-K) aborts transfer");
+}
+
+ShortString frame_bar(std::string_view colour, int width) {
+  ShortString bar = short_text(colour);
+  for (int i = 0; i < width; ++i) add_char(bar, DoubleLine);
+  return bar;
+}
+
+// Draws the frame on the local screen only and leaves the cursor at the window's top; the row to
+// clear from afterwards.
+std::uint8_t draw_frame() {
+  for (int i = 0; i <= FrameLines; ++i) local_ansi("\r\n");
+  auto frame_row = static_cast<std::uint8_t>(where_y() - FrameLines);
+  ShortString top = frame_bar(BarWhite, TitleSideWidth);
+  for (std::string_view part : {std::string_view("["), TitleYellow, std::string_view(" File Transfer in Progress "),
+                                ColourOff, BarWhite, std::string_view("]")}) {
+    add_text(top, part);
+  }
+  add_text(top, text_of(frame_bar("", TitleSideWidth)));
+  goto_xy(1, FrameTopRow);
+  local_ansi(text_of(top));
+  goto_xy(1, FrameBottomRow);
+  local_ansi(text_of(frame_bar(BarWhite, BottomBarWidth)));
+  goto_xy(WindowLeft, WindowTop);
+  return frame_row;
+}
+
+void clear_frame(std::uint8_t frame_row) {
+  goto_xy(1, frame_row);
+  for (int i = 0; i < FrameLines; ++i) {
+    clear_eol();
+    local_ansi("\r\n");
+  }
+  goto_xy(1, static_cast<std::uint8_t>(frame_row - 2));
+}
+
+// "/C ZELVANx.BAT port speed dir\file connection speed", each field as stored.
+ShortString command_tail(char choice) {
+  ShortString tail = short_text("/C ZELVAN");
+  add_char(tail, choice);
+  add_text(tail, ".BAT ");
+  char port = static_cast<char>(door.exchange.bytes[ExComPort]);
+  add_char(tail, port == ' ' ? '0' : port);
+  std::string_view port_speed = record_text(door.exchange.bytes, ExPortSpeed, SpeedWidth);
+  ShortString file = door.download_dir;
+  add_char(file, '\\');
+  add_text(file, text_of(door.offer_file));
+  for (std::string_view part : {port_speed, text_of(file), record_text(door.exchange.bytes, ExConnectSpeed, SpeedWidth),
+                                port_speed}) {
+    add_char(tail, ' ');
+    add_text(tail, part);
+  }
+  return tail;
+}
+
+// "(D) FILE" + outcome + the protocol letter + the figures the outcome reports, shown in white too.
+void log_outcome(std::string_view outcome, char choice, std::string_view figures) {
+  ShortString line = short_text("(D) ");
+  add_text(line, text_of(door.offer_file));
+  add_text(line, outcome);
+  add_char(line, choice);
+  add_text(line, figures);
+  log_line(text_of(line), true);
+}
+
+ShortString figure(std::string_view label, std::string_view value) {
+  ShortString text = short_text(label);
+  add_text(text, value);
+  return text;
+}
+
+// The aborted outcome: the caller is told, the log says why, and the caller confirms unless leaving.
+void report_aborted(char choice, std::string_view figures) {
+  new_line();
+  ShortString line = short_text("@BEEP@@X0CYour Transfer of @X0D");
+  add_text(line, text_of(door.offer_file));
+  add_text(line, " @X0C was Aborted....");
+  show_line(text_of(line));
+  new_line();
+  log_outcome("  Aborted using ", choice, figures);
+  if (!door.goodbye) wait_for_enter();
+}
+
+void record_success(char choice, std::string_view errors, std::string_view cps) {
+  transfer_append_line(text_of(door.transfer_log_file), text_of(transfer_log_record(choice, errors, cps)));
+  transfer_append_line(text_of(door.downloader_list_file), text_of(downloader_list_line(choice, cps)));
+  ShortString figures = figure("  T/E=", errors);
+  add_text(figures, text_of(figure("  CPS=", cps)));
+  log_outcome("  Completed using ", choice, text_of(figures));
+  transfer_count_download();
+}
+
 }  // namespace
+
+void set_driver_run(DriverRun run) { driver_run = run != nullptr ? run : run_in_frame; }
 
 void protocol_menu_and_transfer() {
   door.offer_again = true;
-  char choice = '\0';
-  while (choice != 'N' && find_protocol(choice) == nullptr) {
-    check_carrier();
-    if (door.logoff) {
-      credit_door_time();
-      return_to_host(false);
-    }
-    choice = ask_protocol_letter();
-  }
+  char choice = choose_protocol();
   if (choice == 'N') leave_without_transfer();
   estimate_transfer(choice);
-  new_line();
-  show_line("@X0CFile transfers arrive with a later version of this door.");
+  if (!caller_goes_ahead()) return;
+  announce_transfer();
+  std::uint8_t frame_row = draw_frame();
+  std::uint16_t result = driver_run(env_get("COMSPEC"), text_of(command_tail(choice)));
+  bool ok = (result & 0xFF) == 0;
+  clear_frame(frame_row);
+  leave_if_logged_off();
+  ShortString result_line;
+  if (!transfer_read_result(result_line)) {
+    report_aborted(choice, {});
+    return;
+  }
+  ShortString cps = transfer_result_field(text_of(result_line), 19, 23);
+  ShortString errors = transfer_result_field(text_of(result_line), 28, 31);
+  if (!ok) {
+    report_aborted(choice, text_of(figure("  T/E=", text_of(errors))));
+    return;
+  }
+  record_success(choice, text_of(errors), text_of(cps));
   door.offer_again = false;
 }

@@ -205,6 +205,20 @@ void console_close() {
   terminal_stop();
 }
 
+void console_suspend() {
+  if (installed || !con.sysop) return;
+  console_present(true);
+  terminal_suspend();
+}
+
+// Keys typed for the program are its own: what the terminal still holds is dropped.
+void console_resume() {
+  if (installed || !con.sysop) return;
+  terminal_resume();
+  con.keys.clear();
+  draw_now();
+}
+
 bool console_write(std::string_view bytes) {
   if (installed) return installed->write(bytes);
   if (!con.write_out || bytes.empty()) return true;

@@ -68,6 +68,7 @@ struct Terminal {
   int shift_f1_as = 13;  // the function key number Shift-F1 arrives as (F11 on the Linux console)
   int view_top = 0;      // the screen row shown on the terminal's first row
   bool cursor_shown = true;
+  bool suspended = false;  // lent to a program in the foreground
   termios saved{};
   bool saved_ok = false;
   char put_back[256] = {};  // the strings that end ncurses' modes, for an abrupt end
@@ -184,9 +185,20 @@ void add_scan(std::string& keys, std::uint8_t scan) {
   keys += static_cast<char>(scan);
 }
 
-// An ESC: Alt and a letter when the letter came with it, else the key ESC (the next key kept).
+// The rest of a control sequence ncurses did not know (ESC [, parameters, a final byte): it came
+// in one burst from the terminal, and no part of it may reach the input as typed text.
+void skip_unknown_sequence() {
+  constexpr int FirstFinal = 0x40;
+  constexpr int LastFinal = 0x7E;
+  for (int c = getch(); c != ERR; c = getch())
+    if (c >= FirstFinal && c <= LastFinal) return;
+}
+
+// An ESC: Alt and a letter when the letter came with it, a sequence ncurses did not know when a
+// '[' came with it, else the key ESC (the next key kept).
 void take_escape(std::string& keys) {
   int next = getch();
+  if (next == '[') return skip_unknown_sequence();
   if (is_letter(next)) {
     add_scan(keys, LetterScanCodes[(next >= 'a' ? next - 'a' : next - 'A')]);
     return;
@@ -329,6 +341,23 @@ void terminal_stop() {
   tty.stopped = true;
   if (was_drawn) endwin();
   if (tty.saved_ok) tcsetattr(STDIN_FILENO, TCSANOW, &tty.saved);
+}
+
+void terminal_suspend() {
+  if (!tty.started || tty.stopped || tty.suspended) return;
+  endwin();
+  if (tty.saved_ok) tcsetattr(STDIN_FILENO, TCSANOW, &tty.saved);
+  tty.suspended = true;
+}
+
+void terminal_resume() {
+  if (!tty.suspended) return;
+  tty.suspended = false;
+  if (tty.stopped) return;
+  reset_prog_mode();
+  flushinp();
+  clearok(curscr, TRUE);
+  tty.view_top = -1;  // the next drawing sends every row
 }
 
 void terminal_drop() {

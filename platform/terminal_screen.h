@@ -46,5 +46,10 @@ bool terminal_gone();
 // Gives the terminal back as it was found (safe to call more than once).
 void terminal_stop();
 
+// Lends the terminal, as it was found, to a program in the foreground (the sysop's shell);
+// terminal_resume takes it back, drops what was typed meanwhile and redraws every row.
+void terminal_suspend();
+void terminal_resume();
+
 // Forgets a terminal that went away, without writing to it.
 void terminal_drop();

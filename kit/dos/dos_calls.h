@@ -36,11 +36,14 @@ void dos_rseek(std::int16_t handle, std::uint16_t record, std::uint16_t size, in
 std::int32_t dos_position();
 void dos_seek_eof_mark(std::int16_t handle);
 void dos_close(std::int16_t handle);
-void dos_delete(std::string_view name);
+// Deletes a file; false when it could not be deleted (no report: a missing file is common).
+bool dos_delete(std::string_view name);
 bool dos_exists(std::string_view name);
 // Renames a file (DOS function 56h); false when that failed (the target exists, another drive...).
 bool dos_rename(std::string_view from, std::string_view to);
 std::int32_t dos_maxavail();
+// Test seam: dos_maxavail reports `bytes` from now on; a negative figure gives back the platform's own.
+void dos_set_maxavail(std::int32_t bytes);
 void dos_getmem(std::uint8_t*& block, std::uint16_t size);
 void dos_freemem(std::uint8_t*& block);
 void tick_delay(std::int32_t ms);

@@ -35,6 +35,13 @@ ShortString date_month() { return two_digits(static_cast<std::int16_t>(clock_now
 
 ShortString date_year() { return two_digits(static_cast<std::int16_t>(clock_now().year - 1900)); }
 
+ShortString date_full_year() {
+  const int year = clock_now().year;
+  ShortString s = two_digits(static_cast<std::int16_t>(year / 100));
+  add_text(s, text_of(two_digits(static_cast<std::int16_t>(year % 100))));
+  return s;
+}
+
 ShortString system_date() {
   const LocalTime t = clock_now();
   ShortString s;

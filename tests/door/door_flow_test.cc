@@ -71,7 +71,7 @@ TEST_F(DoorVisit, GuestTest) {
 }
 
 TEST_F(DoorVisit, AcceptingRunsTheProtocolMenuAndTheEstimate) {
-  visit("\rQ\rz\r", "Protocol Choice\\?.*Protocol Choice\\?.*Protocol Type:  ZModem.*later version");
+  visit("\rQ\rz\rA\r\rN\r", "Protocol Choice\\?.*Protocol Choice\\?.*Protocol Type:  ZModem.*\\(A\\)bort Download");
   EXPECT_TRUE(logged("Estimated Transfer Time: 0.55 minutes")) << caller_log();
 }
 
