@@ -39,6 +39,7 @@ constexpr int PassMs = 50;                  // longest sleep of a pass (local ke
 constexpr std::size_t ChunkBytes = 65536;   // one read of the child's output
 constexpr std::size_t PassBytes = 1 << 20;  // output taken in one pass before keys and the line are looked at
 constexpr std::size_t FinalDrainBytes = 1 << 20;  // output still taken after the child ended
+constexpr int LineHandOverSeconds = 10;
 
 using Clock = std::chrono::steady_clock;
 
@@ -229,6 +230,16 @@ void run_loop(PtyRun& run) {
   console_present(true);
 }
 
+// What the line still holds for the caller leaves before the program takes the line over (for a
+// while at most: a caller who reads nothing more is the program's to find out about).
+void hand_over_line() {
+  auto until = Clock::now() + std::chrono::seconds(LineHandOverSeconds);
+  while (line_holds_output() && Clock::now() < until) {
+    line_flush();
+    poll(nullptr, 0, 10);
+  }
+}
+
 // The line is handed over blocking, as a program expects it; the door's flags come back afterwards.
 int line_flags_for_child(int fd) {
   if (fd < 0) return -1;
@@ -309,6 +320,7 @@ std::uint16_t exec_in_pty(const ChildSetup& setup, int rows, int cols, const Pty
   child.stdio_fd = slave;
   child.controlling_tty = true;
   child.line_fd = line_fd();
+  if (child.line_fd >= 0) hand_over_line();
   int saved_flags = line_flags_for_child(child.line_fd);
   int error = 0;
   PtyRun run;

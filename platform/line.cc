@@ -530,5 +530,6 @@ int line_flush() {
   if (!flush_pending() || pl.pending.empty() || !pl.kernel_full) return -1;
   return pl.out_fd;
 }
+bool line_holds_output() { return ops == &PosixLineOps && pl.open && !pl.gone && !pl.pending.empty(); }
 int line_fd() { return ops == &PosixLineOps && pl.open ? pl.in_fd : -1; }
 void set_line_ops(const LineOps* new_ops) { ops = new_ops ? new_ops : &PosixLineOps; }

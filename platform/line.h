@@ -32,6 +32,9 @@ int line_write(const std::uint8_t* buffer, int count);
 // wait on for room (POLLOUT) while some is left, else -1. The idle waits call it.
 int line_flush();
 
+// True while the line still holds bytes for the caller that the kernel has not taken.
+bool line_holds_output();
+
 // Carrier detect; a line without modem lines has carrier until the peer closes.
 bool line_carrier();
 
