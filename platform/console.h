@@ -1,12 +1,12 @@
 // The local console: the kit's standard output and the local keyboard.
 //
 // The sysop console is the terminal on standard input/output when that is a tty
-// and the caller's line is not stdio; otherwise the door runs headless. Until
-// the screen layer draws the cell buffer, every byte the kit writes to its
-// standard output passes through unchanged to the terminal or to the log the
-// host gave as standard output. Local keys come from the terminal in raw mode
-// (no echo, no signals): plain bytes as they are, extended keys as 0 followed by
-// the BIOS scan code.
+// and the caller's line is not stdio; otherwise the door runs headless. A sysop
+// console shows the local screen's cells (platform/screen.h), drawn when the kit
+// waits or polls; a headless door whose standard output is a pipe or a file
+// gets there every byte the kit writes to its standard output (the record).
+// Local keys come from the terminal in raw mode (no echo, no signals): plain
+// bytes as they are, extended keys as 0 followed by the BIOS scan code.
 #pragma once
 
 #include <cstdint>

@@ -179,9 +179,15 @@ TEST_F(ChildTest, ChildrenStartWithDefaultSignalsAndAnEmptyMask) {
   sigaction(SIGPIPE, &old_pipe, nullptr);
   sigaction(SIGINT, &old_int, nullptr);
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(row(14), "SigBlk:0000000000000000");
-  // Signals 1 to 31 only: the C library keeps 32 and 33 for itself, and a sanitizer runtime ignores them.
-  EXPECT_EQ(row(15).substr(row(15).size() - 8), "00000000") << row(15);
+  // Signals 32 and 33 belong to the C library, which sets them up in every program it starts
+  // (a sanitizer runtime in the door leaves them ignored, and the library refuses to change them).
+  auto standard_signals = [](const std::string& hex) {
+    return std::stoull(hex, nullptr, 16) & ~0x180000000ULL;
+  };
+  ASSERT_EQ(row(14).substr(0, 7), "SigBlk:");
+  ASSERT_EQ(row(15).substr(0, 7), "SigIgn:");
+  EXPECT_EQ(standard_signals(row(14).substr(7)), 0u) << row(14);
+  EXPECT_EQ(standard_signals(row(15).substr(7)), 0u) << row(15);
   EXPECT_EQ(row(16), row(17));  // a process group of its own
 }
 
