@@ -259,3 +259,67 @@ TEST_F(Download, CallerHangingUpMidTransferEndsTheDoor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Download, ScriptPrintingMegabytesStillEndsInItsResult) {
+  write_system();
+  dir.write("WORK/ZELVANZ.BAT",
+            "head -c 8000000 /dev/urandom\n"
+            "printf 'Z  61440  2400 bps 1823 cps   0 errors\\r\\n' >\"$DSZLOG\"\n");
+  DoorProcess door(dir, options());
+  ASSERT_NO_FATAL_FAILURE(choose(door, "Z"));
+  EXPECT_TRUE(door.wait_caller("(D) ZELVAN.ZIP  Completed using Z  T/E=0  CPS=1823", 60000));
+  EXPECT_TRUE(door.exits_with(0, 30000));
+  expect_counted(1);
+  expect_written_back();
+}
+
+// The script ignores the hang-up and the polite signals; the door ends it and goes on with the lost call.
+TEST_F(Download, ScriptThatNeverEndsAfterAHangUpIsEnded) {
+  write_system();
+  dir.write("WORK/ZELVANZ.BAT", "trap '' HUP TERM\nwhile :; do sleep 1; done\n");
+  DoorProcess door(dir, options());
+  ASSERT_NO_FATAL_FAILURE(choose(door, "Z"));
+  door.pump(500);
+  door.hang_up();
+  EXPECT_TRUE(door.exits_with(0, 30000));
+  EXPECT_EQ(dir.read(files::caller_log).find("(D) ZELVAN.ZIP"), std::string::npos) << dir.read(files::caller_log);
+  expect_counted(0);
+  expect_written_back();
+}
+
+// Names a shell would act on reach sz as they are; a blank splits the file's name in the command tail,
+// so its download cannot be sent and counts as aborted.
+TEST_F(Download, ShellCharactersInNamesAreOnlyCharacters) {
+  sys.control.download_dir = "C:\\F$(touch${IFS}MADE);`touch${IFS}MADE`";
+  sys.control.offer_file = "A&B|C;$HOME.ZIP";
+  write_system();
+  dir.write("F$(touch${IFS}MADE);`touch${IFS}MADE`/A&B|C;$HOME.ZIP", sys.offered_file);
+  DoorProcess door(dir, options());
+  ASSERT_TRUE(door.wait_caller("Do you want to download A&B|C;$HOME.ZIP?"));
+  door.send("\r");
+  ASSERT_TRUE(door.wait_caller("Protocol Choice? "));
+  door.send("Z\r");
+  ASSERT_TRUE(door.wait_caller("(Enter)=continue? "));
+  door.send("\r");
+  ASSERT_TRUE(door.wait_caller("(Ctrl-K) aborts transfer"));
+  door.start_on_line({"rz"}, dir.root() + "/RECV");
+  EXPECT_EQ(door.wait_on_line(60000), 0) << dir.read("RECV.err");
+  EXPECT_TRUE(door.exits_with(0, 30000));
+  EXPECT_TRUE(dir.read("RECV/A&B|C;$HOME.ZIP") == sys.offered_file);
+  EXPECT_NE(dir.read(files::caller_log).find("(D) A&B|C;$HOME.ZIP  Completed using Z"), std::string::npos)
+      << dir.read(files::caller_log);
+  for (const char* where : {"WORK/MADE", "MADE", "PCB/MADE", "DOOR/MADE"}) EXPECT_FALSE(dir.exists(where)) << where;
+}
+
+TEST_F(Download, BlankInTheFolderNameCountsAsAborted) {
+  sys.control.download_dir = "C:\\MY FILES";
+  write_system();
+  dir.write("MY FILES/ZELVAN.ZIP", sys.offered_file);
+  DoorProcess door(dir, options());
+  ASSERT_NO_FATAL_FAILURE(choose(door, "Z"));
+  expect_aborted(door, "(D) ZELVAN.ZIP  Aborted using Z  T/E=");
+}
+
+}  // namespace
