@@ -73,6 +73,16 @@ class Download : public ::testing::Test {
     ASSERT_TRUE(door.wait_caller("(Ctrl-K) aborts transfer"));
   }
 
+  // Starts the caller's rz and returns once a mebibyte of the file has arrived (or ten seconds passed).
+  void receive_part(DoorProcess& door) {
+    door.start_on_line({"rz"}, dir.root() + "/RECV");
+    struct stat st {};
+    for (int i = 0; i < 2000 && (stat(dir.path("RECV/ZELVAN.ZIP").c_str(), &st) != 0 || st.st_size < (1 << 20));
+         ++i) {
+      door.pump(5);
+    }
+  }
+
   void expect_counted(int files_added) {
     const std::string users = dir.read(files::users);
     const std::size_t record = fixture::UserRecordSize;  // record 2: the caller
@@ -182,12 +192,8 @@ TEST_F(Download, CallerCancellingMidFileIsAborted) {
   write_system();
   DoorProcess door(dir, options());
   ASSERT_NO_FATAL_FAILURE(choose(door, "Z"));
-  door.start_on_line({"rz"}, dir.root() + "/RECV");
   // Once part of the file has arrived, the caller's rz is interrupted: it cancels the transfer.
-  struct stat st {};
-  for (int i = 0; i < 2000 && (stat(dir.path("RECV/ZELVAN.ZIP").c_str(), &st) != 0 || st.st_size < (1 << 20)); ++i) {
-    door.pump(5);
-  }
+  receive_part(door);
   door.signal_on_line(SIGINT);
   EXPECT_NE(door.wait_on_line(30000), 0);
   expect_aborted(door, "(D) ZELVAN.ZIP  Aborted using Z  T/E=");
@@ -242,11 +248,7 @@ TEST_F(Download, CallerHangingUpMidTransferEndsTheDoor) {
   write_system();
   DoorProcess door(dir, options());
   ASSERT_NO_FATAL_FAILURE(choose(door, "Z"));
-  door.start_on_line({"rz"}, dir.root() + "/RECV");
-  struct stat st {};
-  for (int i = 0; i < 2000 && (stat(dir.path("RECV/ZELVAN.ZIP").c_str(), &st) != 0 || st.st_size < (1 << 20)); ++i) {
-    door.pump(5);
-  }
+  receive_part(door);
   door.signal_on_line(SIGKILL);
   door.wait_on_line(10000);
   door.hang_up();
