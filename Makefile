@@ -5,7 +5,7 @@ FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 30
 
-.PHONY: all build deps test test-asan demo bench fuzz install clean
+.PHONY: all build deps test test-asan demo call bench fuzz install clean
 
 all: build
 
@@ -27,9 +27,14 @@ test-asan: deps
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
-# Builds the door and runs a local call on a fresh copy of the sample system.
-demo: build
+# Installs what is missing, builds the door and runs a local call on a fresh copy of the sample system.
+demo: deps build
 	bash scripts/demo.sh $(BUILD)
+
+# Builds the door and makes this terminal its caller's (a ZModem download lands in DOWNLOADS, default .).
+call: build
+	tools/callbench/zelvan-callbench --door $(BUILD)/zelvan --command $(BUILD)/jastek-command \
+	  --download-dir $(or $(DOWNLOADS),.)
 
 bench: build
 	bash scripts/bench.sh $(BUILD)
@@ -41,8 +46,9 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# Installs into the build's prefix (/usr/local), or PREFIX=...; DESTDIR=... stages it in a folder.
 install: build
-	cmake --install $(BUILD)
+	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -12,6 +12,7 @@
 #include "kit/comm/carrier.h"
 #include "kit/console/key_input.h"
 #include "kit/console/local_screen.h"
+#include "kit/console/macros.h"
 #include "kit/console/output.h"
 #include "kit/console/prompts.h"
 #include "kit/console/text_file.h"
@@ -64,9 +65,11 @@ bool caller_is_guest() {
   return std::memcmp(key.chars, door.user.bytes + UsName, NameKeyWidth) == 0;
 }
 
+// The name goes in as the value of $2$, which is never scanned: a guest's typing is logged as typed,
+// not taken for macros or colour codes.
 void log_arrival() {
-  ShortString line = door.real_name;
-  add_text(line, " into The Zelvan at ");
+  set_text(door.macro_text2, text_of(door.real_name), MacroArgumentCapacity);
+  ShortString line = short_text("$2$ into The Zelvan at ");
   add_text(line, text_of(system_time()));
   log_line(text_of(line), false);
 }

@@ -3,6 +3,7 @@
 #include "kit/startup/startup.h"
 
 int main(int argc, char** argv) {
+  if (answer_info_request(argc, argv, {"zelvan", ZELVAN_VERSION})) return 0;
   program_init(argc, argv);
   door_main();
 }

@@ -11,6 +11,7 @@
 #include <time.h>
 
 #include "platform/console.h"
+#include "platform/line.h"
 
 namespace {
 
@@ -34,18 +35,26 @@ LocalTime posix_now() {
   return t;
 }
 
+// Output the line still holds is handed on first; while some is left, room for it ends the wait too.
 void posix_idle_wait(int max_ms) {
-  pollfd fds[2];
+  console_present(true);  // the kit waits: the sysop sees the screen as it stands
+  pollfd fds[3];
   nfds_t n = 0;
   for (int fd : {console_key_fd(), idle_line_fd}) {
     if (fd < 0) continue;
     fds[n++] = pollfd{fd, POLLIN, 0};
   }
+  int out_fd = line_flush();
+  if (out_fd >= 0) fds[n++] = pollfd{out_fd, POLLOUT, 0};
   // An interrupted poll simply ends the wait early, as input would.
   poll(n ? fds : nullptr, n, max_ms < 0 ? 0 : max_ms);
 }
 
-void posix_sleep_wait(int max_ms) { poll(nullptr, 0, max_ms < 0 ? 0 : max_ms); }
+void posix_sleep_wait(int max_ms) {
+  int out_fd = line_flush();
+  pollfd room{out_fd, POLLOUT, 0};
+  poll(out_fd >= 0 ? &room : nullptr, out_fd >= 0 ? 1 : 0, max_ms < 0 ? 0 : max_ms);
+}
 
 }  // namespace
 

@@ -24,6 +24,11 @@ void console_line_opened(int fd);
 // Puts the terminal's settings back (safe to call more than once).
 void console_close();
 
+// Hands the terminal to a program run in the foreground (the sysop's shell): its
+// settings put back as they were before the door. console_resume takes it back.
+void console_suspend();
+void console_resume();
+
 // Writes bytes of the kit's standard output stream; false on an I/O error.
 bool console_write(std::string_view bytes);
 

@@ -309,6 +309,7 @@ std::uint16_t exec_in_pty(const ChildSetup& setup, int rows, int cols, const Pty
   child.stdio_fd = slave;
   child.controlling_tty = true;
   child.line_fd = line_fd();
+  line_finish_output();  // the door's last text reaches the caller before the program's first byte
   int saved_flags = line_flags_for_child(child.line_fd);
   int error = 0;
   PtyRun run;

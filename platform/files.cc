@@ -69,10 +69,10 @@ constexpr ErrnoCode ErrnoCodes[] = {
     {EAGAIN, 33},
     {EDEADLK, 33},
     {ENOLCK, 36},
-    {ENOSPC, 39},
-    {EDQUOT, 39},
+    {ENOSPC, DosDiskFull},
+    {EDQUOT, DosDiskFull},
     {EEXIST, DosFileExists},
-    {EFBIG, 39},
+    {EFBIG, DosDiskFull},
 };
 constexpr int DosGeneralFailure = 31;
 
@@ -190,6 +190,12 @@ std::string resolve_dos_path(std::string_view dos_name) {
   return path.empty() ? std::string(".") : path;
 }
 
+std::string absolute_host_path(std::string_view dos_name) {
+  std::string path = resolve_dos_path(dos_name);
+  if (path.front() == '/') return path;
+  return files_join(current_directory(), path == "." ? std::string_view() : std::string_view(path));
+}
+
 int file_open(std::string_view dos_name, int access, int* dos_error) {
   if (files_take_failure(dos_error)) return -1;
   constexpr int Flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
@@ -245,7 +251,7 @@ int file_read(int fd, void* buffer, int count, int* dos_error) {
 }
 
 int file_write(int fd, const void* buffer, int count, int* dos_error) {
-  if (files_take_failure(dos_error)) return -1;
+  if (files_take_failure(dos_error)) return *dos_error == DosDiskFull ? 0 : -1;
   const auto* bytes = static_cast<const char*>(buffer);
   return files_transfer([&](int at, std::size_t n) { return ::write(fd, bytes + at, n); }, count, true,
                         dos_error);
@@ -305,16 +311,60 @@ bool file_rename(std::string_view from, std::string_view to) {
   return !files_entry_exists(target) && ::rename(source.c_str(), target.c_str()) == 0;
 }
 
-bool file_replace(std::string_view from, std::string_view to) {
+namespace {
+
+// Gives the copy the target's owner, group and mode (the mode last: a change of owner clears set-id bits).
+bool files_copy_owner_and_mode(int fd, const struct stat& target) {
+  struct stat own;
+  if (fstat(fd, &own) != 0) return false;
+  if ((own.st_uid != target.st_uid || own.st_gid != target.st_gid) &&
+      fchown(fd, target.st_uid, target.st_gid) != 0)
+    return false;
+  return fchmod(fd, target.st_mode & 07777) == 0;
+}
+
+}  // namespace
+
+bool file_replacement_open(std::string_view dos_name, FileReplacement& r) {
+  r = FileReplacement{};
   int dos_error = 0;
   if (files_take_failure(&dos_error)) return false;
-  return ::rename(resolve_dos_path(from).c_str(), resolve_dos_path(to).c_str()) == 0;
+  char* real = ::realpath(resolve_dos_path(dos_name).c_str(), nullptr);
+  if (real == nullptr) return false;
+  r.target = real;
+  std::free(real);
+  struct stat target;
+  if (::stat(r.target.c_str(), &target) != 0 || !S_ISREG(target.st_mode) || target.st_nlink != 1 ||
+      ::faccessat(AT_FDCWD, r.target.c_str(), W_OK, AT_EACCESS) != 0)
+    return false;
+  std::string name = r.target + ".XXXXXX";
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  if (!files_copy_owner_and_mode(fd, target)) {
+    ::close(fd);
+    ::unlink(name.c_str());
+    return false;
+  }
+  r.fd = fd;
+  r.copy = std::move(name);
+  return true;
+}
+
+bool file_replacement_commit(FileReplacement& r) {
+  if (::rename(r.copy.c_str(), r.target.c_str()) == 0) return true;
+  ::unlink(r.copy.c_str());
+  return false;
 }
 
 std::string current_directory() {
   std::vector<char> buf(4096);
   if (::getcwd(buf.data(), buf.size()) == nullptr) return ".";
   return std::string(buf.data());
+}
+
+bool file_change_dir(std::string_view dos_name) {
+  if (dos_name.empty()) return false;
+  return ::chdir(resolve_dos_path(dos_name).c_str()) == 0;
 }
 
 void files_fail_call(int n, int dos_error) { files_fail_calls(n, 1, dos_error); }

@@ -18,10 +18,14 @@ constexpr int DosPathNotFound = 3;
 constexpr int DosTooManyOpen = 4;
 constexpr int DosAccessDenied = 5;
 constexpr int DosInvalidHandle = 6;
+constexpr int DosDiskFull = 39;
 constexpr int DosFileExists = 80;
 
 // The host path for a DOS name.
 std::string resolve_dos_path(std::string_view dos_name);
+
+// The absolute host path for a DOS name (a relative one taken from the current directory), for reports.
+std::string absolute_host_path(std::string_view dos_name);
 
 // Opens an existing file: access 0 read, 1 write, 2 read and write. A descriptor, or -1 with *dos_error set.
 int file_open(std::string_view dos_name, int access, int* dos_error);
@@ -57,18 +61,37 @@ bool file_exists(std::string_view dos_name);
 // Renames a file; false when that failed (the target exists, another file system...).
 bool file_rename(std::string_view from, std::string_view to);
 
-// Puts a complete file in the place of another in one step (the target is replaced, never missing).
-bool file_replace(std::string_view from, std::string_view to);
+// A complete new copy of an existing file, written beside it and then put in its place in one step, so the
+// file is never found half written and keeps what its owner relies on.
+struct FileReplacement {
+  int fd = -1;         // the copy, open for writing
+  std::string copy;    // its host path
+  std::string target;  // the file it replaces: a symbolic link followed to the file it names
+};
+
+// Starts a replacement of the file a DOS name stands for: a copy beside it with the file's owner, group and
+// mode. False, with nothing made and nothing reported, when the file is missing, may not be written, has
+// other hard links, sits in a directory that takes no new files, or its owner, group or mode cannot be
+// given to the copy: the file is then written in place.
+bool file_replacement_open(std::string_view dos_name, FileReplacement& r);
+
+// Puts the written and closed copy in the file's place; false (the copy removed) when that failed.
+bool file_replacement_commit(FileReplacement& r);
 
 // The current directory as a DOS-style name (host path, at most 50 characters used by the kit).
 std::string current_directory();
 
 // Test seam: the n-th file operation from now (1 = the next) fails with dos_error; 0 switches it off.
-// Operations are file_open, file_create, file_read, file_write, file_seek, file_delete and file_rename.
+// Operations are file_open, file_create, file_read, file_write, file_seek, file_delete, file_rename and
+// file_replacement_open. A write failed with DosDiskFull writes nothing and reports no error, as a write
+// to a full disk does.
 void files_fail_call(int n, int dos_error);
 
 // Test seam: `count` operations in a row fail, starting with the n-th from now.
 void files_fail_calls(int n, int count, int dos_error);
+
+// Makes a directory named the DOS way the current one; false when it cannot be.
+bool file_change_dir(std::string_view dos_name);
 
 // The DOS error code for an errno value (ENOENT is "file not found").
 int files_dos_error(int errno_value);

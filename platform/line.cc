@@ -31,7 +31,9 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/process.h"
+#include "platform/telnet.h"
 
 namespace {
 
@@ -49,6 +51,8 @@ constexpr SpeedBps TtySpeeds[] = {{B300, 300},       {B1200, 1200},     {B2400, 
                                   {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600}};
 // The most handed to the kernel in one write.
 constexpr int LineChunk = 1024;
+// How long closing the line waits for the kernel to take what is pending, at most, without progress.
+constexpr int ClosingFlushMs = 2000;
 // How long connecting to tcp: or unix: may take.
 constexpr int ConnectTimeoutMs = 10000;
 
@@ -69,9 +73,42 @@ struct PosixLine {
   LineMarks marks;
   int queue_limit = LineQueueLimit;
   std::string name;
+  bool telnet = false;  // COMTELNET: the line carries the telnet protocol
+  TelnetLink tn;
+  bool utf8 = false;  // COMCHARSET=UTF8: the caller's terminal speaks UTF-8
+  Utf8Decoder u8;
+  std::string pending;       // bytes for the line the kernel has not taken yet
+  bool kernel_full = false;  // the last flush stopped because the kernel took no more
 };
 
 PosixLine pl;
+
+// Why the last open failed, in the system's words.
+std::string open_error;
+constexpr const char* NoKnownForm = "not a device path, fd:N, stdio, tcp:HOST:PORT or unix:PATH";
+
+// Notes why the line cannot be opened; -1, for the descriptor that could not be had.
+int open_failed(std::string reason) {
+  open_error = std::move(reason);
+  return -1;
+}
+
+int open_failed_errno(int e) { return open_failed(std::strerror(e)); }
+
+bool flush_pending();
+
+// An environment setting with the given upper-case value, in any mix of case.
+bool setting_is(const char* name, std::string_view upper) {
+  std::string value = env_get(name);
+  if (value.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    char c = value[i] >= 'a' && value[i] <= 'z' ? static_cast<char>(value[i] - 'a' + 'A') : value[i];
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
+
+bool setting_on(const char* name) { return setting_is(name, "ON"); }
 
 void mark_gone() {
   if (pl.gone) return;
@@ -147,17 +184,20 @@ void put_back_settings() {
 
 // Waits for a non-blocking connect to finish; the socket, or -1.
 int finish_connect(int fd, int rc) {
-  if (rc != 0 && errno == EINPROGRESS) {
+  int err = rc == 0 ? 0 : errno;
+  if (err == EINPROGRESS) {
     pollfd p{fd, POLLOUT, 0};
-    int err = 0;
     socklen_t len = sizeof err;
-    if (poll(&p, 1, ConnectTimeoutMs) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 &&
-        err == 0)
-      rc = 0;
+    int ready = poll(&p, 1, ConnectTimeoutMs);
+    if (ready != 1) {
+      err = ready == 0 ? ETIMEDOUT : errno;
+    } else if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) {
+      err = errno;
+    }
   }
-  if (rc != 0) {
+  if (err != 0) {
     close(fd);
-    return -1;
+    return open_failed_errno(err);
   }
   return fd;
 }
@@ -165,28 +205,30 @@ int finish_connect(int fd, int rc) {
 int connect_unix(std::string_view path) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  if (path.empty() || path.size() >= sizeof addr.sun_path) return -1;
+  if (path.empty()) return open_failed(NoKnownForm);
+  if (path.size() >= sizeof addr.sun_path) return open_failed_errno(ENAMETOOLONG);
   std::memcpy(addr.sun_path, path.data(), path.size());
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return -1;
+  if (fd < 0) return open_failed_errno(errno);
   return finish_connect(fd, connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
 }
 
 // HOST:PORT, the host possibly in brackets ([::1]:2323).
 int connect_tcp(std::string_view where) {
   std::size_t colon = where.rfind(':');
-  if (colon == std::string_view::npos || colon == 0 || colon + 1 == where.size()) return -1;
+  if (colon == std::string_view::npos || colon == 0 || colon + 1 == where.size()) return open_failed(NoKnownForm);
   std::string host(where.substr(0, colon));
   std::string port(where.substr(colon + 1));
   if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return -1;
+  int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+  if (rc != 0) return open_failed(rc == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(rc));
   int fd = -1;
   for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
     int s = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
-    if (s >= 0) fd = finish_connect(s, connect(s, a->ai_addr, a->ai_addrlen));
+    fd = s >= 0 ? finish_connect(s, connect(s, a->ai_addr, a->ai_addrlen)) : open_failed_errno(errno);
   }
   freeaddrinfo(found);
   return fd;
@@ -194,13 +236,13 @@ int connect_tcp(std::string_view where) {
 
 // "fd:N": N must be an open descriptor.
 int inherited_fd(std::string_view digits) {
-  if (digits.empty() || digits.size() > 6) return -1;
+  if (digits.empty() || digits.size() > 6) return open_failed(NoKnownForm);
   int n = 0;
   for (char c : digits) {
-    if (c < '0' || c > '9') return -1;
+    if (c < '0' || c > '9') return open_failed(NoKnownForm);
     n = n * 10 + (c - '0');
   }
-  return fcntl(n, F_GETFD) >= 0 ? n : -1;
+  return fcntl(n, F_GETFD) >= 0 ? n : open_failed_errno(errno);
 }
 
 // Opens the descriptors named by comdev; false when it cannot.
@@ -219,9 +261,12 @@ bool open_descriptors(std::string_view comdev, int port_number) {
   } else if (comdev.starts_with("unix:")) {
     pl.in_fd = pl.out_fd = connect_unix(comdev.substr(5));
     pl.owned = true;
+  } else if (!comdev.empty() && comdev.find('/') == std::string_view::npos) {
+    pl.in_fd = pl.out_fd = open_failed(NoKnownForm);
   } else {
     std::string path = comdev.empty() ? "/dev/ttyS" + std::to_string(port_number - 1) : std::string(comdev);
     pl.in_fd = pl.out_fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (pl.in_fd < 0) open_failed_errno(errno);
     pl.owned = true;
   }
   return pl.in_fd >= 0 && (pl.stdio || fcntl(pl.out_fd, F_GETFD) >= 0);
@@ -233,6 +278,7 @@ bool posix_open(std::string_view comdev, int port_number) {
     return true;
   }
   if (pl.open) {
+    telnet_end(pl.tn);
     put_back_settings();
     if (pl.owned) close(pl.in_fd);
   }
@@ -248,15 +294,41 @@ bool posix_open(std::string_view comdev, int port_number) {
   if (pl.out_fd != pl.in_fd) console_line_opened(pl.out_fd);
   take_descriptors();
   set_idle_line_fd(pl.in_fd);
+  pl.telnet = setting_on("COMTELNET");
+  pl.utf8 = setting_is("COMCHARSET", "UTF8");
+  if (pl.telnet) {
+    telnet_begin(pl.tn, pl.pending);
+    flush_pending();
+  }
   return true;
 }
 
+// Before the line is handed on or closed, what is pending goes out; a peer that takes
+// nothing for the bound loses it.
+void finish_pending() {
+  constexpr int SliceMs = 10;
+  int waited = 0;
+  while (!pl.gone && !pl.pending.empty() && waited < ClosingFlushMs) {
+    std::size_t before = pl.pending.size();
+    if (!flush_pending() || pl.pending.empty()) break;
+    pollfd room{pl.out_fd, POLLOUT, 0};
+    // The kernel full: wait for room; held back by a tty's queue bound: a slice of sleep.
+    poll(pl.kernel_full ? &room : nullptr, pl.kernel_full ? 1 : 0, SliceMs);
+    waited = pl.pending.size() < before ? 0 : waited + SliceMs;
+  }
+  pl.pending.clear();
+}
+
 void posix_restore() {
-  if (pl.open) put_back_settings();
+  if (!pl.open) return;
+  finish_pending();
+  put_back_settings();
 }
 
 void posix_close() {
   if (!pl.open) return;
+  finish_pending();
+  telnet_end(pl.tn);
   put_back_settings();
   if (pl.owned) close(pl.in_fd);
   set_idle_line_fd(-1);
@@ -269,18 +341,30 @@ bool read_failed(long n) {
   return true;  // end of input, EIO, ECONNRESET and the like: the peer is gone
 }
 
+// Raw bytes, then the tty's error marks, the telnet protocol and the caller's UTF-8 taken out.
 int posix_read(std::uint8_t* buffer, int max) {
   if (!pl.open || pl.gone) return -1;
   if (max <= 0) return 0;
-  long n = pl.socket ? recv(pl.in_fd, buffer, static_cast<std::size_t>(max), MSG_DONTWAIT)
-                     : read(pl.in_fd, buffer, static_cast<std::size_t>(max));
+  std::uint8_t raw[LineChunk];
+  // A UTF-8 sequence cut short in the last read gives one byte more than this read holds.
+  int room = std::min(pl.utf8 ? max - 1 : max, LineChunk);
+  if (room <= 0) return 0;
+  std::uint8_t* into = pl.utf8 ? raw : buffer;
+  long n = pl.socket ? recv(pl.in_fd, into, static_cast<std::size_t>(room), MSG_DONTWAIT)
+                     : read(pl.in_fd, into, static_cast<std::size_t>(room));
   if (read_failed(n)) {
     mark_gone();
     return -1;
   }
   if (n < 0) return 0;
   int count = static_cast<int>(n);
-  return pl.tty ? line_unmark(pl.marks, buffer, count) : count;
+  if (pl.tty) count = line_unmark(pl.marks, into, count);
+  if (pl.telnet) {
+    std::size_t before = pl.pending.size();
+    count = telnet_decode(pl.tn, into, count, pl.pending);
+    if (pl.pending.size() != before) flush_pending();  // the caller's commands are answered at once
+  }
+  return pl.utf8 ? utf8_to_cp437(pl.u8, raw, count, buffer) : count;
 }
 
 // Bytes the kernel holds that the peer has not taken; 0 where it cannot tell.
@@ -295,19 +379,52 @@ int queued_out() {
   return ioctl(pl.out_fd, FIONREAD, &n) == 0 ? n : 0;  // a pipe: bytes in it
 }
 
-int posix_write(const std::uint8_t* buffer, int count) {
-  if (!pl.open || pl.gone) return -1;
-  int taken = 0;
-  while (taken < count && queued_out() < pl.queue_limit) {
-    std::size_t chunk = static_cast<std::size_t>(std::min(count - taken, LineChunk));
-    long n = pl.socket ? send(pl.out_fd, buffer + taken, chunk, MSG_DONTWAIT | MSG_NOSIGNAL)
-                       : write(pl.out_fd, buffer + taken, chunk);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
+// Hands the kernel what is pending, as far as it takes it; false when the carrier is gone.
+bool flush_pending() {
+  std::size_t sent = 0;
+  pl.kernel_full = false;
+  while (sent < pl.pending.size() && queued_out() < pl.queue_limit) {
+    std::size_t chunk = std::min<std::size_t>(pl.pending.size() - sent, LineChunk);
+    const char* from = pl.pending.data() + sent;
+    long n =
+        pl.socket ? send(pl.out_fd, from, chunk, MSG_DONTWAIT | MSG_NOSIGNAL) : write(pl.out_fd, from, chunk);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      pl.kernel_full = true;
+      break;
+    }
     if (n <= 0) {
       mark_gone();
-      return taken > 0 ? taken : -1;
+      pl.pending.clear();
+      return false;
     }
-    taken += static_cast<int>(n);
+    sent += static_cast<std::size_t>(n);
+  }
+  pl.pending.erase(0, sent);
+  return true;
+}
+
+// Bytes become pending (escaped for telnet) while less than a chunk waits; the count taken.
+int posix_write(const std::uint8_t* buffer, int count) {
+  if (!pl.open || pl.gone) return -1;
+  if (!flush_pending()) return -1;
+  int taken = 0;
+  while (taken < count && pl.pending.size() < static_cast<std::size_t>(LineChunk)) {
+    int n = std::min(count - taken, LineChunk - static_cast<int>(pl.pending.size()));
+    std::uint8_t translated[3 * LineChunk];
+    const std::uint8_t* bytes = buffer + taken;
+    int size = n;
+    if (pl.utf8) {
+      size = 0;
+      for (int i = 0; i < n; ++i) size += cp437_to_utf8(bytes[i], translated + size);
+      bytes = translated;
+    }
+    if (pl.telnet) {
+      telnet_encode(pl.tn, bytes, size, pl.pending);
+    } else {
+      pl.pending.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+    }
+    taken += n;
+    if (!flush_pending()) return -1;
   }
   return taken;
 }
@@ -393,7 +510,11 @@ int line_unmark(LineMarks& marks, std::uint8_t* bytes, int count) {
   return kept;
 }
 
-bool line_open(std::string_view comdev, int port_number) { return ops->open(comdev, port_number); }
+bool line_open(std::string_view comdev, int port_number) {
+  open_error.clear();
+  return ops->open(comdev, port_number);
+}
+const std::string& line_open_error() { return open_error; }
 void line_close() { ops->close(); }
 void line_restore() { ops->restore(); }
 int line_read(std::uint8_t* buffer, int max) { return ops->read(buffer, max); }
@@ -403,5 +524,14 @@ bool line_cts() { return ops->cts(); }
 void line_set_dtr(bool on) { ops->set_dtr(on); }
 bool line_is_stream() { return ops->is_stream(); }
 bool line_is_stdio() { return ops == &PosixLineOps && pl.open && pl.stdio; }
+int line_flush() {
+  if (ops != &PosixLineOps || !pl.open || pl.gone || pl.pending.empty()) return -1;
+  // Held back by the line's own bound (a tty's queue), room is no signal: the wait just sleeps.
+  if (!flush_pending() || pl.pending.empty() || !pl.kernel_full) return -1;
+  return pl.out_fd;
+}
+void line_finish_output() {
+  if (ops == &PosixLineOps && pl.open) finish_pending();
+}
 int line_fd() { return ops == &PosixLineOps && pl.open ? pl.in_fd : -1; }
 void set_line_ops(const LineOps* new_ops) { ops = new_ops ? new_ops : &PosixLineOps; }

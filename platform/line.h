@@ -4,11 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // Opens the line named by comdev (a device path, "fd:N", "stdio", "tcp:HOST:PORT",
 // "unix:PATH"); an empty comdev means /dev/ttyS<port-1>. False when it cannot be opened.
 bool line_open(std::string_view comdev, int port_number);
+
+// Why the last line_open failed, in the system's words; empty when it gave no reason.
+const std::string& line_open_error();
 
 // Puts a tty's settings back and closes the line (safe when not open).
 void line_close();
@@ -23,6 +27,14 @@ int line_read(std::uint8_t* buffer, int max);
 
 // Offers bytes to the line: the count it took (possibly 0), or -1 when the carrier is gone.
 int line_write(const std::uint8_t* buffer, int count);
+
+// Hands the kernel what the line still holds for the caller; the descriptor to
+// wait on for room (POLLOUT) while some is left, else -1. The idle waits call it.
+int line_flush();
+
+// Sends what the line still holds for the caller before the line is handed to a program,
+// waiting for room within the closing bound.
+void line_finish_output();
 
 // Carrier detect; a line without modem lines has carrier until the peer closes.
 bool line_carrier();

@@ -162,7 +162,13 @@ void process_fatal_signal(int sig, siginfo_t* info, void* context) {
   process_report(process_signal_code(sig, info->si_code), process_fault_address(context));
 }
 
-void process_hangup_signal(int) { hangup_flag = 1; }
+bool (*hangup_was_console_alone)() = nullptr;
+
+// A SIGHUP is the carrier lost, unless it came with the sysop console going away alone.
+void process_hangup_signal(int) {
+  if (hangup_was_console_alone != nullptr && hangup_was_console_alone()) return;
+  hangup_flag = 1;
+}
 
 // The host ending the door: terminals back, then the signal's own end (blocked until this returns).
 void process_terminate_signal(int sig) {
@@ -254,3 +260,5 @@ void process_on_abrupt_end(void (*put_back)()) {
 }
 
 bool hangup_received() { return hangup_flag != 0; }
+
+void process_on_hangup(bool (*console_alone)()) { hangup_was_console_alone = console_alone; }

@@ -41,5 +41,10 @@ std::uint32_t code_address(const void* pc);
 // handler, so it may only make async-signal-safe calls (tcsetattr, fcntl).
 void process_on_abrupt_end(void (*put_back)());
 
-// True once a SIGHUP has arrived.
+// True once a SIGHUP has arrived that was not the sysop console's alone.
 bool hangup_received();
+
+// Registers the check a SIGHUP asks first: true when the hang-up was the sysop console
+// going away while the caller's line lives (the door then goes on headless). It runs in
+// the signal handler, so it may only make async-signal-safe calls (poll).
+void process_on_hangup(bool (*console_alone)());

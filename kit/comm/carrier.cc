@@ -37,7 +37,8 @@ void note_carrier_loss() {
 void check_carrier() {
   if (door.carrier_check_busy) return;  // new_line comes back here
   door.carrier_check_busy = true;
-  if (!door.local_connect && !com_carrier()) note_carrier_loss();
+  // Before the line is set up there is no caller on it to lose (a fatal error of the start-up).
+  if (door.com_set_up && !door.local_connect && !com_carrier()) note_carrier_loss();
   door.carrier_check_busy = false;
 }
 

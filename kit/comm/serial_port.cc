@@ -6,7 +6,9 @@
 
 #include "kit/comm/serial.h"
 #include "kit/comm/serial_internal.h"
+#include "kit/console/macros.h"
 #include "kit/dos/dos_calls.h"
+#include "kit/dos/failure.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/numbers.h"
 #include "kit/util/text.h"
@@ -44,14 +46,19 @@ void find_port() {
   if (door.com_base == 0 || door.com_irq == 0 || door.com_irq > HighestIrq) door.port_number = 0;
 }
 
-// Opens the caller's line; a line that cannot be opened leaves the run without a port.
+// Opens the caller's line. One that cannot be opened is a mistake in the host's set-up, not a caller
+// who hung up: the fatal path, naming the line and the system's reason, with the host's files untouched.
 void open_line() {
   std::string comdev = env_get("COMDEV");
   door.port_open = line_open(comdev, door.port_number);
   if (door.port_open) return;
   std::string name = comdev.empty() ? "/dev/ttyS" + std::to_string(door.port_number - 1) : comdev;
-  write_diagnostic_line(" Can't open the caller's line [" + name + "]");
   door.port_number = 0;
+  // The name and the reason go in as macro values, so that nothing in them is taken for a macro.
+  set_text(door.macro_text3, name, MacroArgumentCapacity);
+  set_text(door.macro_text4, line_open_error(), MacroArgumentCapacity);
+  error_exit(line_open_error().empty() ? "Can't open the caller's line [$3$]"
+                                       : "Can't open the caller's line [$3$]: $4$");
 }
 
 void set_up() {
@@ -73,6 +80,7 @@ bool com_direct() { return com_has_port() && door.com_installed; }
 void com_open() {
   if (door.local_connect) door.port_number = 0;
   set_up();
+  door.com_set_up = true;
   if (door.use_bios || !com_has_port()) return;
   door.com_installed = true;
   door.com_fifo = !env_on("NO16550");

@@ -1,7 +1,9 @@
 // get_key: the next key from the type-ahead, the sysop's input file, the local
 // keyboard or the caller's line. While it waits it watches the time limit, the
 // carrier and the keyboard time-out, whose bells and status-line refreshes run
-// once per new second of the wait.
+// once per new second of the wait. The caller's terminal sends its cursor and
+// function keys as ANSI sequences: they are taken as keys, never as typed text;
+// a sequence left unfinished for a moment is taken as the keys its bytes are.
 #include "kit/console/key_input.h"
 
 #include "kit/comm/carrier.h"
@@ -16,6 +18,7 @@
 #include "kit/sysop/status_line.h"
 #include "kit/util/clocks.h"
 #include "platform/clock.h"
+#include "platform/key_decoder.h"
 
 namespace {
 
@@ -40,15 +43,56 @@ std::uint8_t local_key() {
   door.key_from_caller = false;
   std::uint8_t k = local_read_key();
   if (k == 0) {
-    sysop_function_key();
+    poll_sysop_key();
     return NothingToActOn;
   }
   return k == NoCarrierCode ? NothingToActOn : k;
 }
 
-// A key from the caller's line; false when none came. *key is 227 when the carrier is gone.
-bool caller_key(std::uint8_t* key) {
-  door.key_from_caller = true;
+constexpr std::uint8_t Esc = 27;
+constexpr std::uint8_t Backspace = 8;
+// How long the rest of a sequence may take after its ESC before the bytes count as typed.
+constexpr std::int32_t SequenceWaitMs = 150;
+constexpr std::int32_t MsPerDay = 86400000;
+constexpr std::uint8_t LeftScan = 0x4B;
+
+// The key a caller's cursor or function key stands for in the line editor: the left
+// arrow takes back the last character; the others have nothing to act on.
+std::uint8_t sequence_key(std::uint8_t scan) { return scan == LeftScan ? Backspace : NothingToActOn; }
+
+bool sequence_timed_out() {
+  std::int32_t waited = milliseconds_now() - door.caller_sequence_ms;
+  if (waited < 0) waited += MsPerDay;
+  return waited > SequenceWaitMs;
+}
+
+// The first byte of the pending sequence, taken as a key of its own.
+std::uint8_t take_first_byte() {
+  auto k = static_cast<std::uint8_t>(door.caller_sequence.chars[0]);
+  delete_chars(door.caller_sequence, 0, 1);
+  return k;
+}
+
+// Decides the pending bytes: true with *key when they make a key (or a byte is given up as
+// typed), false while a sequence may still be coming.
+bool decide_sequence(std::uint8_t* key) {
+  ShortString& seq = door.caller_sequence;
+  std::string_view bytes = text_of(seq);
+  // Only CSI and SS3 sequences are keys: ESC and a letter from a caller are two typed keys.
+  bool csi_or_ss3 = bytes.size() < 2 || bytes[1] == '[' || bytes[1] == 'O';
+  KeyDecodeResult r = csi_or_ss3 ? key_decode(bytes, sequence_timed_out()) : KeyDecodeResult{};
+  if (r.answer == KeyDecode::NeedMore) return false;
+  if (r.answer == KeyDecode::NotMine) {
+    *key = take_first_byte();
+    return true;
+  }
+  delete_chars(seq, 0, static_cast<std::uint8_t>(r.consumed));
+  *key = sequence_key(r.scan);
+  return true;
+}
+
+// The next byte from the caller: false when none came. *key is 227 when the carrier is gone.
+bool caller_byte(std::uint8_t* key) {
   if (!com_carrier()) {
     check_carrier();
     if (!com_carrier()) {
@@ -61,6 +105,28 @@ bool caller_key(std::uint8_t* key) {
   if (k == NoCarrierCode) return false;  // the next pass looks at the carrier
   *key = k;
   return true;
+}
+
+// A key from the caller's line; false when none came. *key is 227 when the carrier is gone.
+bool caller_key(std::uint8_t* key) {
+  door.key_from_caller = true;
+  ShortString& seq = door.caller_sequence;
+  while (true) {
+    if (seq.length > 0 && decide_sequence(key)) return true;
+    std::uint8_t b = 0;
+    if (!caller_byte(&b)) return false;
+    if (b == NoCarrierCode) {
+      set_text(seq, "");
+      *key = b;
+      return true;
+    }
+    if (seq.length == 0 && b != Esc) {
+      *key = b;
+      return true;
+    }
+    if (seq.length == 0) door.caller_sequence_ms = milliseconds_now();
+    add_char(seq, static_cast<char>(b));
+  }
 }
 
 struct KeyWait {
@@ -76,7 +142,7 @@ bool new_second(KeyWait& w, std::int32_t elapsed) {
     return true;
   }
   if (is_tick_second(elapsed)) {
-    status_line_update();
+    status_line(NormalPage);
     if (elapsed >= 55 && door.chat_active)
       w.start = seconds_now();  // the time-out waits while the sysop chats
     if (w.limit > 0 && w.limit - elapsed < BellWindowSeconds) bell();
@@ -127,7 +193,13 @@ bool file_key(std::uint8_t* key) {
 }
 
 std::uint8_t next_key() {
+  // The caller's bytes after an ESC that began no key were typed before anything still to come.
+  if (door.caller_sequence.length > 0 && door.caller_sequence.chars[0] != static_cast<char>(Esc)) {
+    door.key_from_caller = true;
+    return take_first_byte();
+  }
   if (door.type_ahead.length > 0) {
+    door.key_from_caller = false;  // the type-ahead holds local keys and the sysop's macros
     auto k = static_cast<std::uint8_t>(door.type_ahead.chars[0]);
     delete_chars(door.type_ahead, 0, 1);
     return k;

@@ -132,8 +132,13 @@ void edit_line(ShortString& buffer, std::int16_t max_length, bool echo) {
     default_colour();
     if (!act_on_key(e, key)) return;
   }
+  // What stands on the line: the answer as echoed, dots for a hidden one (a password is never kept).
   set_text(door.current_line, text_of(e.saved));
-  add_text(door.current_line, text_of(buffer));
+  if (echo) {
+    add_text(door.current_line, text_of(buffer));
+  } else {
+    for (int i = 0; i < buffer.length; ++i) add_char(door.current_line, '.');
+  }
   door.cursor_moved = false;
 }
 

@@ -24,6 +24,7 @@ constexpr char Cr = 13;
 constexpr char Lf = 10;
 constexpr std::uint8_t CtrlK = 11;
 constexpr int TypeAheadSize = 128;
+constexpr std::int16_t LastCountedLine = 999;
 constexpr std::string_view ClearLine = "\r\x1b[K";
 
 // Takes one waiting local key: a sysop key, a Ctrl-K, or a key for type_ahead.
@@ -31,7 +32,7 @@ void poll_local_key() {
   if (!local_key_pressed()) return;
   std::uint8_t k = local_read_key();
   if (k == 0) {
-    sysop_function_key();
+    poll_sysop_key();
   } else if (k == CtrlK) {
     com_cancel_output();
   } else if (k != NoCarrierCode) {
@@ -74,7 +75,9 @@ void new_line() {
   check_carrier();
   put_char(Cr);
   put_char(Lf);
-  ++door.line_counter;
+  // A count of lines stops at 999: climbing on, it would read as the caller's No after
+  // a thousand lines shown without a pause.
+  if (door.line_counter != LastCountedLine) ++door.line_counter;
 }
 
 void show_plain(std::string_view text) { put_text(text); }

@@ -13,6 +13,7 @@
 #include "kit/display/display_file.h"
 #include "kit/dos/failure.h"
 #include "kit/startup/door_state.h"
+#include "kit/sysop/request_translation.h"
 #include "kit/util/numbers.h"
 #include "kit/util/text.h"
 
@@ -22,7 +23,6 @@ constexpr int PromptCapacity = 80;
 constexpr int WordCapacity = 128;
 constexpr std::int16_t QuestionLimit = 20;  // More prompts in one stop before the call ends
 constexpr int ShortestPagedLength = 5;      // a page length up to this never pauses
-constexpr std::int16_t HelpKind = 4;        // display_file kind of a help file
 
 constexpr std::string_view MorePrompt = "More:";
 constexpr std::string_view MoreHint = "(Enter) or (Y)es, (N)o, (NS)non-stop? ";
@@ -61,7 +61,7 @@ bool more_answer(bool& stop, bool& keep_answer) {
     door.line_counter = Stopped;
     return true;
   }
-  if (word == "?") display_file(MoreHelp, HelpKind);
+  if (word == "?") show_help(MoreHelp);
   if (word[0] == 'F') set_text(door.input_line, "");
   return false;
 }
@@ -103,6 +103,7 @@ void ask_more(std::string_view prompt, std::string_view hint) {
   show_prompt(prompt, hint);
   std::size_t width = prompt.substr(0, PromptCapacity).size() + hint.substr(0, PromptCapacity).size() + 12;
   read_answers(static_cast<std::int16_t>(width));
+  translate_request(TranslationTable);
   door.line_counter = 1;
 }
 

@@ -133,5 +133,5 @@ std::uint16_t kbytes_left() {
 void set_activity_letter(char letter) {
   if (letter == door.activity_letter) return;
   door.activity_letter = letter;
-  status_line_update();
+  status_line(NormalPage);
 }

@@ -1,34 +1,247 @@
-// Display files, interim form: the named file's lines are shown through
-// show_line with their macros expanded; an empty name or a file that cannot be
-// opened shows nothing. There is no paging yet: the lines go non-stop, and only a
-// caller's Ctrl-K (output aborted) or the end of the call (a lost carrier, say)
-// ends the display early, at the next line. Paging through the More pager, the
-// graphics, language and security-level variants, the $NOMACS$ and $HELPFILE$
-// directives, help topics and result reports come with the full form.
+// The display engine: reads a display file byte by byte through a DOS memory
+// buffer, collects its lines, converts "@X" colour codes as they are read,
+// expands macros unless "$NOMACS$" switched them off, pages through the More
+// pager, and hands each line to the handler of its mode: screens and help files
+// (help topics are help_topics.cc), the closing text, and result reports, whose
+// words never show the caller a directory. A line over 250 characters goes out
+// in pieces; a Ctrl-Z, the end of the file or a failed read ends the file.
 #include "kit/display/display_file.h"
 
+#include "kit/console/colours.h"
+#include "kit/console/macros.h"
 #include "kit/console/output.h"
-#include "kit/console/text_file.h"
-#include "kit/console/time_limits.h"
+#include "kit/console/prompts.h"
+#include "kit/display/display_state.h"
+#include "kit/display/help_topics.h"
+#include "kit/dos/dos_calls.h"
+#include "kit/host/caller_log.h"
 #include "kit/startup/door_state.h"
+#include "kit/sysop/status_line.h"
+#include "kit/util/paths.h"
 
-void display_file(std::string_view name, std::int16_t kind) {
-  (void)kind;  // every kind shows its lines the same way for now
-  if (name.empty()) return;
-  KitTextFile file;
-  kit_text_assign(file, name);
-  if (!kit_text_reset(file)) return;
-  ShortString line;
-  // The minutes left are refreshed after each line as a page decision would, for the prompt that follows.
-  const std::int16_t saved = door.line_counter;
-  while (kit_text_read_line(file, line)) {
-    door.line_counter = NonStop;
-    show_line(text_of(line));
-    minutes_remaining();
-    if (door.line_counter >= Aborted || door.logoff) break;
-  }
-  if (door.line_counter < Aborted) door.line_counter = saved;
-  kit_text_close(file);
+namespace {
+
+constexpr std::uint16_t MostBufferBytes = 4096;
+constexpr int LongestLine = 250;  // a longer line is sent in pieces
+constexpr std::uint8_t Cr = 0x0D;
+constexpr std::uint8_t Lf = 0x0A;
+constexpr std::uint8_t CtrlZ = 0x1A;
+constexpr std::string_view NoMacros = "$NOMACS$";
+constexpr std::string_view HelpFileMark = "$HELPFILE$";
+constexpr std::string_view NoBuffer = "Can't allocate DISPLAY_FILE buffer!";
+constexpr std::string_view InvalidFile = "Invalid file ($3$) deleted!";
+
+// The pager's verdict before a line. The closing text is shown while the call ends, when
+// more_check always says stop; there only the caller's abort ends it.
+bool display_must_stop(std::int16_t mode) {
+  if (mode == DisplayClosing && door.logoff) return door.line_counter >= Stopped;
+  return more_check();
 }
 
-void show_display(std::string_view name) { display_file(name, 1); }
+// Ends the display because the pager or the caller said so.
+void display_stop(DisplayState& d) {
+  d.count = 0;
+  d.stopped = true;
+  set_text(d.line, "");
+}
+
+// The line of a screen or a help file: its macros, the two directives, or the text itself.
+void screen_line(DisplayState& d) {
+  if (d.macros_on) expand_macros(d.line);
+  if (d.line == NoMacros) {
+    d.macros_on = !d.macros_on;
+  } else if (d.line == HelpFileMark) {
+    d.mode = DisplayHelp;
+  } else if (d.mode == DisplayHelp) {
+    help_line(d);
+  } else {
+    put_text(text_of(d.line));
+  }
+  set_text(d.line, "");
+}
+
+// A closing-text line: a leading ';' shows as a blank; macros are always expanded.
+void closing_line(DisplayState& d) {
+  if (d.line.length > 0 && d.line.chars[0] == ';') d.line.chars[0] = ' ';
+  show_text(text_of(d.line));
+  new_line();
+  set_text(d.line, "");
+}
+
+// A word of a report that names a file with its directory becomes the file's name: the
+// text after the last '\' (or '/', which a macro's value may hold on this host), or after a
+// drive's ':'. Other words, "12:30" say, stay whole.
+std::string_view report_word(std::string_view word) {
+  std::size_t cut = word.find_last_of("\\/");
+  if (cut != std::string_view::npos) {
+    std::size_t drive = word.find_last_of(':');
+    if (drive != std::string_view::npos && drive > cut) cut = drive;
+    return word.substr(cut + 1);
+  }
+  if (word.size() >= 2 && word[1] == ':' && static_cast<unsigned char>(word[0]) >= 'A') return word.substr(2);
+  return word;
+}
+
+// A report's first word naming a file right in home_dir is a file the program refused: delete it.
+void delete_refused_file(std::string_view copy, std::string_view original) {
+  const std::size_t blank = copy.find(' ');
+  const std::string_view word = copy.substr(0, blank);
+  if (word.empty() || word.size() > static_cast<std::size_t>(PathCapacity)) return;
+  ShortString home = door.home_dir;
+  for (int i = 0; i < home.length; ++i)
+    if (home.chars[i] == '/') home.chars[i] = '\\';
+  const ShortString directory = dir_part(word);
+  if (directory.length == 0 || !(directory == home)) return;
+  // The name as the program wrote it: on this host its '/' separators are what the file layer reads.
+  dos_delete(original.substr(0, word.size()));
+  door.macro_text3 = strip_path(word);
+  log_line(InvalidFile, true);
+}
+
+// A result-report line (or a piece of one); the deletion test looks only at a line's start.
+void report_line(DisplayState& d, bool line_start) {
+  ShortString copy = d.line;
+  add_char(copy, ' ');
+  for (int i = 0; i < copy.length; ++i)
+    if (copy.chars[i] == '/') copy.chars[i] = '\\';
+  if (line_start) delete_refused_file(text_of(copy), text_of(d.line));
+  if (d.macros_on) expand_macros(copy);
+  std::string_view rest = text_of(copy);
+  while (!rest.empty()) {
+    std::size_t end = rest.find(' ');
+    end = end == std::string_view::npos ? rest.size() : end + 1;
+    put_text(report_word(rest.substr(0, end)));
+    rest.remove_prefix(end);
+  }
+  new_line();
+  set_text(d.line, "");
+}
+
+// Part of a line sent without a line break: a piece of a long line, or the text before a Ctrl-Z.
+void partial_line(DisplayState& d) {
+  if (d.mode == DisplayResults) {
+    if (d.line.length > 0) report_line(d, !d.continued);
+  } else {
+    screen_line(d);
+  }
+  d.continued = true;
+}
+
+// A line feed: the pager first, then the line by the display's mode.
+void line_end(DisplayState& d) {
+  if (display_must_stop(d.mode)) display_stop(d);
+  if (d.mode == DisplayResults) {
+    report_line(d, !d.continued);
+  } else if (d.mode == DisplayClosing) {
+    closing_line(d);
+  } else {
+    screen_line(d);
+    if (d.displaying) new_line();
+  }
+  d.continued = false;
+}
+
+// One byte of text joins the line; an "@X" code becomes its colour sequence at once.
+void add_byte(DisplayState& d, char c) {
+  add_char(d.line, c);
+  const int n = d.line.length;
+  if (n >= 4 && d.line.chars[n - 4] == '@' && d.line.chars[n - 3] == 'X') {
+    const ShortString colour = attribute_sequence(text_of(d.line).substr(n - 4));
+    cut_text(d.line, n - 4);
+    // The sequence never arrives cut short: a line without room for it goes out first.
+    if (d.line.length + colour.length > MaxText) partial_line(d);
+    add_text(d.line, text_of(colour));
+  }
+  if (d.line.length > LongestLine) {
+    if (display_must_stop(d.mode)) {
+      display_stop(d);
+    } else {
+      partial_line(d);
+    }
+  }
+}
+
+// Refills an exhausted buffer; at the end of the file or after a failed read the Ctrl-Z
+// left in the first byte is what comes next.
+void refill(DisplayState& d) {
+  d.buffer[0] = CtrlZ;
+  d.index = 1;
+  const int got = dos_read(d.handle, d.buffer, d.size);
+  d.count = static_cast<std::int16_t>(got > 0 ? got : 0);
+}
+
+void show_bytes(DisplayState& d) {
+  do {
+    // A More prompt inside the file must not bring back a colour of the file afterwards.
+    set_text(door.current_colour, "");
+    if (d.index > d.count) refill(d);
+    const std::uint8_t b = d.buffer[d.index - 1];
+    ++d.index;
+    if (b == Cr) {
+      // ignored: lines end at their line feed
+    } else if (b == Lf) {
+      line_end(d);
+    } else if (b == CtrlZ) {
+      // The count goes first, so that a choice point in the last text can still rewind the file.
+      d.count = 0;
+      partial_line(d);
+    } else {
+      add_byte(d, static_cast<char>(b));
+    }
+    if (!d.displaying && d.count == 0 && !d.stopped) help_miss(d);
+  } while (d.count != 0);
+}
+
+// A quarter of the largest free block, at most 4096 bytes; 0 when there is no room.
+std::uint16_t buffer_size() {
+  const std::int32_t quarter = dos_maxavail() / 4;
+  if (quarter < 1) return 0;
+  return static_cast<std::uint16_t>(quarter < MostBufferBytes ? quarter : MostBufferBytes);
+}
+
+}  // namespace
+
+void display_rewind(DisplayState& d) {
+  dos_lseek(d.handle, 0, 0);
+  d.count = 1;
+  d.index = 2;
+}
+
+void display_file(std::string_view name, std::int16_t mode) {
+  if (name.empty() || display_must_stop(mode)) return;
+  const ShortString chosen = display_choose_file(name);
+  if (chosen.length == 0) return;
+  DisplayState d;
+  d.mode = mode;
+  d.handle = dos_open(text_of(chosen), 0);
+  if (d.handle == -1) return;
+  default_colour();
+  d.size = buffer_size();
+  if (d.size == 0) {
+    dos_close(d.handle);
+    log_line(NoBuffer, true);
+    return;
+  }
+  dos_getmem(d.buffer, d.size);
+  if (d.mode == DisplayHelp && door.input_line.length > 0) help_start(d, text_of(door.input_line));
+  show_bytes(d);
+  partial_line(d);
+  dos_close(d.handle);
+  dos_freemem(d.buffer);
+  status_line_update();
+  // An abort ends only this file.
+  if (door.line_counter >= Aborted) door.line_counter = 1;
+}
+
+void show_display(std::string_view name) { display_file(name, DisplayNormal); }
+
+void show_help(std::string_view name) { display_file(name, DisplayHelp); }
+
+void show_results() {
+  const ShortString report = door.resume_file;
+  if (!dos_exists(text_of(report))) return;
+  bell();
+  display_file(text_of(report), DisplayResults);
+  dos_delete(text_of(report));
+  new_line();
+}

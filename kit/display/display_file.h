@@ -1,11 +1,27 @@
-// Display files.
+// Display files: the sysop's screens, shown in the variant that fits the caller.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-// Shows a display file (graphics, language and security variants, macros, paging).
-void display_file(std::string_view name, std::int16_t kind);
+#include "kit/util/short_string.h"
 
-// Shows a display file by name; an empty name shows nothing.
-void show_display(std::string_view name);
+// The ways display_file shows a file.
+constexpr std::int16_t DisplayNormal = 1;   // a screen: macros, colour codes, paging
+constexpr std::int16_t DisplayClosing = 2;  // the goodbye text at logoff: ';' starts a line with a blank
+constexpr std::int16_t DisplayHelp = 4;     // a help file with topics
+constexpr std::int16_t DisplayResults = 5;  // a program's result report: no directory is shown
+
+// Shows the variant of the named file that fits the caller; nothing (and no word) when the
+// name is empty, the output is stopped, or no variant exists or opens.
+void display_file(std::string_view name, std::int16_t mode);
+
+void show_display(std::string_view name);  // display_file(name, DisplayNormal)
+void show_help(std::string_view name);     // display_file(name, DisplayHelp)
+
+// Shows the result report a program run for the caller left behind (resume_file), then deletes it.
+void show_results();
+
+// The file shown for a name: its graphics, language and security-level variants tried in
+// order, the name itself last; empty when none of them exists.
+ShortString display_choose_file(std::string_view name);

@@ -1,49 +1,99 @@
-// Moving files, interim form: a rename, or when that fails (the target exists,
-// another drive) a copy followed by deleting the source; a copy that cannot be
-// completed leaves the source in place and removes the partial target.
+// Copying and moving files through the DOS layer.
+//
+// The copy buffer comes from DOS memory, 32768 bytes or what is free less 2048.
+// A full disk shows as a write that puts down fewer bytes than were read: the
+// partial copy is deleted and the failure logged. A moved file gets the current
+// date and time, as the copy it replaces would have had.
 #include "kit/display/file_copy.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <vector>
 
 #include "kit/dos/dos_calls.h"
+#include "kit/host/caller_log.h"
+#include "kit/util/short_string.h"
 
 namespace {
 
-constexpr std::uint16_t CopyBufferSize = 32768;
+constexpr std::int32_t CopyBufferSize = 32768;
+constexpr std::int32_t MemoryKeptFree = 2048;
+constexpr int NameCapacity = 65;
+constexpr int OpenRead = 0;
+constexpr int OpenReadWrite = 2;
 
-// Copies from into to; false (and no target) when a file cannot be opened or the disk is full.
-bool copy_whole_file(std::string_view from, std::string_view to) {
-  std::int16_t source = dos_open(from, 0);
-  if (source == -1) return false;
-  std::int16_t target = dos_create(to);
-  if (target == -1) {
-    dos_close(source);
-    return false;
-  }
-  std::vector<std::uint8_t> buffer(CopyBufferSize);
-  bool complete = true;
+constexpr std::string_view NoBufferText = "Can't allocate COPY_FILE buffer!";
+constexpr std::string_view DiskFullText = "Sorry, no disk space for ";
+
+// The result of the copying loop.
+enum class CopyEnd { Complete, DiskFull, ReadFailed };
+
+// Moves the whole source into the destination through the buffer.
+CopyEnd copy_blocks(std::int16_t source, std::int16_t destination, std::uint8_t* buffer, std::uint16_t size) {
   for (;;) {
-    int got = dos_read(source, buffer.data(), CopyBufferSize);
-    if (got <= 0) {
-      complete = got == 0;
-      break;
-    }
-    int put = dos_write(target, buffer.data(), static_cast<std::uint16_t>(got));
-    if (put != got) {
-      complete = false;
-      break;
-    }
+    int got = dos_read(source, buffer, size);
+    // The DOS layer has reported the failed read; nothing more is written.
+    if (got < 0) return CopyEnd::ReadFailed;
+    int put = dos_write(destination, buffer, static_cast<std::uint16_t>(got));
+    if (put != got) return CopyEnd::DiskFull;
+    if (put < size) return CopyEnd::Complete;
   }
-  dos_close(source);
-  dos_close(target);
-  if (!complete) dos_delete(to);
-  return complete;
+}
+
+// Gives the file the current date and time by writing its first byte back; an empty or
+// unwritable file keeps its date.
+void touch_file(std::string_view name) {
+  std::int16_t handle = dos_open(name, OpenReadWrite);
+  if (handle == -1) return;
+  std::uint8_t first = 0;
+  if (dos_read(handle, &first, 1) == 1) {
+    dos_lseek(handle, 0, 0);
+    dos_write(handle, &first, 1);
+  }
+  dos_close(handle);
 }
 
 }  // namespace
 
-void move_file(std::string_view from, std::string_view to) {
-  if (dos_rename(from, to)) return;
-  if (copy_whole_file(from, to)) dos_delete(from);
+bool copy_file(std::string_view source, std::string_view destination) {
+  source = source.substr(0, NameCapacity);
+  destination = destination.substr(0, NameCapacity);
+  std::int16_t from = dos_open(source, OpenRead);
+  if (from == -1) return false;
+  std::int16_t to = dos_create(destination);
+  if (to == -1) {
+    dos_close(from);
+    return false;
+  }
+  std::int32_t size = std::min(CopyBufferSize, dos_maxavail() - MemoryKeptFree);
+  if (size < 1) {
+    dos_close(from);
+    dos_close(to);
+    dos_delete(destination);
+    log_line(NoBufferText, true);
+    return false;
+  }
+  std::uint8_t* buffer = nullptr;
+  dos_getmem(buffer, static_cast<std::uint16_t>(size));
+  CopyEnd end = copy_blocks(from, to, buffer, static_cast<std::uint16_t>(size));
+  dos_freemem(buffer);
+  dos_close(from);
+  dos_close(to);
+  if (end == CopyEnd::Complete) return true;
+  dos_delete(destination);
+  if (end == CopyEnd::DiskFull) {
+    ShortString text = short_text(DiskFullText);
+    add_text(text, destination);
+    log_line(text_of(text), true);
+  }
+  return false;
+}
+
+void move_file(std::string_view source, std::string_view destination) {
+  source = source.substr(0, NameCapacity);
+  destination = destination.substr(0, NameCapacity);
+  if (dos_rename(source, destination)) {
+    touch_file(destination);
+    return;
+  }
+  if (copy_file(source, destination)) dos_delete(source);
 }

@@ -1,7 +1,8 @@
 // The DOS handle calls of the kit: open, create, read, write, seek, close,
 // delete, exists and rename, the names recorded per handle, and the report step
 // that turns every failed open, create, read, write or seek into one line of the
-// diagnostic output followed by the 3-second pause.
+// diagnostic output, and a second with the host path that was tried, followed by
+// the 3-second pause.
 //
 // The layer's request block is the one process-wide `dos` record; the calls
 // themselves go to platform/files, whose descriptors are the kit's handles.
@@ -62,6 +63,9 @@ int dos_report_failure(DosOperation op, int code) {
   add_text(line, OperationNames[op]);
   add_text(line, "]");
   write_diagnostic_line(text_of(line));
+  // Where the door looked, for a sysop matching the DOS name to the host's folders.
+  if (dos.current_name.length > 0)
+    write_diagnostic_line(" Host path [" + absolute_host_path(text_of(dos.current_name)) + "]");
   tick_delay(ReportPauseMs);
   return -1;
 }

@@ -42,6 +42,8 @@ bool dos_exists(std::string_view name);
 // Renames a file (DOS function 56h); false when that failed (the target exists, another drive...).
 bool dos_rename(std::string_view from, std::string_view to);
 std::int32_t dos_maxavail();
+// Test seam: dos_maxavail reports `bytes` from now on; a negative figure gives back the platform's own.
+void dos_set_maxavail(std::int32_t bytes);
 void dos_getmem(std::uint8_t*& block, std::uint16_t size);
 void dos_freemem(std::uint8_t*& block);
 void tick_delay(std::int32_t ms);

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr std::int32_t LargestFreeBlock = 512 * 1024;
+std::int32_t reported_free_block = -1;  // set by a test; -1: LargestFreeBlock
 
 // The refusal: what could not be had and what is left, then the program stops.
 [[noreturn]] void dos_getmem_failed(std::uint16_t size) {
@@ -31,7 +32,9 @@ constexpr std::int32_t LargestFreeBlock = 512 * 1024;
 
 }  // namespace
 
-std::int32_t dos_maxavail() { return LargestFreeBlock; }
+std::int32_t dos_maxavail() { return reported_free_block >= 0 ? reported_free_block : LargestFreeBlock; }
+
+void dos_set_maxavail(std::int32_t bytes) { reported_free_block = bytes; }
 
 void dos_getmem(std::uint8_t*& block, std::uint16_t size) {
   // A whole block of `size` bytes, also above 65520 bytes, where a 16-bit paragraph count would wrap.

@@ -2,10 +2,12 @@
 // a call over the modem (the caller, the connection and the derived DoorState
 // fields), written back once at exit, whole or with the caller part blanked.
 //
-// The write-back goes to a scratch file beside PCBOARD.SYS that is then renamed
-// into place, so the host never finds half a record when a write fails on the
-// way; where the scratch file cannot be made or renamed, the record is written
-// in place. The bytes written are the same either way.
+// The write-back goes to a copy beside PCBOARD.SYS (a symbolic link followed)
+// that takes the file's owner, group and mode and is then renamed into place,
+// so the host never finds half a record when a write fails on the way. Where
+// no such copy can be made (the directory takes no new files, the owner cannot
+// be kept) the record is written in place; a PCBOARD.SYS the door may not write
+// at all is the fatal error 112. The bytes written are the same either way.
 #include "kit/host/exchange.h"
 
 #include <algorithm>
@@ -22,7 +24,6 @@
 namespace {
 
 constexpr std::string_view NoCallerMessage = "Not Logged In or Invalid User Number in PCBOARD.SYS! U=$6W$";
-constexpr std::string_view ScratchName = "PCBOARD.$$$";
 constexpr std::uint16_t CantOpenForReading = 9990;
 constexpr std::uint16_t CantCreateForWriting = 112;
 constexpr int BlankFrom = 9;  // error_corrected ..
@@ -59,16 +60,6 @@ void derive_fields() {
   error_exit(NoCallerMessage);
 }
 
-// The scratch file's name: PCBOARD.SYS's directory with the scratch name.
-ShortString scratch_path() {
-  std::string_view path = text_of(door.exchange_path);
-  std::size_t cut = path.find_last_of("\\:");
-  ShortString name =
-      short_text(cut == std::string_view::npos ? std::string_view{} : path.substr(0, cut + 1), 64);
-  add_text(name, ScratchName, 64);
-  return name;
-}
-
 // Writes the record and its tail to an open handle and closes it; a short write is fatal.
 void write_record_bytes(std::int16_t handle) {
   const ExchangeRecord& ex = door.exchange;
@@ -79,18 +70,13 @@ void write_record_bytes(std::int16_t handle) {
   dos_close(handle);
 }
 
-// Writes the scratch copy and renames it over PCBOARD.SYS; false when that could not be done.
-bool write_through_scratch() {
-  ShortString scratch = scratch_path();
-  std::int16_t handle = dos_create(text_of(scratch));
-  if (handle < 0) return false;
-  write_record_bytes(handle);
-  // The host's own spelling of an existing file is kept (a pcboard.sys stays pcboard.sys).
-  std::string target = resolve_dos_path(text_of(door.exchange_path));
+// Writes a copy beside PCBOARD.SYS and puts it in its place; false when that could not be done.
+bool write_through_copy() {
+  FileReplacement copy;
+  if (!file_replacement_open(text_of(door.exchange_path), copy)) return false;
+  write_record_bytes(static_cast<std::int16_t>(copy.fd));
   // The complete new record takes the old one's place in one step: the host never finds it missing.
-  if (file_replace(text_of(scratch), target)) return true;
-  dos_delete(text_of(scratch));
-  return false;
+  return file_replacement_commit(copy);
 }
 
 }  // namespace
@@ -109,7 +95,7 @@ void read_exchange() {
 
 void write_exchange() {
   set_record_word(door.exchange.bytes, ExLastConference, door.user.bytes[UsLastConference]);
-  if (write_through_scratch()) return;
+  if (write_through_copy()) return;
   std::int16_t handle = dos_create(text_of(door.exchange_path));
   if (handle < 0) cant_open_exit(CantCreateForWriting);
   write_record_bytes(handle);

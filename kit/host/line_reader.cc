@@ -201,21 +201,23 @@ void readbas_number_field(std::int16_t& out) {
   out = digits_to_int(text_of(field));
 }
 
+// Numbers, flags and stored texts are read whole: only the lines read as commented text lose a comment,
+// so a '#' in a board name or a path is part of the value.
 void readbas_int(std::int16_t& out) {
   ShortString line;
-  readbas_commented_line(line, IntLineSize);
+  readbas_line(line, IntLineSize);
   out = decimal_or_zero(text_of(line));
 }
 
 void readbas_flag(bool& out) {
   ShortString line;
-  readbas_commented_line(line, RawLineMax);
+  readbas_line(line, RawLineMax);
   out = line.length > 0 && (line.chars[0] == '-' || line.chars[0] == 'Y');
 }
 
 void readbas_heap_text(StoredText& out) {
   ShortString line;
-  readbas_commented_line(line, HeapLineSize);
+  readbas_line(line, HeapLineSize);
   savestr(out, text_of(line));
 }
 

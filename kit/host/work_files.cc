@@ -6,7 +6,6 @@
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/numbers.h"
-#include "kit/util/paths.h"
 #include "kit/util/text.h"
 #include "platform/process.h"
 
@@ -29,7 +28,9 @@ void build_work_file_names() {
   std::string_view ext = text_of(door.host.archive_ext);
   door.scratch_file = work_name(text_of(number), ext);
   door.mail_file = work_name(text_of(number), ext);
-  door.resume_file = join_path("", "$DOOR.RES");
+  // The root of the current drive on a DOS host; here the directory the host started the door in,
+  // which a program run for the caller shares, so both find the report under the same name.
+  set_text(door.resume_file, "$DOOR.RES");
   std::string capfile = env_get("CAPFILE");
   if (!capfile.empty()) {
     set_text(door.capture_file, capfile, WorkNameCapacity);

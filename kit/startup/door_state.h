@@ -92,6 +92,12 @@ struct DoorState {
   KitTextFile input_file;
   bool chat_active = false;           // the sysop chat is on
   std::int16_t last_warned_minutes = 99;  // minutes left at the last low-time check
+  ShortString caller_sequence;        // the caller's key sequence begun with ESC, not yet whole
+  std::int32_t caller_sequence_ms = 0;  // when its ESC came (milliseconds since midnight)
+
+  // ---- sysop status line ----
+  std::uint8_t status_page = 0;       // page drawn last: 0 normal, 1 help, 2 conferences, 3 caller
+  std::uint16_t first_conference = 0; // first conference number of the conference page
 
   // ---- time accounting ----
   char activity_letter = '0';         // shown on the status line
@@ -140,6 +146,7 @@ struct DoorState {
   std::uint16_t com_irq = 0xFFFF;
   bool use_bios = true;               // BIOS mode; false = direct (interrupt) mode
   bool port_open = false;             // the line is open
+  bool com_set_up = false;            // com_open has run: from then on a missing carrier is a caller gone
   std::uint8_t pause_char = 19;       // the byte that pauses output
   bool paused = false;                // output held by the pause byte
   bool ignore_cts = false;
@@ -159,6 +166,11 @@ struct DoorState {
   bool reader_ok = false;
   std::uint16_t reader_line_number = 0;
   char comment_char = '#';
+
+  // ---- node status and chat requests ----
+  bool record_file_end = false;       // the last record-file open or read found nothing
+  bool chat_request_armed = true;     // cleared once a chat request has been announced
+  std::int32_t last_chat_poll = 0;    // seconds since midnight (plus 86400 past midnight) of the last poll
 
   // ---- utilities ----
   std::uint8_t multitasker_kind = 3;  // 3 until detected; 2 = none (always so on Linux)

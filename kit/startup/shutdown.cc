@@ -97,7 +97,7 @@ void process_logoff() {
   today_minutes = static_cast<std::int16_t>(today_minutes + today_part - exchange_int(ExCreditMinutes));
   set_record_word(user_bytes(), UsMinutesToday, static_cast<std::uint16_t>(today_minutes));
   door.line_counter = -10000;
-  if (!quick) display_file(stored_view(door.host.goodbye_display), 2);
+  if (!quick) display_file(stored_view(door.host.goodbye_display), DisplayClosing);
   report_minutes_used(static_cast<std::int16_t>(used));
   if (check_event(false)) start_event();
   ask_host_to_exit();

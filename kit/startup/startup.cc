@@ -8,11 +8,14 @@
 // fatal run-time error report; kit_start relies on them being in place.
 #include "kit/startup/startup.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "kit/comm/carrier.h"
 #include "kit/comm/serial.h"
 #include "kit/console/local_screen.h"
+#include "kit/console/macros.h"
 #include "kit/console/text_file.h"
 #include "kit/console/time_limits.h"
 #include "kit/dos/dos_calls.h"
@@ -70,6 +73,13 @@ void clear_host_records() {
   set_exchange_text(ExPortSpeed, 5, "19200");
 }
 
+// A drive's root directory written as a letter, a colon and a backslash (C:\); a relative directory of
+// three characters (pcb) is not one.
+bool is_drive_root(std::string_view dir) {
+  if (dir.size() != 3 || dir[1] != ':' || dir[2] != '\\') return false;
+  return (dir[0] >= 'A' && dir[0] <= 'Z') || (dir[0] >= 'a' && dir[0] <= 'z');
+}
+
 void take_command_line(int argc, char** argv) {
   door.argc = argc > 1 ? argc - 1 : 0;
   for (int i = 0; i < 4; ++i) {
@@ -78,7 +88,7 @@ void take_command_line(int argc, char** argv) {
   door.config_file = short_text(parameter(1), ShortPath);
   door.system_dir = short_text(parameter(2), ShortPath);
   // A drive root such as C:\ loses its backslash; join_path puts it back.
-  if (door.system_dir.length == 3) cut_text(door.system_dir, 2);
+  if (is_drive_root(text_of(door.system_dir))) cut_text(door.system_dir, 2);
   std::string_view mode = parameter(3);
   door.mode_letter = mode.empty() ? '-' : mode.front();
   door.no_pause = mode.size() == 2 && mode[1] == 'G';
@@ -103,6 +113,28 @@ void take_environment() {
   door.debug_capture = env_get("VEXDEBUG") == "ON";
 }
 
+// A system directory leaves room for a backslash and the longest name joined to it (PCBOARD.SYS).
+constexpr int SystemDirLimit = ShortPath - 1 - 11;
+
+// A setting longer than the field that holds it would be cut into another name without a word: the
+// start-up refuses it, naming the setting, the limit and the value.
+void refuse_overlong(std::string_view setting, std::string_view value, int limit) {
+  if (static_cast<int>(value.size()) <= limit) return;
+  set_text(door.macro_text2, setting, MacroArgumentCapacity);
+  set_text(door.macro_text3, value, MacroArgumentCapacity);
+  door.macro_word5 = static_cast<std::uint16_t>(limit);
+  error_exit("$2$ is longer than $5W$ characters: $3$");
+}
+
+void check_setting_lengths() {
+  refuse_overlong("CONFIG_FILE", parameter(1), ShortPath);
+  std::string_view dir = parameter(2);
+  if (dir.size() > 1 && dir.back() == '\\') dir.remove_suffix(1);  // join_path adds no second one
+  refuse_overlong("SYSTEM_DIR", dir, SystemDirLimit);
+  refuse_overlong("COMSPEC", env_get("COMSPEC"), ShortPath);
+  refuse_overlong("DSZLOG", env_get("DSZLOG"), ShortPath);
+}
+
 ShortString current_dir_text() { return short_text(current_directory(), ShortPath); }
 
 [[noreturn]] void usage_exit() {
@@ -124,7 +156,35 @@ void write_capture_heading() {
   kit_text_write_line(door.capture, text_of(line));
 }
 
+// The text of --help, with the program's name in place of %s.
+constexpr const char* HelpText =
+    "Usage:   %s CONFIG_FILE SYSTEM_DIR [LOCAL | mode]\n"
+    "Runs one call for the host: CONFIG_FILE is the control file, SYSTEM_DIR the host's\n"
+    "folder of PCBOARD.SYS and PCBOARD.DAT. LOCAL as the last word runs a local call for\n"
+    "the sysop; a mode word N, R or G (NG, -G: no More pauses) changes the time rules.\n"
+    "The caller's line is named by COMDEV: a serial device, fd:N, stdio, tcp:HOST:PORT\n"
+    "or unix:PATH; DOSDRIVE_C (any letter) names the folder of a drive.\n"
+    "Exit code 0 after a normal end, 99 after a fatal error (logged in $door.err).\n"
+    "See the manual page %s(1).\n";
+
 }  // namespace
+
+bool answer_info_request(int argc, char** argv, const ProgramInfo& program) {
+  if (argc != 2) return false;
+  const std::string_view word = argv[1];
+  const std::string name(program.name);
+  if (word == "--help") {
+    std::printf(HelpText, name.c_str(), name.c_str());
+  } else if (word == "--version") {
+    std::printf("%s %.*s (%.*s %.*s)\n", name.c_str(), static_cast<int>(program.version.size()),
+                program.version.data(), static_cast<int>(KitName.size()), KitName.data(),
+                static_cast<int>(KitVersion.size()), KitVersion.data());
+  } else {
+    return false;
+  }
+  std::fflush(stdout);
+  return true;
+}
 
 void program_init(int argc, char** argv) {
   console_open(env_get("COMDEV") == "stdio");
@@ -161,6 +221,7 @@ void init_kit_state(int argc, char** argv) {
 void kit_start() {
   set_text(door.program_name, KitName, 20);
   if (door.argc < 2) usage_exit();
+  check_setting_lengths();
   // local_mode was taken from the last parameter with the command line.
   if (door.local_mode) {
     start_local();

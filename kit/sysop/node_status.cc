@@ -1,14 +1,196 @@
-// Node status and chat requests, interim form: create_empty_file makes the
-// signal files the host looks for (ENDPCB); chat requests from other nodes are
-// not looked for yet, so chat_request_poll does nothing until the node status
-// file is read.
+// Node status and chat requests.
+//
+// The kit only reads the node status file; the host and the other nodes keep
+// it. It is opened shared and read in blocks of 20 records, a piece shorter
+// than a record at the end is ignored, and a read error ends the reading as if
+// the file ended there. The chat poll reads it at most once per poll interval
+// and stops for the rest of the run after its first announcement.
 #include "kit/sysop/node_status.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "kit/console/colours.h"
+#include "kit/console/key_input.h"
+#include "kit/console/output.h"
+#include "kit/console/prompts.h"
+#include "kit/display/display_file.h"
 #include "kit/dos/dos_calls.h"
+#include "kit/startup/door_state.h"
+#include "kit/util/clocks.h"
+#include "kit/util/numbers.h"
+#include "kit/util/text.h"
+
+namespace {
+
+constexpr std::uint32_t LargestRecordBuffer = 0xFE00;
+constexpr int OpenReadWrite = 2;
+constexpr std::int32_t SecondsPerDay = 86400;
+
+constexpr std::string_view ListingHeading = "Node          Status                     Caller";
+constexpr std::string_view ListingRule = "----   ---------------------   -------------------------";
+constexpr std::string_view ChatRequestNotice = "$RED$($3$) on node ($5W$) wants to CHAT with you!";
+constexpr std::string_view ChatRequestDisplay = "VEXREQ";
+constexpr std::int16_t StatusTextWidth = 21;
+
+struct NodeStatusText {
+  char letter;
+  std::string_view text;
+};
+
+// What the listing shows for each status letter.
+constexpr NodeStatusText NodeStatusTexts[] = {
+    {' ', "No caller online"},     {'A', "Available for Chat"}, {'D', "Running a DOOR"},
+    {'E', "Entering a Message"},   {'G', "Group Chat"},         {'L', "Logoff Pending"},
+    {'O', "Logging Into System"},  {'P', "Paging the Sysop"},   {'R', "Chat Request Sent"},
+    {'T', "Transfering a File"},   {'U', "Unavailable for Chat"}, {'X', "Drop to DOS Pending"},
+    {'@', "Node going down"},
+};
+constexpr std::string_view ChattingText = "Chatting with node";
+
+std::string_view status_text(char letter) {
+  for (const NodeStatusText& s : NodeStatusTexts)
+    if (s.letter == letter) return s.text;
+  return ChattingText;
+}
+
+using NodeRecord = std::uint8_t[NodeRecordSize];
+
+std::string_view node_field(const NodeRecord& record, int offset, int width) {
+  return {reinterpret_cast<const char*>(record) + offset, static_cast<std::size_t>(width)};
+}
+
+bool node_in_use(const NodeRecord& record) { return record[NodeNumberField] != ' '; }
+
+// A text field without its trailing blanks and control characters.
+ShortString trimmed_field(const NodeRecord& record, int offset, int width) {
+  ShortString s = short_text(node_field(record, offset, width));
+  trim_right(s);
+  return s;
+}
+
+// Fills the buffer with the next block; false when no whole record came (the end, or a read error).
+bool record_file_fill(RecordFile& reader) {
+  reader.first_record = static_cast<std::uint16_t>(reader.first_record + reader.records_in_buffer);
+  reader.next_index = 0;
+  reader.records_in_buffer = 0;
+  if (reader.handle == -1 || reader.buffer == nullptr) return false;
+  const auto bytes = static_cast<std::uint16_t>(reader.records_per_buffer * reader.record_size);
+  int got = dos_read(reader.handle, reader.buffer, bytes);
+  if (got <= 0) return false;
+  reader.records_in_buffer = static_cast<std::uint16_t>(got / reader.record_size);
+  return reader.records_in_buffer > 0;
+}
+
+void node_listing_line(const NodeRecord& record) {
+  set_text(door.macro_text2, node_field(record, NodeNumberField, 2));
+  show_text("$RED$ $2$    ");
+  ShortString status = short_text("$GREEN$");
+  add_text(status, text_of(pad_to(status_text(static_cast<char>(record[NodeStatusField])), StatusTextWidth)));
+  show_text(text_of(status));
+  door.macro_text3 = trimmed_field(record, NodeNameField, 25);
+  show_text("   $CYAN$$3$");
+  ShortString city = trimmed_field(record, NodeCityField, 24);
+  if (city.length > 0 && city.chars[0] != ' ') {
+    ShortString shown = short_text(" - ");
+    add_text(shown, text_of(city));
+    show_plain(text_of(shown));
+  }
+  clear_to_eol();
+  new_line();
+}
+
+void announce_chat_request(const NodeRecord& record, std::uint16_t node) {
+  door.macro_text3 = trimmed_field(record, NodeNameField, 25);
+  erase_line(0);
+  door.macro_word5 = node;
+  show_text(ChatRequestNotice);
+  bell();
+  new_line();
+  show_display(ChatRequestDisplay);
+  door.chat_request_armed = false;
+  interrupt_output();
+}
+
+}  // namespace
+
+void record_file_open(RecordFile& reader, std::string_view name, std::uint16_t records_per_buffer,
+                      std::uint16_t record_size) {
+  reader = RecordFile{};
+  reader.record_size = std::max<std::uint16_t>(record_size, 1);
+  const std::uint32_t fit = LargestRecordBuffer / reader.record_size;
+  reader.records_per_buffer = static_cast<std::uint16_t>(std::clamp<std::uint32_t>(records_per_buffer, 1, fit));
+  reader.handle = dos_open(name.substr(0, 64), OpenReadWrite);
+  door.record_file_end = reader.handle == -1;
+  if (door.record_file_end) return;
+  dos_getmem(reader.buffer, static_cast<std::uint16_t>(reader.records_per_buffer * reader.record_size));
+}
+
+void record_file_read(RecordFile& reader, std::uint8_t* destination) {
+  if (reader.next_index >= reader.records_in_buffer && !record_file_fill(reader)) {
+    door.record_file_end = true;
+    return;
+  }
+  std::memcpy(destination, reader.buffer + reader.next_index * reader.record_size, reader.record_size);
+  ++reader.next_index;
+}
+
+std::uint16_t record_file_position(const RecordFile& reader) {
+  return static_cast<std::uint16_t>(reader.first_record + reader.next_index);
+}
+
+void record_file_close(RecordFile& reader) {
+  if (reader.buffer == nullptr) return;
+  dos_close(reader.handle);
+  dos_freemem(reader.buffer);
+  reader.handle = -1;
+}
 
 void create_empty_file(std::string_view name) {
-  std::int16_t handle = dos_create(name);
+  std::int16_t handle = dos_create(name.substr(0, 64));
   if (handle != -1) dos_close(handle);
 }
 
-void chat_request_poll() {}
+void node_listing() {
+  RecordFile reader;
+  record_file_open(reader, stored_view(door.host.node_status_path), NodeRecordsPerBuffer, NodeRecordSize);
+  if (door.record_file_end) return;
+  new_line();
+  show_line(ListingHeading);
+  show_plain_line(ListingRule);
+  bool stopped = false;
+  NodeRecord record;
+  for (;;) {
+    record_file_read(reader, record);
+    if (door.record_file_end) break;
+    if (!node_in_use(record) || stopped) continue;
+    // Once the caller stops the listing, the rest of the file is read but not shown.
+    stopped = more_check();
+    if (!stopped) node_listing_line(record);
+  }
+  record_file_close(reader);
+}
+
+void chat_request_poll() {
+  if (!door.host.network || !door.chat_request_armed) return;
+  std::int32_t now = seconds_now();
+  if (now < door.last_chat_poll) now += SecondsPerDay;
+  if (door.last_chat_poll + door.host.chat_poll_seconds > now) return;
+  door.last_chat_poll = now;
+
+  RecordFile reader;
+  record_file_open(reader, stored_view(door.host.node_status_path), NodeRecordsPerBuffer, NodeRecordSize);
+  if (door.record_file_end) return;
+  const std::int16_t own = digits_to_int(stored_view(door.host.node_text));
+  NodeRecord record;
+  for (;;) {
+    record_file_read(reader, record);
+    if (door.record_file_end) break;
+    if (!node_in_use(record)) continue;
+    // A status without digits (a letter, blanks) names no node: nodes are numbered from 1.
+    std::int16_t wanted = digits_to_int(node_field(record, NodeStatusField, 2));
+    if (wanted == 0 || wanted != own) continue;
+    announce_chat_request(record, record_file_position(reader));
+  }
+  record_file_close(reader);
+}

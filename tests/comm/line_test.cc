@@ -58,10 +58,12 @@ void line_write_all(const std::string& bytes) {
   ASSERT_EQ(done, bytes.size());
 }
 
-// What a descriptor gives within a short time, until `want` bytes have come.
+// What a descriptor gives within a short time, until `want` bytes have come; the line
+// hands on what it holds meanwhile, as the door's idle waits do.
 std::string fd_read_all(int fd, std::size_t want) {
   std::string got;
   while (got.size() < want) {
+    line_flush();
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, 500) != 1) break;
     char buffer[512];

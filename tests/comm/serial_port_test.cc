@@ -93,12 +93,13 @@ TEST_F(PortTest, LocalConnectionHasNoPort) {
   EXPECT_EQ(com_read_char(), NoCarrierCode);
 }
 
-TEST_F(PortTest, LineThatCannotBeOpenedLeavesNoPort) {
+// A line that cannot be opened is a set-up error of the host: the fatal path, naming the line.
+TEST_F(PortTest, LineThatCannotBeOpenedIsFatal) {
   memory_line.open_fails = true;
-  open_port(true);
-  EXPECT_EQ(door.port_number, 0);
-  EXPECT_FALSE(com_carrier());
-  EXPECT_NE(memory_console.output.find("Can't open the caller's line [/dev/ttyS0]"), std::string::npos);
+  EXPECT_EXIT(open_port(true), ::testing::ExitedWithCode(99), "");
+  EXPECT_NE(read_file("$door.err").find("\r\n Error: Can't open the caller's line [/dev/ttyS0]\r\n"),
+            std::string::npos)
+      << read_file("$door.err");
 }
 
 TEST_F(PortTest, OpenRaisesDtrInBothModes) {

@@ -13,6 +13,7 @@
 #include "kit/startup/door_state.h"
 #include "kit/util/clocks.h"
 #include "platform/console.h"
+#include "platform/line.h"
 #include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_console.h"
 #include "platform/memory/memory_line.h"
@@ -155,7 +156,7 @@ TEST_F(KeyInputTest, ImmediateAnswersOfTheWait) {
       {"call ended", "", true, 1, NoCarrierCode},
       {"output aborted", "", false, Aborted, 11},
       {"local 227", "\xE3", false, 1, 255},
-      {"sysop key", std::string("\0\x44", 2), false, 1, 255},
+      {"sysop key", std::string("\0\x3B", 2), false, 1, 255},
   };
   for (const Case& c : cases) {
     fresh();
@@ -231,7 +232,8 @@ TEST_F(KeyInputTest, EditingKeys) {
     if (!c.echo) {
       EXPECT_EQ(out.find("abc"), std::string::npos) << c.what;
     }
-    EXPECT_EQ(door.current_line, "? " + c.buffer) << c.what;
+    // The line holds what was sent: dots for a hidden answer, which is never kept.
+    EXPECT_EQ(door.current_line, "? " + (c.echo ? c.buffer : std::string(c.buffer.size(), '.'))) << c.what;
   }
 }
 
@@ -311,6 +313,63 @@ TEST_F(KeyInputTest, LowTimeWarningInterruptsTheLineOncePerMinute) {
     std::string expected = "\r      \r" + c.warning + "\rName? ab";
     EXPECT_EQ(out, expected) << c.allowed;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The caller's bytes as they arrive over time: each chunk once the door's clock has waited its time.
+struct TimedBytes {
+  long at_ms;
+  std::string bytes;
+};
+std::vector<TimedBytes> arrivals;
+long arrivals_start = 0;
+
+int timed_read(std::uint8_t* buffer, int max) {
+  while (!arrivals.empty() && memory_clock_waited_ms() - arrivals_start >= arrivals.front().at_ms) {
+    memory_line.to_door += arrivals.front().bytes;
+    arrivals.erase(arrivals.begin());
+  }
+  return memory_line_ops()->read(buffer, max);
+}
+
+// The caller's cursor and function keys are keys, never text: the left arrow takes back a
+// character, the rest do nothing; a sequence split across reads is still one key; an ESC
+// with nothing after it clears the line once the moment has passed; ESC and a letter are two keys.
+TEST_F(KeyInputTest, CallersKeySequencesAreKeysNotText) {
+  struct Case {
+    const char* what;
+    std::vector<TimedBytes> caller;
+    std::string buffer;
+  };
+  const Case cases[] = {
+      {"left arrow", {{0, "ab\x1b[Dc\r"}}, "ac"},
+      {"left arrow, SS3", {{0, "ab\x1bODc\r"}}, "ac"},
+      {"other keys do nothing",
+       {{0, "ab\x1b[A\x1b[B\x1b[C\x1b[H\x1b[F\x1b[1~\x1b[4~\x1b[3~\x1b[2~\x1bOP\x1b[15~\x1b[1;2Pc\r"}},
+       "abc"},
+      {"split sequence", {{0, "ab\x1b"}, {20, "["}, {40, "Dc\r"}}, "ac"},
+      {"lone escape", {{0, "ab\x1b"}, {1000, "c\r"}}, "c"},
+      {"escape and a letter", {{0, "ab\x1bx\r"}}, "x"},
+      {"half sequence given up", {{0, "ab\x1b["}, {1000, "c\r"}}, "[c"},
+  };
+  LineOps timed = *memory_line_ops();
+  timed.read = timed_read;
+  for (const Case& c : cases) {
+    fresh();
+    set_line_ops(&timed);
+    open_caller_line();
+    set_console_ops(&WatchConsole);
+    arrivals = c.caller;
+    arrivals_start = memory_clock_waited_ms();
+    ShortString buffer;
+    edit_line(buffer, 25, true);
+    EXPECT_EQ(buffer, c.buffer) << c.what;
+    EXPECT_FALSE(door.logoff) << c.what;
+  }
+  set_line_ops(memory_line_ops());
 }
 
 }  // namespace

@@ -80,7 +80,9 @@ TEST_F(DosCallsTest, EachFailedCallReportsOneLineAndPausesThreeSeconds) {
     }
     dos_close(h);
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(memory_console.output, c.line);
+    // The report names the file the DOS way, then on a line of its own where the door looked for it.
+    const std::string name = c.operation == 0 ? "NEW.TXT" : "DATA.TXT";
+    EXPECT_EQ(memory_console.output, c.line + (" Host path [" + dir + "/" + name + "]\r\n"));
     EXPECT_EQ(dos.last_error, c.fail_code);
     EXPECT_GE(memory_clock_waited_ms(), 3000);
     EXPECT_LE(memory_clock_waited_ms(), 3020);
@@ -97,7 +99,8 @@ TEST_F(DosCallsTest, ReportsGoToTheCaptureFileWhileItIsOpen) {
   EXPECT_FALSE(door.debug_capture);
   EXPECT_EQ(door.diagnostic_output, nullptr);
   EXPECT_EQ(memory_console.output, "");
-  EXPECT_EQ(read_file("CAPTURE.TXT"), " DOS error [DIR NOT FOUND] on file [NODIR\\X.TXT] during [CREAT]\r\n");
+  EXPECT_EQ(read_file("CAPTURE.TXT"), " DOS error [DIR NOT FOUND] on file [NODIR\\X.TXT] during [CREAT]\r\n"
+                                      " Host path [" + dir + "/NODIR/X.TXT]\r\n");
   // After the capture is closed, reports are back on the console.
   EXPECT_EQ(dos_create("NODIR\\Y.TXT"), -1);
   EXPECT_EQ(reports(), 1);

@@ -97,3 +97,39 @@ TEST(CommStall, CallerThatStopsReadingIsCarrierLoss) {
 }
 
 }  // namespace
+
+// A line the door cannot open is the host's set-up mistake, not a caller who hung up: the fatal
+// path (exit 99) with the line and the system's reason in $door.err, no "Carrier Lost", and
+// PCBOARD.SYS, the user file and the caller's minutes left as they were.
+TEST(CommLine, ALineThatCannotBeOpenedIsASetUpError) {
+  struct Case {
+    const char* comdev;
+    const char* reason;  // the start of the reason after the line's name; "" when it varies
+  };
+  const Case cases[] = {
+      {"/dev/no-such-serial-port", "No such file or directory"},
+      {"fd:7", "Bad file descriptor"},
+      {"tcp:127.0.0.1:1", "Connection refused"},
+      {"tcp:no-such-host.invalid:2323", ""},
+      {"unix:/no/such/socket", "No such file or directory"},
+      {"COM1", "not a device path, fd:N, stdio, tcp:HOST:PORT or unix:PATH"},
+      {"tcp:localhost", "not a device path, fd:N, stdio, tcp:HOST:PORT or unix:PATH"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comdev);
+    SystemDir dir;
+    StandardSystem sys;
+    sys.write_to(dir);
+    e2e::RunOptions options = call_over(e2e::Line::None, AfternoonFast);
+    options.env.emplace_back("COMDEV", c.comdev);
+    DoorProcess door(dir, options);
+    ASSERT_TRUE(door.exits_with(99, 60000)) << door.transcript();
+    const std::string entry = dir.read(files::error_log);
+    const std::string expected = std::string(" Error: Can't open the caller's line [") + c.comdev + "]: " + c.reason;
+    EXPECT_NE(entry.find("\r\n" + expected), std::string::npos) << e2e::visible(entry);
+    EXPECT_EQ(door.console().all().find(CarrierLost), std::string::npos) << door.transcript();
+    EXPECT_EQ(dir.read(files::caller_log).find(CarrierLost), std::string::npos);
+    EXPECT_EQ(dir.read(files::exchange), fixture::exchange_bytes(sys.exchange));
+    EXPECT_EQ(dir.read(files::users), sys.users_bytes());
+  }
+}

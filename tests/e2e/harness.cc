@@ -154,6 +154,7 @@ DoorProcess::~DoorProcess() {
   if (console_write_fd_ != console_.fd_) close_fd(console_write_fd_);
   close_fd(caller_.fd_);
   close_fd(console_.fd_);
+  close_fd(unread_console_fd_);
   close_fd(stderr_.fd_);
   close_fd(listen_fd_);
   close_fd(keep_fd_);
@@ -236,14 +237,14 @@ void DoorProcess::start(const fixture::SystemDir& dir) {
     } else {
       int out[2];
       if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-      console_.fd_ = out[0];
+      (options_.console == Console::UnreadPipe ? unread_console_fd_ : console_.fd_) = out[0];
       child_out = out[1];
       child_in = open("/dev/null", O_RDONLY | O_CLOEXEC);
     }
   }
   for (const auto& [key, value] : options_.env) set_env(env, key, value);
 
-  std::vector<std::string> words = {ZELVAN_BINARY};
+  std::vector<std::string> words = {options_.program.empty() ? std::string(ZELVAN_BINARY) : options_.program};
   words.insert(words.end(), options_.args.begin(), options_.args.end());
   std::vector<char*> argv, envp;
   for (std::string& w : words) argv.push_back(w.data());
@@ -396,6 +397,25 @@ void DoorProcess::send(std::string_view keys) {
 }
 
 void DoorProcess::type_local(std::string_view keys) { write_all(console_write_fd_, keys); }
+
+void DoorProcess::close_console() {
+  if (console_write_fd_ != console_.fd_) close_fd(console_write_fd_);
+  close_fd(console_.fd_);
+  console_write_fd_ = -1;
+}
+
+std::string DoorProcess::drain_unread_console() {
+  std::string got;
+  char buf[65536];
+  for (;;) {
+    pollfd p{unread_console_fd_, POLLIN, 0};
+    if (unread_console_fd_ < 0 || poll(&p, 1, 0) <= 0) break;
+    ssize_t n = read(unread_console_fd_, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  return got;
+}
 
 void DoorProcess::hang_up() {
   accept_pending();

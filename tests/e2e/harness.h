@@ -43,9 +43,12 @@ enum class Line {
 enum class Console {
   Pipes,  // standard input empty, standard output read by the harness: headless
   Pty,    // a pty of 80 x 25 as controlling terminal: the sysop's console
+  UnreadPipe,  // standard output a pipe the host does not read until the test drains it: headless
 };
 
 struct RunOptions {
+  // The program the host runs; empty: the door.
+  std::string program;
   std::vector<std::string> args = fixture::standard_args();
   Line line = Line::Socket;
   Console console = Console::Pipes;
@@ -110,6 +113,10 @@ class DoorProcess {
   void type_local(std::string_view keys);
   // The caller's side closes its end of the line.
   void hang_up();
+  // The sysop's terminal window is closed: the pty console's master end goes away.
+  void close_console();
+  // What waits in the UnreadPipe console's pipe, read now without waiting.
+  std::string drain_unread_console();
 
   // Starts a program on the caller's end of the line (its standard input and output), as the
   // caller's terminal program would run one, in the folder cwd; until it ends the harness leaves
@@ -144,6 +151,7 @@ class DoorProcess {
   Stream caller_, console_, stderr_;
   int caller_write_fd_ = -1;   // where send() writes (same as the read end for sockets and ptys)
   int console_write_fd_ = -1;  // where type_local() writes
+  int unread_console_fd_ = -1;  // the read end of an UnreadPipe console
   int listen_fd_ = -1;         // tcp: and unix: listeners
   int keep_fd_ = -1;           // the pty device's slave, held so the master stays readable
   pid_t line_pid_ = -1;        // a program running on the caller's end of the line

@@ -1,7 +1,10 @@
 // The host's files across a whole run of the door: missing and bad files end
 // in the report and exit 99 with nothing written back; a local call and a
-// local guest; PCBOARD.SYS round trips; minutes across midnight.
+// local guest; PCBOARD.SYS round trips (through a link, mode kept); minutes
+// across midnight; '#' in PCBOARD.DAT values; a relative system directory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <random>
 
@@ -42,6 +45,7 @@ ErrorEntry read_error_log(const SystemDir& dir) {
 struct FatalEnd {
   ErrorEntry entry;
   std::string caller_saw;
+  std::string console_saw;
 };
 
 void run_to_fatal_end(const SystemDir& dir, FatalEnd& end) {
@@ -49,6 +53,7 @@ void run_to_fatal_end(const SystemDir& dir, FatalEnd& end) {
   ASSERT_TRUE(door.exits_with(99, 60000));
   end.entry = read_error_log(dir);
   end.caller_saw = door.caller().all();
+  end.console_saw = door.console().all();
   ASSERT_TRUE(end.entry.complete) << e2e::visible(dir.read(files::error_log)) << door.transcript();
 }
 
@@ -59,8 +64,10 @@ void expect_fatal_start(const SystemDir& dir, const StandardSystem& sys, std::st
   const ErrorEntry& entry = end.entry;
   EXPECT_EQ(entry.message, message);
   EXPECT_EQ(entry.heading.substr(0, 15), "12-20-26 14:05 ") << entry.heading;
-  // The port is not open yet: the caller receives nothing.
+  // The port is not open yet: the caller receives nothing, and no caller was there to be lost.
   EXPECT_EQ(end.caller_saw, "");
+  EXPECT_EQ(end.console_saw.find("Carrier Lost"), std::string::npos) << e2e::visible(end.console_saw);
+  EXPECT_EQ(dir.read(files::caller_log).find("Carrier Lost"), std::string::npos);
   if (sys.write_exchange) {
     EXPECT_EQ(dir.read(files::exchange), fixture::exchange_bytes(sys.exchange));
   }
@@ -281,6 +288,143 @@ TEST(HostFiles, CallAcrossMidnightChargesTodayOnlyForMinutesSinceMidnight) {
   ASSERT_EQ(users.size(), 800u);
   EXPECT_EQ(fixture::read_le16(users, 400 + fixture::user_offset::minutes_today), 4 + 11);
   EXPECT_EQ(users.substr(400 + fixture::user_offset::last_date_on, 6), "261221");
+}
+
+}  // namespace
+
+namespace {
+
+// Text lines of PCBOARD.DAT are read whole: a '#' in a board name or a path is part of the value.
+TEST(HostFiles, HashInABoardNameOrAPathIsKept) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.host_config[94] = "The #1 BBS";
+  sys.host_config[30] = "C:\\PCB\\CALLER#1";
+  sys.welcome = "Welcome to @BOARDNAME@!\r\n";
+  sys.write_to(dir);
+  DoorProcess door(dir, call_over());
+  ASSERT_TRUE(door.wait_caller("Welcome to The #1 BBS!"));
+  ASSERT_TRUE(door.wait_caller(Offer));
+  door.send("N\r");
+  ASSERT_TRUE(door.exits_with(0));
+  EXPECT_EQ(dir.read("PCB/CALLER#1"), fixture::kit_log_line("JOHN DOE into The Zelvan at 14:05"));
+  EXPECT_FALSE(dir.exists(files::caller_log));
+}
+
+}  // namespace
+
+namespace {
+
+// A system directory of three characters that is not a drive root is used as given.
+TEST(HostFiles, AThreeCharacterRelativeSystemDirectoryIsKept) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_to(dir);
+  RunOptions options = call_over();
+  options.args = {"C:\\DOOR\\ZELVAN.CNF", "pcb"};
+  options.cwd = ".";
+  DoorProcess door(dir, options);
+  ASSERT_TRUE(door.wait_caller(Offer)) << e2e::visible(dir.read("$DOOR.ERR"));
+  door.send("N\r");
+  ASSERT_TRUE(door.exits_with(0));
+}
+
+}  // namespace
+
+namespace {
+
+// PCBOARD.SYS as a host may lay it out: a symbolic link to the node's file, mode 0640. The call writes
+// the file the link names, keeps its mode, and leaves the link in place.
+TEST(HostFiles, TheWriteBackFollowsALinkAndKeepsTheMode) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_exchange = false;
+  sys.write_to(dir);
+  dir.write("NODE1/PCBOARD.SYS", fixture::exchange_bytes(sys.exchange));
+  const std::string node_file = dir.path("NODE1/PCBOARD.SYS");
+  ASSERT_EQ(chmod(node_file.c_str(), 0640), 0);
+  ASSERT_EQ(symlink(node_file.c_str(), (dir.root() + "/PCB/PCBOARD.SYS").c_str()), 0);
+  std::string expected = fixture::exchange_bytes(sys.exchange);
+  expected.replace(fixture::exchange_offset::minutes_left, 2, fixture::le16(55));
+  EXPECT_EQ(decline_over_socket(dir), expected);
+  struct stat link_st {}, file_st {};
+  ASSERT_EQ(lstat((dir.root() + "/PCB/PCBOARD.SYS").c_str(), &link_st), 0);
+  ASSERT_EQ(stat(node_file.c_str(), &file_st), 0);
+  EXPECT_TRUE(S_ISLNK(link_st.st_mode));
+  EXPECT_EQ(file_st.st_mode & 07777, 0640u);
+}
+
+}  // namespace
+
+namespace {
+
+// A path longer than the field that holds it is refused at start-up, naming the setting, its limit and
+// the value, before anything is read or written.
+TEST(HostFiles, APathLongerThanItsFieldIsRefusedAtStartUp) {
+  const std::string deep_dir = "C:\\" + std::string(36, 'D');  // 39 characters: PCBOARD.SYS no longer fits
+  const std::string long_path = "C:\\" + std::string(48, 'P');  // 51 characters
+  struct Case {
+    const char* setting;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"system directory", {"C:\\DOOR\\ZELVAN.CNF", deep_dir}, {},
+       " Error: SYSTEM_DIR is longer than 38 characters: " + deep_dir},
+      {"control file", {long_path, "C:\\PCB"}, {}, " Error: CONFIG_FILE is longer than 50 characters: " + long_path},
+      {"COMSPEC", fixture::standard_args(), {{"COMSPEC", long_path}},
+       " Error: COMSPEC is longer than 50 characters: " + long_path},
+      {"DSZLOG", fixture::standard_args(), {{"DSZLOG", long_path}},
+       " Error: DSZLOG is longer than 50 characters: " + long_path},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    SystemDir dir;
+    StandardSystem sys;
+    sys.write_to(dir);
+    RunOptions options = call_over(Line::Socket, AfternoonFast);
+    options.args = c.args;
+    options.env = c.env;
+    DoorProcess door(dir, options);
+    ASSERT_TRUE(door.exits_with(99, 60000));
+    const ErrorEntry entry = read_error_log(dir);
+    EXPECT_EQ(entry.message, c.expected);
+    EXPECT_EQ(door.console().all().find("Carrier Lost"), std::string::npos) << door.transcript();
+    EXPECT_EQ(dir.read(files::exchange), fixture::exchange_bytes(sys.exchange));
+    EXPECT_EQ(dir.read(files::users), sys.users_bytes());
+  }
+}
+
+// A system directory of exactly 38 characters still holds every name derived from it.
+TEST(HostFiles, ASystemDirectoryOfThirtyEightCharactersIsAccepted) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_to(dir);
+  std::string system_dir = "C:\\PCB";
+  while (system_dir.size() + 7 <= 38) system_dir += "\\..\\PCB";
+  while (system_dir.size() < 38) system_dir += "\\.";
+  system_dir.resize(38, '.');
+  ASSERT_EQ(system_dir.size(), 38u) << system_dir;
+  RunOptions options = call_over();
+  options.args = {"C:\\DOOR\\ZELVAN.CNF", system_dir};
+  DoorProcess door(dir, options);
+  ASSERT_TRUE(door.wait_caller(Offer)) << system_dir;
+  door.send("N\r");
+  ASSERT_TRUE(door.exits_with(0));
+}
+
+// A DOS error report names the host path the door tried on a line of its own.
+TEST(HostFiles, ADosErrorReportGivesTheHostPath) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.host_config[29] = "C:\\NOWHERE\\USERS";
+  sys.write_to(dir);
+  DoorProcess door(dir, call_over(Line::Socket, AfternoonFast));
+  ASSERT_TRUE(door.exits_with(99, 60000));
+  const std::string expected = " DOS error [DIR NOT FOUND] on file [C:\\NOWHERE\\USERS] during [OPEN]\r\n"
+                               " Host path [" + dir.root() + "/NOWHERE/USERS]\r\n";
+  EXPECT_NE(door.console().all().find(expected), std::string::npos) << e2e::visible(door.console().all());
 }
 
 }  // namespace

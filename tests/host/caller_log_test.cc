@@ -229,7 +229,7 @@ TEST_F(WorkFileTest, NamesFollowTheWorkNumberExtensionAndNode) {
     build_work_file_names();
     EXPECT_EQ(c.scratch, std::string(text_of(door.scratch_file)));
     EXPECT_EQ(c.scratch, std::string(text_of(door.mail_file)));
-    EXPECT_EQ("\\$DOOR.RES", std::string(text_of(door.resume_file)));
+    EXPECT_EQ("$DOOR.RES", std::string(text_of(door.resume_file)));
     EXPECT_EQ(c.capture, std::string(text_of(door.capture_file)));
   }
 }

@@ -4,13 +4,16 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
 #include "platform/files.h"
+#include "platform/memory/memory_console.h"
 #include "tests/fixtures/host_files.h"
 #include "tests/support/kit_test.h"
 
@@ -191,6 +194,121 @@ TEST_F(ExchangeTest, AWriteThatFailsLeavesTheOldFileWhole) {
       },
       ::testing::ExitedWithCode(99), "");
   EXPECT_EQ(original, read_file("PCBOARD.SYS"));
+}
+
+// While it lives, file access is checked as another user's when the test runs as root (nobody), or as the
+// test's own otherwise; either way a mode without a write bit keeps the door out.
+class AsAnotherUser {
+ public:
+  static constexpr uid_t Nobody = 65534;
+  AsAnotherUser() {
+    if (geteuid() != 0) return;
+    EXPECT_EQ(0, setegid(Nobody));
+    EXPECT_EQ(0, seteuid(Nobody));
+    dropped_ = true;
+  }
+  ~AsAnotherUser() {
+    if (!dropped_) return;
+    EXPECT_EQ(0, seteuid(0));
+    EXPECT_EQ(0, setegid(0));
+  }
+
+ private:
+  bool dropped_ = false;
+};
+
+struct stat stat_of(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(0, lstat(path.c_str(), &st)) << path;
+  return st;
+}
+
+// The new record replaces the old one with the file's owner, group and mode kept.
+TEST_F(ExchangeTest, TheWriteBackKeepsOwnerGroupAndMode) {
+  write_file("PCBOARD.SYS", standard_record());
+  const std::string path = dir + "/PCBOARD.SYS";
+  ASSERT_EQ(0, chmod(path.c_str(), 0640));
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(0, chown(path.c_str(), 4321, 4322));
+  }
+  read_exchange();
+  door.exchange.bytes[ExSysopNext] = 'X';
+  write_exchange();
+  const struct stat st = stat_of(path);
+  EXPECT_EQ(0640u, st.st_mode & 07777);
+  if (root) {
+    EXPECT_EQ(4321u, st.st_uid);
+    EXPECT_EQ(4322u, st.st_gid);
+  }
+  EXPECT_EQ('X', read_file("PCBOARD.SYS")[ExSysopNext]);
+  EXPECT_EQ(std::vector<std::string>{"PCBOARD.SYS"}, files());
+}
+
+// PCBOARD.SYS as a symbolic link: the file it names is updated and the link stays.
+TEST_F(ExchangeTest, ASymbolicLinkIsFollowed) {
+  ASSERT_EQ(0, mkdir((dir + "/NODE1").c_str(), 0755));
+  write_file("NODE1/pcboard.sys", standard_record());
+  ASSERT_EQ(0, symlink("NODE1/pcboard.sys", (dir + "/PCBOARD.SYS").c_str()));
+  read_exchange();
+  door.exchange.bytes[ExSysopNext] = 'X';
+  write_exchange();
+  EXPECT_TRUE(S_ISLNK(stat_of(dir + "/PCBOARD.SYS").st_mode));
+  EXPECT_EQ('X', read_file("NODE1/pcboard.sys")[ExSysopNext]);
+  std::vector<std::string> names = files();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{"NODE1", "PCBOARD.SYS"}), names);
+}
+
+// A PCBOARD.SYS with a second name (a hard link) is written in place, so both names see the new record.
+TEST_F(ExchangeTest, AHardLinkedFileIsWrittenInPlace) {
+  write_file("PCBOARD.SYS", standard_record());
+  ASSERT_EQ(0, link((dir + "/PCBOARD.SYS").c_str(), (dir + "/NODE1.SYS").c_str()));
+  read_exchange();
+  door.exchange.bytes[ExSysopNext] = 'X';
+  write_exchange();
+  EXPECT_EQ('X', read_file("PCBOARD.SYS")[ExSysopNext]);
+  EXPECT_EQ(read_file("PCBOARD.SYS"), read_file("NODE1.SYS"));
+}
+
+// A PCBOARD.SYS the door may not write is the fatal error 112, and the host's file stays as it was.
+TEST_F(ExchangeTest, APcboardSysTheDoorMayNotWriteIsFatalError112) {
+  const std::string original = standard_record();
+  write_file("PCBOARD.SYS", original);
+  read_exchange();
+  door.exchange.bytes[ExSysopNext] = 'X';
+  const std::string path = dir + "/PCBOARD.SYS";
+  ASSERT_EQ(0, chmod(path.c_str(), 0444));
+  ASSERT_EQ(0, chmod(dir.c_str(), 0777));  // the directory takes new files: only the file is barred
+  const struct stat before = stat_of(path);
+  EXPECT_EXIT(
+      {
+        AsAnotherUser other;
+        write_exchange();
+      },
+      ::testing::ExitedWithCode(99), "");
+  EXPECT_EQ(original, read_file("PCBOARD.SYS"));
+  const struct stat after = stat_of(path);
+  EXPECT_EQ(before.st_ino, after.st_ino) << "the file was replaced";
+  EXPECT_NE(std::string::npos, read_file("$door.err").find("[112] Can't open: PCBOARD.SYS"))
+      << read_file("$door.err");
+}
+
+// A directory that takes no new files: the record is written in place, with no report of a scratch file.
+TEST_F(ExchangeTest, ADirectoryThatTakesNoNewFilesIsWrittenInPlace) {
+  write_file("PCBOARD.SYS", standard_record());
+  read_exchange();
+  door.exchange.bytes[ExSysopNext] = 'X';
+  ASSERT_EQ(0, chmod((dir + "/PCBOARD.SYS").c_str(), 0666));
+  ASSERT_EQ(0, chmod(dir.c_str(), 0555));
+  {
+    AsAnotherUser other;
+    write_exchange();
+  }
+  ASSERT_EQ(0, chmod(dir.c_str(), 0755));
+  EXPECT_EQ('X', read_file("PCBOARD.SYS")[ExSysopNext]);
+  EXPECT_EQ(std::vector<std::string>{"PCBOARD.SYS"}, files());
+  EXPECT_EQ(std::string::npos, memory_console.output.find("DOS error")) << memory_console.output;
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST_F(HostConfigTest, EveryFieldComesFromItsOwnLine) {
   fixture::HostConfigLines lines = {
       {2, "THE SYSOP"},
       {5, "-1"},
-      {29, "  C:\\PCB\\USERS  # users"},
+      {29, "C:\\PCB#1\\USERS"},
       {30, "C:\\PCB\\CALLER"},
       {33, "C:\\PCB\\DLSEC"},
       {41, "C:\\PCB\\NODES"},
@@ -66,12 +66,12 @@ TEST_F(HostConfigTest, EveryFieldComesFromItsOwnLine) {
       {90, " 0"},
       {91, "3"},
       {93, "20"},
-      {94, "THE BOARD"},
+      {94, "The #1 BBS"},
       {96, ".LZH"},
       {110, "32"},
       {111, "0"},
       {112, "-1"},
-      {113, "02:30"},
+      {113, "  02:30  # nightly"},
       {114, "10"},
       {116, "-1"},
       {119, "1"},
@@ -82,7 +82,7 @@ TEST_F(HostConfigTest, EveryFieldComesFromItsOwnLine) {
   const HostConfig& h = door.host;
   EXPECT_EQ("THE SYSOP", stored(h.sysop_name));
   EXPECT_TRUE(h.local_graphics);
-  EXPECT_EQ("C:\\PCB\\USERS", stored(h.users_path));
+  EXPECT_EQ("C:\\PCB#1\\USERS", stored(h.users_path)) << "text lines are read whole";
   EXPECT_EQ("C:\\PCB\\CALLER", stored(door.caller_log_path));
   EXPECT_EQ("C:\\PCB\\DLSEC", stored(h.download_security_path));
   EXPECT_EQ("C:\\PCB\\NODES", stored(h.node_status_path));
@@ -99,7 +99,7 @@ TEST_F(HostConfigTest, EveryFieldComesFromItsOwnLine) {
   EXPECT_FALSE(h.network);
   EXPECT_EQ("3", stored(h.node_text));
   EXPECT_EQ(20, h.chat_poll_seconds);
-  EXPECT_EQ("THE BOARD", stored(h.board_name));
+  EXPECT_EQ("The #1 BBS", stored(h.board_name));
   EXPECT_EQ(".LZH", text(h.archive_ext));
   for (int i = 0; i < 10; ++i) EXPECT_EQ("MACRO " + std::to_string(i + 1), stored(h.sysop_macros[i]));
   EXPECT_EQ("32", text(h.colour_code));

@@ -122,24 +122,27 @@ TEST_F(LineReaderTest, TheCommentCharacterCanChange) {
   EXPECT_EQ("VALUE", commented());
 }
 
+// Flags, numbers and stored texts are read whole: a '#' is part of the value, not a comment.
 TEST_F(LineReaderTest, FlagsNumbersAndStoredTexts) {
   open(
-      " 0\r\n-1\r\nYes\r\nyes\r\n\r\n  42\r\n42 \r\n-7\r\n99999\r\nx1\r\n30 # minutes\r\n  C:\\PCB\\CALLER  "
-      "# log\r\n");
+      " 0\r\n-1\r\nYes\r\nyes\r\n\r\n# -1\r\n  42\r\n42 \r\n-7\r\n99999\r\nx1\r\n30 # minutes\r\n"
+      "The #1 BBS\r\n  C:\\PCB#1\\CALLER  \r\n");
   bool flag = true;
-  for (bool expected : {false, true, true, false, false}) {
+  for (bool expected : {false, true, true, false, false, false}) {
     readbas_flag(flag);
     EXPECT_EQ(expected, flag);
   }
   std::int16_t n = -1;
-  for (std::int16_t expected : {42, 0, -7, 0, 0, 30}) {
+  for (std::int16_t expected : {42, 0, -7, 0, 0, 0}) {
     readbas_int(n);
     EXPECT_EQ(expected, n);
   }
   StoredText text = nullptr;
   savestr(text, "old");
   readbas_heap_text(text);
-  EXPECT_EQ("C:\\PCB\\CALLER", stored_view(text));
+  EXPECT_EQ("The #1 BBS", stored_view(text));
+  readbas_heap_text(text);
+  EXPECT_EQ("  C:\\PCB#1\\CALLER  ", stored_view(text));
   // At the end: numbers 0, flags false, texts the end marker.
   readbas_int(n);
   readbas_flag(flag);

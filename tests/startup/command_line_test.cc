@@ -43,6 +43,10 @@ class CommandLine : public KitTest {
 TEST_F(CommandLine, ParametersGiveDirectoryPathsAndModes) {
   const CommandLineCase cases[] = {
       {{"Z.CNF", "C:\\"}, "C:", "C:\\PCBOARD.SYS", '-', false, false},
+      // Only a drive root loses its last character; other three-character directories are kept.
+      {{"Z.CNF", "pcb"}, "pcb", "PCB\\PCBOARD.SYS", '-', false, false},
+      {{"Z.CNF", "C:P"}, "C:P", "C:P\\PCBOARD.SYS", '-', false, false},
+      {{"Z.CNF", "\\B\\"}, "\\B\\", "\\B\\PCBOARD.SYS", '-', false, false},
       {{"Z.CNF", "C:\\PCB\\"}, "C:\\PCB\\", "C:\\PCB\\PCBOARD.SYS", '-', false, false},
       {{"Z.CNF", "c:\\pcb"}, "c:\\pcb", "C:\\PCB\\PCBOARD.SYS", '-', false, false},
       {{"Z.CNF", "C:\\PCB", "NG"}, "C:\\PCB", "C:\\PCB\\PCBOARD.SYS", 'N', true, false},

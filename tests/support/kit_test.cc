@@ -21,6 +21,7 @@ void reset_kit(const LocalTime& now) {
   memory_line_install();
   door = DoorState{};
   dos = DosLayer{};
+  dos_set_maxavail(-1);
 }
 
 void init_with_args(std::initializer_list<const char*> words) {

@@ -1,0 +1,39 @@
+// Running a command for the caller.
+//
+// The command processor gets "/c " and the command as its parameters. Everything
+// queued for the caller is sent first; then the serial driver is closed, so the
+// program has the line to itself, and opened again in BIOS mode when it ends.
+// The program's exit code is not examined: what it has to say, it says in the
+// result report.
+#include "kit/display/run_command.h"
+
+#include "kit/comm/serial.h"
+#include "kit/console/macros.h"
+#include "kit/console/output.h"
+#include "kit/display/display_file.h"
+#include "kit/dos/failure.h"
+#include "kit/startup/door_state.h"
+#include "kit/sysop/status_line.h"
+#include "platform/exec_caller.h"
+
+namespace {
+
+constexpr std::string_view CommandSwitch = "/c ";
+
+}  // namespace
+
+void run_command(std::string_view command) {
+  com_drain();
+  ShortString expanded = short_text(command);
+  expand_macros(expanded);
+  ShortString line = short_text(CommandSwitch);
+  add_text(line, text_of(expanded));
+  check_command_length(line);
+  com_close();
+  if (line.length > 0) run_for_caller(text_of(door.comspec), text_of(line));
+  com_open();
+  set_text(door.input_line, "");
+  door.line_counter = 1;
+  status_line_update();
+  show_results();
+}

@@ -1,0 +1,9 @@
+// The sysop's command shell: the command processor run in the foreground on
+// the sysop's terminal while the door waits for it.
+#pragma once
+
+#include <string_view>
+
+// Leaves the console to the program named the DOS way (with no arguments), waits
+// for it to end and takes the console back. False when it could not be started.
+bool shell_run(std::string_view dos_program);

@@ -1,0 +1,285 @@
+// Display files: the choice of the variant, the bytes a file becomes on the
+// caller's line, paging inside a file, the closing text and result reports.
+#include "kit/display/display_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "kit/dos/dos_calls.h"
+#include "kit/util/stored_text.h"
+#include "platform/files.h"
+#include "tests/display/display_test.h"
+
+namespace {
+
+std::string str(const ShortString& s) { return std::string(text_of(s)); }
+
+int count_of(const std::string& text, const std::string& needle) {
+  int n = 0;
+  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// `lines` numbered lines "Line N" with CR LF.
+std::string numbered(int lines) {
+  std::string text;
+  for (int n = 1; n <= lines; ++n) text += "Line " + std::to_string(n) + "\r\n";
+  return text;
+}
+
+TEST_F(DisplayTest, ChoosesTheVariantThatFitsTheCaller) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> files;  // as they lie on disk
+    bool graphics;
+    std::uint16_t security;
+    const char* language;
+    const char* chosen;
+  };
+  const Case cases[] = {
+      {"NEWS", {"NEWSG", "NEWS"}, true, 10, "", "NEWSG"},
+      {"NEWS", {"NEWSG", "NEWS"}, false, 10, "", "NEWS"},
+      {"news", {"newsg"}, true, 10, "", "newsG"},  // found without regard to case
+      {"BULLETIN", {"005LETIN", "BULLETIN"}, false, 5, "", "005LETIN"},
+      {"BULLETIN", {"BULLETIN"}, true, 5, "", "BULLETIN"},  // the "G" of a full base name is lost
+      {"VEXMORE", {"010MOREG", "VEXMOREG", "010MORE", "VEXMORE"}, true, 10, "", "010MOREG"},
+      {"VEXMORE", {"VEXMOREG", "010MORE", "VEXMORE"}, true, 10, "", "VEXMOREG"},
+      {"VEXMORE", {"010MORE", "VEXMORE"}, true, 10, "", "010MORE"},
+      {"VEXMORE", {"VEXMORE"}, true, 10, "", "VEXMORE"},
+      {"MNU", {"010", "MNU"}, false, 10, "", "MNU"},  // too short for a security variant
+      {"MNUX", {"010X"}, true, 10, "", "010X"},
+      {"MNU", {"010G", "MNUG"}, true, 10, "", "MNUG"},    // MNUG is too short for one
+      {"AB1X", {"010X", "AB1X"}, false, 10, "", "AB1X"},  // third character a digit
+      {"WELCOME", {"WELCOMEG.SPA", "WELCOME.SPA", "WELCOME"}, true, 10, ".SPA", "WELCOMEG.SPA"},
+      {"WELCOME", {"WELCOMEG.SPA", "WELCOME.SPA", "WELCOME"}, false, 10, ".SPA", "WELCOME.SPA"},
+      {"WELCOME", {"WELCOME.SPA", "WELCOME"}, false, 10, "    ", "WELCOME"},  // blanks: no language
+      {"MENU.TXT", {"MENU.TXT"}, true, 10, ".SPA", "MENU.TXT"},               // an extension takes no more
+      {"SUB.D\\NEWS", {"SUB.D/NEWSG"}, true, 10, "", "SUB.D\\NEWSG"},
+      {"NEWS", {"OTHER"}, true, 10, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " -> " + c.chosen);
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "'/*").c_str()), 0);
+    mkdir((dir + "/SUB.D").c_str(), 0755);
+    for (const char* f : c.files) write_file(f, "x\r\n");
+    door.graphics = c.graphics;
+    door.security_level = c.security;
+    set_text(door.language, c.language);
+    EXPECT_EQ(str(display_choose_file(c.name)), c.chosen);
+  }
+}
+
+TEST_F(DisplayTest, FileBytesBecomeTheCallersText) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"CR LF", "A\r\nB\r\n", "A\r\nB\r\n"},
+      {"bare LF, no last LF", "A\nB", "A\r\nB"},
+      {"no line end at all", "only", "only"},
+      {"empty file", "", ""},
+      {"Ctrl-Z ends the file", "one\r\ntwo\x1Athree\r\n", "one\r\ntwo"},
+      {"NUL and high bytes pass", std::string("a\0b\xff\x80\r\n", 7), std::string("a\0b\xff\x80\r\n", 7)},
+      {"macros expanded", "Hi $FIRST$\r\n", "Hi JOHN\r\n"},
+      {"@X code vanishes without colour", "Hi @X1Fthere\r\n", "Hi there\r\n"},
+      {"@X with non-hex digits", "Bad @XZZcode\r\n", "Bad code\r\n"},
+      {"@X at the end is text", "$NOMACS$\r\nEnd @X\r\nEnd @X1\r\n", "\r\nEnd @X\r\nEnd @X1\r\n"},
+      {"$NOMACS$ toggles", "$NOMACS$\r\n$FIRST$\r\n$NOMACS$\r\n$FIRST$\r\n", "\r\n$FIRST$\r\n\r\nJOHN\r\n"},
+      {"a 600-character line", std::string(600, 'w') + "\r\n", std::string(600, 'w') + "\r\n"},
+      {"a 100 KB line", std::string(100000, 'k') + "\r\nend\r\n", std::string(100000, 'k') + "\r\nend\r\n"},
+  };
+  door.user.bytes[UsPageLength] = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(shown(c.file), c.sent);
+  }
+}
+
+TEST_F(DisplayTest, ColourCodesAreConvertedAsRead) {
+  door.graphics = true;
+  const std::string got = shown("$NOMACS$\r\nHi @X1Fthere @X\r\n");
+  EXPECT_NE(got.find("Hi \x1b[0;1;44mthere @X\r\n"), std::string::npos) << got;
+}
+
+// With a buffer of 25 bytes every code and macro of the file lies across a buffer's edge somewhere.
+TEST_F(DisplayTest, CodesAndMacrosAcrossTheBuffersEdge) {
+  dos_set_maxavail(100);
+  door.user.bytes[UsPageLength] = 0;
+  door.graphics = true;
+  std::string file, sent;
+  for (int shift = 0; shift < 25; ++shift) {
+    file += std::string(static_cast<std::size_t>(shift), '.') + "$FIRST$@X1F!\r\n";
+    sent += std::string(static_cast<std::size_t>(shift), '.') + "JOHN\x1b[0;1;44m!\r\n";
+  }
+  const std::string got = shown(file);
+  EXPECT_NE(got.find(sent), std::string::npos) << got;
+}
+
+TEST_F(DisplayTest, NoRoomForTheBufferIsReportedAndNothingShown) {
+  dos_set_maxavail(3);
+  EXPECT_EQ(shown("secret text\r\n"), "Can't allocate DISPLAY_FILE buffer!\r\n");
+  dos_set_maxavail(4);
+  EXPECT_EQ(shown("one byte at a time\r\n"), "one byte at a time\r\n");
+}
+
+TEST_F(DisplayTest, NothingIsShownForAnEmptyNameAMissingFileOrADirectory) {
+  caller();
+  display_file("", 1);
+  display_file("NOSUCH", 1);
+  mkdir((dir + "/FOLDER").c_str(), 0755);
+  display_file("FOLDER", 1);
+  door.resume_file = short_text("FOLDER");
+  show_results();
+  EXPECT_EQ(caller(), "\x07\r\n");  // the report's bell and closing line: nothing of the directory
+}
+
+// The sysop edits or removes the file while a caller sits at a More prompt inside it.
+std::string changed_file;
+bool remove_it = false;
+void change_file_at_the_prompt(std::string_view bytes) {
+  if (bytes.find("More:") == std::string_view::npos) return;
+  if (remove_it) {
+    unlink(changed_file.c_str());
+  } else {
+    truncate(changed_file.c_str(), 10);
+  }
+}
+
+TEST_F(DisplayTest, FileThatShrinksOrVanishesWhileShown) {
+  dos_set_maxavail(100);  // 25 bytes read at a time: the rest of the file is read after the prompt
+  changed_file = dir + "/SCREEN";
+  memory_line.on_write = change_file_at_the_prompt;
+  for (bool removed : {false, true}) {
+    SCOPED_TRACE(removed ? "removed" : "shrunk");
+    remove_it = removed;
+    door.line_counter = 1;
+    memory_console.keys = "\r";
+    const std::string got = shown(numbered(40));
+    EXPECT_NE(got.find("More:"), std::string::npos) << got;
+    // A removed file is still read through its open handle; a shrunk one ends where it now ends.
+    EXPECT_EQ(got.find("Line 40\r\n") != std::string::npos, removed) << got;
+  }
+  memory_line.on_write = nullptr;
+}
+
+TEST_F(DisplayTest, StoppedOutputShowsNothing) {
+  door.line_counter = Stopped;
+  EXPECT_EQ(shown("text\r\n"), "");
+  door.line_counter = 1;
+  door.logoff = true;
+  EXPECT_EQ(shown("text\r\n"), "");
+}
+
+TEST_F(DisplayTest, MorePromptInsideTheFile) {
+  struct Case {
+    const char* keys;
+    int lines_shown;  // of 60
+    int prompts;
+    bool stopped;  // the stop lasts until the next answer
+  };
+  const Case cases[] = {
+      {"\r\r", 60, 2, false},  // Enter: a page each time
+      {"N\r", 23, 1, true},
+      {"NS\r", 60, 1, false},
+      {"D\r", 23, 1, true},  // any other answer stops and waits as the next command
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    door.line_counter = 1;
+    memory_console.keys = c.keys;
+    const std::string got = shown(numbered(60));
+    EXPECT_EQ(count_of(got, "More:"), c.prompts) << got;
+    EXPECT_NE(got.find("Line " + std::to_string(c.lines_shown) + "\r\n"), std::string::npos) << got;
+    EXPECT_EQ(got.find("Line " + std::to_string(c.lines_shown + 1) + "\r\n"), std::string::npos) << got;
+    EXPECT_EQ(door.line_counter >= Stopped && door.line_counter < Aborted, c.stopped) << door.line_counter;
+  }
+  EXPECT_EQ(str(door.input_line), "D");
+}
+
+TEST_F(DisplayTest, CtrlKEndsOnlyThisFile) {
+  door.user.bytes[UsPageLength] = 0;
+  write_file("FIRST", numbered(50));
+  write_file("SECOND", "Second file\r\n");
+  memory_console.keys = "\x0b";
+  caller();
+  show_display("FIRST");
+  EXPECT_EQ(door.line_counter, 1);
+  show_display("SECOND");
+  const std::string got = caller();
+  EXPECT_NE(got.find("^K\r\n"), std::string::npos) << got;
+  EXPECT_EQ(got.find("Line 50"), std::string::npos) << got;
+  EXPECT_NE(got.find("Second file\r\n"), std::string::npos) << got;
+}
+
+TEST_F(DisplayTest, ClosingTextIsShownWhileTheCallEnds) {
+  door.logoff = true;
+  door.line_counter = -10000;
+  EXPECT_EQ(shown(";Thanks $FIRST$\r\n$NOMACS$\r\n;$FIRST$\r\n", DisplayClosing),
+            " Thanks JOHN\r\n$NOMACS$\r\n JOHN\r\n");
+  memory_console.keys = "\x0b";  // the caller's Ctrl-K still ends it
+  EXPECT_EQ(shown(numbered(3), DisplayClosing), "^K\r\n\r\n");
+}
+
+class ResultReport : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    door.home_dir = short_text(dir);
+    door.resume_file = short_text("$DOOR.RES");
+    mkdir((dir + "/SUB").c_str(), 0755);
+    for (const char* f : {"BAD.ZIP", "SUB/KEEP.ZIP", "OTHER.ZIP"}) write_file(f, "zip");
+  }
+  void TearDown() override {
+    unsetenv("DOSDRIVE_C");
+    DisplayTest::TearDown();
+  }
+};
+
+TEST_F(ResultReport, DeletesARefusedFileOfTheHomeDirectoryAndShowsNoDirectory) {
+  write_file("$DOOR.RES",
+             dir + "/BAD.ZIP infected\r\n" + dir + "/SUB/KEEP.ZIP is fine\r\n" +
+                 "C:\\DOORS\\OTHER.ZIP ok\r\nSUB\\X.ZIP  checked at 12:30 by $FIRST$\r\nin $PLAY$\r\nlast " +
+                 dir + "/OTHER.ZIP");
+  caller();
+  show_results();
+  const std::string got = caller();
+  EXPECT_EQ(
+      got,
+      "\x07Invalid file (BAD.ZIP) deleted!\r\nBAD.ZIP infected \r\nKEEP.ZIP is fine \r\nOTHER.ZIP ok \r\n"
+      "X.ZIP  checked at 12:30 by JOHN \r\nin " +
+          dir.substr(dir.rfind('/') + 1) + " \r\nlast OTHER.ZIP \r\n\r\n");
+  EXPECT_EQ(read_file("BAD.ZIP"), "");
+  EXPECT_EQ(read_file("SUB/KEEP.ZIP"), "zip");
+  EXPECT_EQ(read_file("OTHER.ZIP"), "zip");  // named with the home directory, but not first on its line
+  EXPECT_EQ(read_file("$DOOR.RES"), "");     // shown once
+}
+
+TEST_F(ResultReport, HomeDirectoryNamedTheDosWay) {
+  setenv("DOSDRIVE_C", dir.c_str(), 1);
+  door.home_dir = short_text("C:\\DOORS");
+  mkdir((dir + "/DOORS").c_str(), 0755);
+  write_file("DOORS/BAD.ZIP", "zip");
+  EXPECT_EQ(shown("C:\\DOORS\\BAD.ZIP infected\r\n", DisplayResults),
+            "Invalid file (BAD.ZIP) deleted!\r\nBAD.ZIP infected \r\n");
+  EXPECT_FALSE(file_exists("C:\\DOORS\\BAD.ZIP"));
+  EXPECT_EQ(str(door.macro_text3), "BAD.ZIP");
+}
+
+// A name longer than a DOS path, whose first 50 characters would end in the home directory, is left alone.
+TEST_F(ResultReport, OverlongNameIsNotTakenForAFileOfTheHomeDirectory) {
+  const std::string deep = std::string(60, 'd');
+  mkdir((dir + "/" + deep).c_str(), 0755);
+  write_file(deep + "/X", "zip");
+  door.home_dir = short_text(dir);
+  ASSERT_LT(dir.size() + 1, 50u);
+  EXPECT_EQ(shown(dir + "/" + deep + "/X bad\r\n", DisplayResults), "X bad \r\n");
+  EXPECT_EQ(read_file(deep + "/X"), "zip");
+}
+
+}  // namespace

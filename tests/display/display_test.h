@@ -1,0 +1,48 @@
+// The display tests' bench: a modem caller on the in-memory line (what the
+// caller receives is memory_line.from_door), answers typed at the local
+// keyboard, a 23-line page and plenty of time, and the scratch folder as the
+// door's current directory, where the display files are written.
+#pragma once
+
+#include <string>
+
+#include "kit/comm/serial.h"
+#include "kit/display/display_file.h"
+#include "kit/startup/door_state.h"
+#include "platform/memory/memory_console.h"
+#include "platform/memory/memory_line.h"
+#include "tests/support/kit_test.h"
+
+class DisplayTest : public KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    door.mode_letter = 'K';  // no time prefix before the More prompt
+    door.exchange.bytes[ExDisplay] = '-';
+    set_record_word(door.exchange.bytes, ExMinutesAllowed, 999);
+    set_record_word(door.exchange.bytes, ExLoginMinute, 14 * 60);
+    door.user.bytes[UsPageLength] = 23;
+    door.security_level = 10;
+    set_text(door.first_name, "JOHN");
+    door.local_connect = false;
+    door.port_number = 1;
+    door.use_bios = true;
+    com_open();
+    door.line_counter = 1;
+  }
+
+  // What the caller has received since the last call, and forgets it.
+  static std::string caller() {
+    std::string got = memory_line.from_door;
+    memory_line.from_door.clear();
+    return got;
+  }
+
+  // Writes the file SCREEN, shows it in the mode and returns what the caller received.
+  std::string shown(const std::string& bytes, std::int16_t mode = 1) {
+    write_file("SCREEN", bytes);
+    caller();
+    display_file("SCREEN", mode);
+    return caller();
+  }
+};

@@ -1,0 +1,97 @@
+// Programs run for the caller: the command processor's arguments, the driver
+// closed and opened again around it, the length limit and the result report.
+#include "kit/display/display_file.h"
+#include "kit/display/run_command.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "kit/comm/serial.h"
+#include "kit/display/display_file.h"
+#include "kit/startup/door_state.h"
+#include "platform/memory/memory_console.h"
+#include "platform/memory/memory_line.h"
+#include "tests/support/kit_test.h"
+
+namespace {
+
+// A command processor that records its arguments (one a line) and its standard streams.
+const char* const RecordingShell =
+    "#!/bin/sh\n"
+    "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > ARGS.TXT\n"
+    "a=$(readlink /proc/$$/fd/0) b=$(readlink /proc/$$/fd/1) c=$(readlink /proc/$$/fd/2)\n"
+    "printf '%s\\n' \"$a\" \"$b\" \"$c\" > STREAMS.TXT\n"
+    "[ -n \"$REPORT\" ] && printf '%s\\r\\n' \"$REPORT\" > '$DOOR.RES'\n"
+    "exit 3\n";
+
+class RunCommandTest : public KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    door.mode_letter = 'K';
+    door.exchange.bytes[ExDisplay] = '-';
+    set_record_word(door.exchange.bytes, ExMinutesAllowed, 999);
+    savestr(door.caller_log_path, "CALLER");
+    set_text(door.resume_file, "$DOOR.RES");
+    write_file("SHELL.SH", RecordingShell);
+    chmod((dir + "/SHELL.SH").c_str(), 0755);
+    set_text(door.comspec, dir + "/SHELL.SH");
+    // A modem call in direct mode on the in-memory line.
+    door.local_connect = false;
+    door.port_number = 1;
+    door.use_bios = false;
+    com_open();
+    memory_console.output.clear();
+    unsetenv("REPORT");
+  }
+};
+
+TEST_F(RunCommandTest, TheProgramGetsWordsAsArgumentsAndTheLineIsHandedOver) {
+  ASSERT_TRUE(door.com_installed);
+  set_text(door.first_name, "JOHN");
+  set_text(door.input_line, "LEFT OVER");
+  door.line_counter = 17;
+  const int opens = memory_line.opens;
+  const int restores = memory_line.restores;
+  run_command("PROG @FIRST@ a;b `id` $(id) *  ? [x] ~ 'q' \"d\" &");
+  EXPECT_EQ(read_file("ARGS.TXT"), "/c\nPROG\nJOHN\na;b\n`id`\n$(id)\n*\n?\n[x]\n~\n'q'\n\"d\"\n&\n");
+  EXPECT_EQ(read_file("STREAMS.TXT"), "/dev/null\n/dev/null\n/dev/null\n");  // no sysop console
+  EXPECT_EQ(memory_line.restores, restores + 1);
+  EXPECT_EQ(memory_line.opens, opens + 1);
+  EXPECT_TRUE(door.use_bios);  // opened again in BIOS mode
+  EXPECT_FALSE(door.com_installed);
+  EXPECT_EQ(door.input_line.length, 0);
+  EXPECT_EQ(door.line_counter, 1);
+}
+
+TEST_F(RunCommandTest, TheResultReportIsShownOnceAndDeleted) {
+  setenv("REPORT", "Scan complete: 0 viruses", 1);
+  run_command("SCAN");
+  unsetenv("REPORT");
+  const std::string out = memory_console.output;
+  EXPECT_NE(out.find("\aScan complete: 0 viruses"), std::string::npos) << out;
+  EXPECT_EQ(read_file("$DOOR.RES"), "");
+  memory_console.output.clear();
+  show_results();
+  EXPECT_EQ(memory_console.output, "");
+}
+
+TEST_F(RunCommandTest, ACommandTooLongRunsNothing) {
+  write_file("$DOOR.RES", "left from before\r\n");
+  set_text(door.first_name, "JOHN");
+  const int opens = memory_line.opens;
+  run_command(std::string(121, 'A') + "@FIRST@");  // 125 with "/c ", longer once expanded
+  EXPECT_EQ(read_file("ARGS.TXT"), "");
+  const std::string out = memory_console.output;
+  EXPECT_NE(out.find("WARNING: COMMAND LINE TOO LONG!"), std::string::npos);
+  EXPECT_NE(out.find("PLEASE RE-CONFIGURE TO USE SHORTER DIRECTORY NAMES."), std::string::npos);
+  EXPECT_EQ(memory_line.opens, opens + 1);
+  EXPECT_NE(out.find("left from before"), std::string::npos);
+
+  run_command(std::string(122, 'B'));  // exactly 125: runs
+  EXPECT_EQ(read_file("ARGS.TXT"), "/c\n" + std::string(122, 'B') + "\n");
+}
+
+}  // namespace

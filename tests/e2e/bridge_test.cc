@@ -1,0 +1,154 @@
+// The drop-file bridge run as a host runs it: a DOOR32.SYS naming the socket
+// the host left open, a DOOR.SYS with the caller on standard input and output;
+// the call, the door's exit, and the files after (the node's PCBOARD.SYS and
+// USERS, the drop file with the time left). Drop files the bridge refuses end
+// with its one-line message and exit code, and leave the node's files as they were.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/scenario.h"
+
+namespace {
+
+using e2e::DoorProcess;
+using e2e::Line;
+using e2e::Offer;
+using e2e::RunOptions;
+using fixture::StandardSystem;
+using fixture::SystemDir;
+namespace files = fixture::files;
+
+constexpr const char* NodeExchange = "NODE1/PCBOARD.SYS";
+constexpr const char* NodeUsers = "NODE1/USERS";
+
+std::string join(const std::vector<std::string>& lines, const std::string& end) {
+  std::string out;
+  for (const std::string& l : lines) out += l + end;
+  return out;
+}
+
+// The bridge over the standard system: the host's PCBOARD.DAT is the template, C:\NODE1 the node.
+RunOptions bridge_run(Line line, const std::string& drop, std::vector<std::string> extra = {}) {
+  RunOptions options = e2e::call_over(line);
+  options.program = ZELVAN_BRIDGE_BINARY;
+  options.args = {"--template", "C:\\PCB\\PCBOARD.DAT"};
+  options.args.insert(options.args.end(), extra.begin(), extra.end());
+  options.args.insert(options.args.end(), {drop, "C:\\DOOR\\ZELVAN.CNF", "C:\\NODE1"});
+  return options;
+}
+
+TEST(Bridge, Door32SocketCallGoesBackToTheHostWithTheTimeLeft) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_to(dir);
+  // A UTF-8 name from a modern host; the handle is the harness's socket on descriptor 3.
+  dir.write(
+      "PCB/DOOR32.SYS",
+      join({"2", "3", "38400", "Host 1.0", "7", "J\xC3\xBCrgen Roe", "JR", "40", "45", "1", "1"}, "\r\n"));
+  RunOptions options = bridge_run(Line::Socket, "C:\\PCB\\DOOR32.SYS");
+  options.env.push_back({"COMDEV", "/dev/no-such-line"});  // the drop file's handle wins
+  DoorProcess door(dir, options);
+  ASSERT_TRUE(door.wait_caller(Offer)) << door.transcript();
+  door.send("N\r");
+  ASSERT_TRUE(door.exits_with(0)) << door.transcript();
+
+  const std::string ex = dir.read(NodeExchange);
+  ASSERT_EQ(ex.size(), fixture::ExchangeSize) << "written back whole: the caller goes back to the host";
+  EXPECT_EQ(ex.substr(84, 25), fixture::fixed("J\x81RGEN ROE", 25));
+  EXPECT_EQ(ex.substr(56, 5), "14:05") << "logged in when the bridge ran";
+  EXPECT_EQ(fixture::read_le16(ex, 61), 45);
+  const std::string users = dir.read(NodeUsers);
+  ASSERT_EQ(users.size(), fixture::UserRecordSize);
+  EXPECT_EQ(static_cast<unsigned char>(users[107]), 40);
+  EXPECT_EQ(dir.read(files::caller_log).find("      J\x81RGEN ROE into The Zelvan at 14:05"), 0u);
+  // The time left goes back in line 9; the call took well under a minute.
+  const std::string drop = dir.read("PCB/DOOR32.SYS");
+  EXPECT_TRUE(drop.find("\r\n40\r\n45\r\n1\r\n") != std::string::npos ||
+              drop.find("\r\n40\r\n44\r\n1\r\n") != std::string::npos)
+      << e2e::visible(drop);
+  EXPECT_NE(door.stderr_text().find("the caller goes back to the host; exit code 0"), std::string::npos)
+      << door.stderr_text();
+}
+
+TEST(Bridge, DoorSysCallerOnStdioHangsUpAndTheDoorEndsTheCall) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_to(dir);
+  // A host that stops after line 20, with LF ends, and names COM1 while the caller is on stdio.
+  const std::vector<std::string> lines = {"COM1:", "19200", "8",        "1",     "19200", "Y",   "N",
+                                          "N",     "Y",     "Jane Roe", "Paris", "555",   "555", "SECRET",
+                                          "20",    "3",     "12/19/26", "1800",  "30",    "GR"};
+  dir.write("PCB/DOOR.SYS", join(lines, "\n"));
+  DoorProcess door(dir, bridge_run(Line::StdioPipes, "C:\\PCB\\DOOR.SYS", {"--line", "stdio"}));
+  ASSERT_TRUE(door.wait_caller(Offer)) << door.transcript();
+  door.hang_up();
+  ASSERT_TRUE(door.exits_with(0)) << door.transcript();
+
+  // The call ended: the caller's part of PCBOARD.SYS is blanked.
+  const std::string ex = dir.read(NodeExchange);
+  ASSERT_EQ(ex.size(), fixture::ExchangeSize);
+  EXPECT_EQ(ex.substr(9, 119), std::string(119, ' '));
+  EXPECT_NE(dir.read(files::caller_log).find("JANE ROE Off"), std::string::npos);
+  // Seconds and minutes left in lines 18 and 19, LF ends kept, no lines added.
+  std::vector<std::string> after = lines;
+  const std::string drop = dir.read("PCB/DOOR.SYS");
+  const std::size_t at18 = join({lines.begin(), lines.begin() + 17}, "\n").size();
+  ASSERT_GT(drop.size(), at18);
+  EXPECT_EQ(drop.substr(0, at18), join({lines.begin(), lines.begin() + 17}, "\n"));
+  const std::string rest = drop.substr(at18);
+  const int seconds = std::stoi(rest);
+  EXPECT_GE(seconds, 1790);
+  EXPECT_LE(seconds, 1800);
+  EXPECT_EQ(rest.substr(rest.find('\n')), "\n29\nGR\n") << e2e::visible(rest);
+  EXPECT_NE(door.stderr_text().find("the door ended the call; exit code 0"), std::string::npos)
+      << door.stderr_text();
+}
+
+TEST(Bridge, RefusesWhatItCannotUseAndLeavesTheNodesFiles) {
+  struct Case {
+    const char* what;
+    std::string drop;               // the drop file's text; empty: no drop file at all
+    std::vector<std::string> args;  // empty: the standard bridge command line
+    int code;
+    const char* message;
+  };
+  const std::string door32 = "2\r\n7\r\n38400\r\nHost\r\n1\r\nJane Roe\r\nJR\r\n40\r\n45\r\n";
+  const std::string door_sys = "COM1:\r\n2400\r\n8\r\n1\r\n";
+  const Case cases[] = {
+      {"a socket handle that is not open", door32, {}, 69, "the caller's line, handle 7, is not open"},
+      {"missing lines", door_sys, {}, 65, "DOOR.SYS has 4 lines; line 19 (minutes left)"},
+      {"no drop file", "", {}, 66, "cannot read the drop file C:\\PCB\\DOOR32.SYS"},
+      {"no template",
+       door32,
+       {"--template", "C:\\PCB\\NONE.DAT", "C:\\PCB\\DOOR32.SYS", "C", "C:\\NODE1"},
+       66,
+       "cannot read the template"},
+      {"no template named", door32, {"C:\\PCB\\DOOR32.SYS", "C", "C:\\NODE1"}, 64, "--template names"},
+      {"a long node folder",
+       door32,
+       {"--template", "C:\\PCB\\PCBOARD.DAT", "C:\\PCB\\DOOR32.SYS", "C", "C:\\" + std::string(40, 'N')},
+       64,
+       "SYSTEM_DIR is longer than 38 characters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SystemDir dir;
+    StandardSystem sys;
+    sys.write_to(dir);
+    dir.write(NodeExchange, "the last call's record");
+    if (!c.drop.empty()) dir.write("PCB/DOOR32.SYS", c.drop);
+    RunOptions options = bridge_run(Line::None, "C:\\PCB\\DOOR32.SYS");
+    if (!c.args.empty()) options.args = c.args;
+    DoorProcess door(dir, options);
+    ASSERT_TRUE(door.exits_with(c.code, 5000)) << door.transcript();
+    const std::string err = door.stderr_text();
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+    EXPECT_EQ(dir.read(NodeExchange), "the last call's record");
+    EXPECT_FALSE(dir.exists(NodeUsers));
+  }
+}
+
+}  // namespace

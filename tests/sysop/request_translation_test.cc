@@ -1,0 +1,120 @@
+// Request translation: the table's levels and words, the three replacement
+// forms, the caller's language table and the capture's trace line.
+#include "kit/sysop/request_translation.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "kit/console/prompts.h"
+#include "kit/dos/failure.h"
+#include "kit/startup/door_state.h"
+#include "platform/memory/memory_console.h"
+#include "tests/support/kit_test.h"
+
+namespace {
+
+const std::string Table = std::string("; the sysop's words\r\n") + std::string(1000, 'L') + "\r\n" +
+                          std::string("0 NUL\0WORD NULL\r\n", 17) +
+                          "10 D DISP- SHOWME.TXT\r\n"
+                          "0 G GOODBYE ; the first G\r\n"
+                          "0 G HELLO\r\n"
+                          "0 E ; only a comment\r\n"
+                          "0,M,DISP- SHOWME.TXT MORE WORDS\r\n"
+                          "0 X EXEC- PROG\r\n"
+                          "LEVEL Z ZULU\r\n"
+                          "70000 H HIGH\r\n"
+                          "65536 W WRAPPED\r\n";
+
+class TranslateTest : public KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    door.mode_letter = 'K';
+    door.exchange.bytes[ExDisplay] = '-';
+    set_record_word(door.exchange.bytes, ExMinutesAllowed, 999);
+    door.user.bytes[UsExpertMode] = 'Y';
+    write_file("VEXXMORE", Table);
+    write_file("SHOWME.TXT", "the requested screen\r\n");
+    write_file("FSEC.LST", "");
+    savestr(door.host.download_security_path, "FSEC.LST");
+    memory_console.output.clear();
+  }
+  std::string translate(const char* answer) {
+    set_text(door.input_line, answer);
+    translate_request(TranslationTable);
+    return std::string(text_of(door.input_line));
+  }
+  bool shown() { return memory_console.output.find("the requested screen") != std::string::npos; }
+};
+
+TEST_F(TranslateTest, TheFirstFittingLineDecides) {
+  struct Case {
+    std::uint16_t level;
+    const char* answer;
+    const char* result;
+    bool displayed;
+  };
+  const Case cases[] = {
+      {10, "D", "", true},
+      {5, "D", "D", false},
+      {0, "G NOW", "GOODBYE NOW", false},
+      {0, "E REST", "REST", false},
+      {0, "M X", "MORE WORDS X", true},
+      {0, "Q", "Q", false},
+      {0, "Z", "ZULU", false},  // a level without digits is 0
+      {0, "NUL", "WORD NULL", false},  // a NUL separates words as a blank does
+      {65534, "H", "H", false},
+      {65534, "W", "W", false},  // beyond 16 bits: never wraps round to 0
+      {65535, "W", "WRAPPED", false},
+      {0, "", "", false},
+  };
+  for (const Case& c : cases) {
+    memory_console.output.clear();
+    door.security_level = c.level;
+    EXPECT_EQ(translate(c.answer), c.result) << c.level << " " << c.answer;
+    EXPECT_EQ(shown(), c.displayed) << c.answer;
+  }
+}
+
+TEST_F(TranslateTest, OnlyTheLanguageTableIsSearched) {
+  write_file("VEXXMORE.FR", "0 G BONJOUR\r\n");
+  set_text(door.language, ".FR");
+  EXPECT_EQ(translate("G"), "BONJOUR");
+  EXPECT_EQ(translate("Z"), "Z");
+  set_text(door.language, ".DE");
+  EXPECT_EQ(translate("G"), "GOODBYE");
+}
+
+TEST_F(TranslateTest, AnswersOfTheMorePromptsAreTranslated) {
+  memory_console.keys = "g now\r";
+  wait_for_enter();
+  EXPECT_EQ(std::string(text_of(door.input_line)), "GOODBYE NOW");
+}
+
+TEST_F(TranslateTest, TheCaptureTracesTranslationsWhenOn) {
+  set_text(door.capture_file, "CAPTURE.OUT");
+  translate("G NOW");
+  EXPECT_EQ(read_file("CAPTURE.OUT"), "");
+  capture_open();
+  ASSERT_TRUE(door.debug_capture);
+  translate("G NOW");
+  translate("Q NOW");
+  capture_close();
+  const std::string capture = read_file("CAPTURE.OUT");
+  EXPECT_NE(capture.find("[xlat: from=G to=GOODBYE NOW]\r\n"), std::string::npos) << capture;
+  EXPECT_EQ(capture.find("from=Q"), std::string::npos);
+}
+
+TEST_F(TranslateTest, AnExecRequestRunsTheCommandWithTheWordsAsArguments) {
+  write_file("SHELL.SH", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > ARGS.TXT\n");
+  chmod((dir + "/SHELL.SH").c_str(), 0755);
+  set_text(door.comspec, dir + "/SHELL.SH");
+  EXPECT_EQ(translate("X FILE1 >OUT"), "/");
+  EXPECT_EQ(read_file("ARGS.TXT"), "/c\nPROG\nFILE1\nOUT\n");
+  EXPECT_EQ(translate("X A<B|C;D `E` $(F) G*"), "/");
+  EXPECT_EQ(read_file("ARGS.TXT"), "/c\nPROG\nABC;D\n`E`\n$(F)\nG*\n");
+}
+
+}  // namespace
