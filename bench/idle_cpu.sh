@@ -7,41 +7,16 @@ set -euo pipefail
 seconds=${2:-10}
 source "$(dirname "$0")/lib/samples.bash" "${1:-build}" idle
 
-python3 - "$build/zelvan" "$work" "$seconds" <<'EOF'
+BENCH_LIB="$(dirname "$0")/lib" python3 - "$build/zelvan" "$work" "$seconds" <<'EOF'
 import os, select, socket, subprocess, sys, time
 
+sys.path.insert(0, os.path.join(os.environ["BENCH_LIB"]))
+from call import cpu_seconds, login_now, read_until
+
 binary, work, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
-ticks = os.sysconf("SC_CLK_TCK")
-
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / ticks  # utime + stime
-
-def read_until(sock, text, timeout):
-    seen, deadline = b"", time.monotonic() + timeout
-    while text not in seen:
-        left = deadline - time.monotonic()
-        if left <= 0 or not select.select([sock], [], [], left)[0]:
-            sys.exit(f"the door never showed {text!r}; it sent {seen[-300:]!r}")
-        chunk = sock.recv(65536)
-        if not chunk:
-            sys.exit(f"the line closed before {text!r}")
-        seen += chunk
-
-def login_now():
-    """The sample caller logs in now, so that the call has its whole time left."""
-    path = os.path.join(work, "PCB", "PCBOARD.SYS")
-    with open(path, "rb") as f:
-        record = bytearray(f.read())
-    now = time.localtime()
-    record[52:54] = (now.tm_hour * 60 + now.tm_min).to_bytes(2, "little")  # login minute
-    record[56:61] = time.strftime("%H:%M", now).encode()                 # login time
-    with open(path, "wb") as f:
-        f.write(record)
 
 def idle_call(driver):
-    login_now()
+    login_now(work)
     control = os.path.join(work, "DOOR", "ZELVAN.CNF")
     with open(control, "rb") as f:
         text = f.read()

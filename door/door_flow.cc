@@ -74,17 +74,6 @@ void log_arrival() {
   log_line(text_of(line), false);
 }
 
-[[noreturn]] void leave_door() {
-  credit_door_time();
-  return_to_host(false);
-}
-
-// Ends the visit at once when the kit has decided the call is over.
-void leave_if_logged_off() {
-  check_carrier();
-  if (door.logoff) leave_door();
-}
-
 void offer_once() {
   door.goodbye = false;
   leave_if_logged_off();
@@ -105,6 +94,13 @@ void offer_once() {
 }
 
 }  // namespace
+
+void leave_if_logged_off() {
+  check_carrier();
+  if (!door.logoff) return;
+  credit_door_time();
+  return_to_host(false);
+}
 
 void thank_caller_if_leaving() {
   if (!door.logoff) return;

@@ -91,16 +91,6 @@ char ask_one_letter() {
   return answer.length > 0 ? answer.chars[0] : '\0';
 }
 
-[[noreturn]] void leave_door() {
-  credit_door_time();
-  return_to_host(false);
-}
-
-void leave_if_logged_off() {
-  check_carrier();
-  if (door.logoff) leave_door();
-}
-
 char choose_protocol() {
   char choice = '\0';
   while (!letter_offered(choice)) {

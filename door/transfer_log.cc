@@ -71,8 +71,10 @@ ShortString transfer_log_record(char choice, std::string_view errors, std::strin
 
 ShortString downloader_list_line(char choice, std::string_view cps) {
   ShortString line = door.real_name;
+  const ShortString date = system_date();
+  const ShortString time = system_time();
   for (std::string_view part : {std::string_view(", "), text_of(door.city), std::string_view(", "),
-                                text_of(system_date()), std::string_view(", "), text_of(system_time()),
+                                text_of(date), std::string_view(", "), text_of(time),
                                 std::string_view(", Protocol: "), std::string_view(&choice, 1),
                                 std::string_view(", CPS Rate: "), cps}) {
     add_text(line, part);

@@ -1,8 +1,9 @@
 # Shared by the ZELVANx.BAT scripts, which set `letter` (the protocol) and
 # `options` (sz's options for it) and then read this file. It sends the offered
 # file with lrzsz's sz over the caller's line, descriptor 3, shows sz's progress
-# in the door's transfer window, and writes the one result line the door reads
-# into the file DSZLOG names:
+# in the door's transfer window (its latest report once a second, its other
+# messages at the end), and writes the one result line the door reads into the
+# file DSZLOG names:
 #
 #   Z     60000  2400 bps 1823 cps   0 errors 1024 FILE.ZIP
 #
@@ -57,30 +58,40 @@ if [ "$4" = Local ]; then
   exit 1
 fi
 
-# sz's messages (its standard error) go through the filter, its protocol to the line; the exit code
-# follows as the last record. The filter passes on every message and every 64th progress report.
+# sz's messages (its standard error) go to a file while it sends; its latest report is shown once a
+# second. Afterwards its other messages are shown and its figures taken from the file.
+report=$(mktemp "${TMPDIR:-/tmp}/zelvan-sz.XXXXXX") || exit 1
+trap 'rm -f "$report"' EXIT
+trap 'exit 129' HUP TERM
 # shellcheck disable=SC2086
-{ sz -vv $options -- "$file" <&3 2>&1 >&3; echo "sz-exit $?"; } | awk -v letter="$letter" '
-  BEGIN { RS = "[\r\n]"; errors = 0; cps = 0; bytes = 0; code = 1 }
-  /^sz-exit [0-9]+$/ { code = $2; next }
+sz -vv $options -- "$file" <&3 >&3 2>"$report" &
+sender=$!
+(while sleep 1; do
+  tail -c 200 "$report" | tr '\r' '\n' | awk 'NF { last = $0 } END { if (last != "") printf "%s\r", last }'
+done) >&2 &
+shower=$!
+wait "$sender"
+code=$?
+kill "$shower" 2>/dev/null
+echo >&2
+awk -v letter="$letter" -v code="$code" '
+  BEGIN { RS = "[\r\n]"; errors = 0; cps = 0; bytes = 0 }
   /Retry [0-9]+:|NAK on sector|Timeout|Bad CRC|Bad data subpacket|Garbage count|Bad escape/ { errors++ }
   /^Bytes Sent:/ {
+    last = $0
     line = $0
     sub(/^Bytes Sent: */, "", line)
     split(line, part, "[/ ]")
     bytes = part[1] + 0
     if (match($0, /BPS:[0-9]+/)) cps = substr($0, RSTART + 4, RLENGTH - 4) + 0
-  }
-  /^Bytes Sent:|sectors\/kbytes sent:/ {
-    last = $0
-    if (++progress % 64 == 1) { printf "%s\r", $0 >"/dev/stderr"; fflush("/dev/stderr") }
     next
   }
-  $0 != "" { print >"/dev/stderr"; fflush("/dev/stderr") }
+  /sectors\/kbytes sent:/ { next }
+  NF { print >"/dev/stderr" }
   END {
     if (last != "") print last >"/dev/stderr"
     printf "%s %s %s %s\n", (code == 0 ? letter : "E"), bytes, cps, errors
-  }' | {
+  }' "$report" | {
   read -r status bytes cps errors
   zelvan_result "${status:-E}" "${bytes:-0}" "${cps:-0}" "${errors:-0}"
   [ "$status" = "$letter" ]

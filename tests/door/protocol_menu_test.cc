@@ -222,6 +222,10 @@ TEST(TransferResult, FieldsOfTheResultLine) {
   }
 }
 
+// A result line of control bytes (a NUL among them) and bytes above 127.
+constexpr char BinaryResult[] =
+    "\x00\xff\x1b[2J\x07\x08\x01\x02\x03\x04\x05\x06\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\r\n";
+
 TEST_F(ProtocolMenu, Outcomes) {
   const std::string huge = "Z  60000  2400 bps 2000 cps   7 errors" + std::string(300000, 'x') + "\r\n";
   struct Case {
@@ -240,8 +244,7 @@ TEST_F(ProtocolMenu, Outcomes) {
       {"empty result file", 0, std::string(), "(D) ZELVAN.ZIP  Aborted using Z", false, true},
       {"empty first line", 0, std::string("\r\nZ  60000"), "(D) ZELVAN.ZIP  Completed using Z  T/E=  CPS=", true},
       {"one huge line", 0, huge, "(D) ZELVAN.ZIP  Completed using Z  T/E=7  CPS=2000", true},
-      {"binary bytes", 0, std::string("\x00\xff\x1b[2J\x07\x08\x01\x02\x03\x04\x05\x06\x0e\x0f\x10\x11\x12\x13\x14"
-                                      "\x15\x16\x17\x18\x19\r\n", 37),
+      {"binary bytes", 0, std::string(BinaryResult, sizeof BinaryResult - 1),
        "(D) ZELVAN.ZIP  Completed using Z  T/E=", true},
   };
   for (const Case& c : cases) {

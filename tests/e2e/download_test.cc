@@ -73,6 +73,16 @@ class Download : public ::testing::Test {
     ASSERT_TRUE(door.wait_caller("(Ctrl-K) aborts transfer"));
   }
 
+  // Starts the caller's rz and returns once a mebibyte of the file has arrived (or ten seconds passed).
+  void receive_part(DoorProcess& door) {
+    door.start_on_line({"rz"}, dir.root() + "/RECV");
+    struct stat st {};
+    for (int i = 0; i < 2000 && (stat(dir.path("RECV/ZELVAN.ZIP").c_str(), &st) != 0 || st.st_size < (1 << 20));
+         ++i) {
+      door.pump(5);
+    }
+  }
+
   void expect_counted(int files_added) {
     const std::string users = dir.read(files::users);
     const std::size_t record = fixture::UserRecordSize;  // record 2: the caller
@@ -182,12 +192,8 @@ TEST_F(Download, CallerCancellingMidFileIsAborted) {
   write_system();
   DoorProcess door(dir, options());
   ASSERT_NO_FATAL_FAILURE(choose(door, "Z"));
-  door.start_on_line({"rz"}, dir.root() + "/RECV");
   // Once part of the file has arrived, the caller's rz is interrupted: it cancels the transfer.
-  struct stat st {};
-  for (int i = 0; i < 2000 && (stat(dir.path("RECV/ZELVAN.ZIP").c_str(), &st) != 0 || st.st_size < (1 << 20)); ++i) {
-    door.pump(5);
-  }
+  receive_part(door);
   door.signal_on_line(SIGINT);
   EXPECT_NE(door.wait_on_line(30000), 0);
   expect_aborted(door, "(D) ZELVAN.ZIP  Aborted using Z  T/E=");
@@ -242,11 +248,7 @@ TEST_F(Download, CallerHangingUpMidTransferEndsTheDoor) {
   write_system();
   DoorProcess door(dir, options());
   ASSERT_NO_FATAL_FAILURE(choose(door, "Z"));
-  door.start_on_line({"rz"}, dir.root() + "/RECV");
-  struct stat st {};
-  for (int i = 0; i < 2000 && (stat(dir.path("RECV/ZELVAN.ZIP").c_str(), &st) != 0 || st.st_size < (1 << 20)); ++i) {
-    door.pump(5);
-  }
+  receive_part(door);
   door.signal_on_line(SIGKILL);
   door.wait_on_line(10000);
   door.hang_up();
@@ -256,6 +258,70 @@ TEST_F(Download, CallerHangingUpMidTransferEndsTheDoor) {
   expect_counted(0);
   expect_written_back();
   EXPECT_EQ(dir.read(files::users).size(), sys.users_bytes().size());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Download, ScriptPrintingMegabytesStillEndsInItsResult) {
+  write_system();
+  dir.write("WORK/ZELVANZ.BAT",
+            "head -c 8000000 /dev/urandom\n"
+            "printf 'Z  61440  2400 bps 1823 cps   0 errors\\r\\n' >\"$DSZLOG\"\n");
+  DoorProcess door(dir, options());
+  ASSERT_NO_FATAL_FAILURE(choose(door, "Z"));
+  EXPECT_TRUE(door.wait_caller("(D) ZELVAN.ZIP  Completed using Z  T/E=0  CPS=1823", 60000));
+  EXPECT_TRUE(door.exits_with(0, 30000));
+  expect_counted(1);
+  expect_written_back();
+}
+
+// The script ignores the hang-up and the polite signals; the door ends it and goes on with the lost call.
+TEST_F(Download, ScriptThatNeverEndsAfterAHangUpIsEnded) {
+  write_system();
+  dir.write("WORK/ZELVANZ.BAT", "trap '' HUP TERM\nwhile :; do sleep 1; done\n");
+  DoorProcess door(dir, options());
+  ASSERT_NO_FATAL_FAILURE(choose(door, "Z"));
+  door.pump(500);
+  door.hang_up();
+  EXPECT_TRUE(door.exits_with(0, 30000));
+  EXPECT_EQ(dir.read(files::caller_log).find("(D) ZELVAN.ZIP"), std::string::npos) << dir.read(files::caller_log);
+  expect_counted(0);
+  expect_written_back();
+}
+
+// Names a shell would act on reach sz as they are; a blank splits the file's name in the command tail,
+// so its download cannot be sent and counts as aborted.
+TEST_F(Download, ShellCharactersInNamesAreOnlyCharacters) {
+  sys.control.download_dir = "C:\\F$(touch${IFS}MADE);`touch${IFS}MADE`";
+  sys.control.offer_file = "A&B|C;$HOME.ZIP";
+  write_system();
+  dir.write("F$(touch${IFS}MADE);`touch${IFS}MADE`/A&B|C;$HOME.ZIP", sys.offered_file);
+  DoorProcess door(dir, options());
+  ASSERT_TRUE(door.wait_caller("Do you want to download A&B|C;$HOME.ZIP?"));
+  door.send("\r");
+  ASSERT_TRUE(door.wait_caller("Protocol Choice? "));
+  door.send("Z\r");
+  ASSERT_TRUE(door.wait_caller("(Enter)=continue? "));
+  door.send("\r");
+  ASSERT_TRUE(door.wait_caller("(Ctrl-K) aborts transfer"));
+  door.start_on_line({"rz"}, dir.root() + "/RECV");
+  EXPECT_EQ(door.wait_on_line(60000), 0) << dir.read("RECV.err");
+  EXPECT_TRUE(door.exits_with(0, 30000));
+  EXPECT_TRUE(dir.read("RECV/A&B|C;$HOME.ZIP") == sys.offered_file);
+  EXPECT_NE(dir.read(files::caller_log).find("(D) A&B|C;$HOME.ZIP  Completed using Z"), std::string::npos)
+      << dir.read(files::caller_log);
+  for (const char* where : {"WORK/MADE", "MADE", "PCB/MADE", "DOOR/MADE"}) EXPECT_FALSE(dir.exists(where)) << where;
+}
+
+TEST_F(Download, BlankInTheFolderNameCountsAsAborted) {
+  sys.control.download_dir = "C:\\MY FILES";
+  write_system();
+  dir.write("MY FILES/ZELVAN.ZIP", sys.offered_file);
+  DoorProcess door(dir, options());
+  ASSERT_NO_FATAL_FAILURE(choose(door, "Z"));
+  expect_aborted(door, "(D) ZELVAN.ZIP  Aborted using Z  T/E=");
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# A 64 MiB ZModem download through the door beside the same sz command sent straight to rz. Each
+# round runs a modem call of the built binary over a socketpair (COMDEV=fd:3) on a copy of the
+# sample system, the caller's rz on the other end, the sample ZELVANZ.BAT running sz through
+# jastek-command; then sz -vv --zmodem alone over a fresh socketpair to rz, its messages into a file
+# as the script keeps them. The rounds alternate;
+# the medians of the transfer times, their ratio and the door's own CPU seconds (its children not
+# counted) are printed. Usage: bench/download.sh BUILD_DIR [ROUNDS] [MIB]
+set -euo pipefail
+rounds=${2:-3}
+mib=${3:-64}
+source "$(dirname "$0")/lib/samples.bash" "${1:-build}" download
+
+head -c $((mib << 20)) /dev/urandom >"$work/FILES/SAMPLE.TXT"
+BENCH_LIB="$(dirname "$0")/lib" python3 - "$build" "$work" "$rounds" <<'PY'
+import os, shutil, socket, subprocess, sys, time
+
+sys.path.insert(0, os.environ["BENCH_LIB"])
+from call import cpu_seconds, login_now, read_until
+
+build, work, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
+offered = os.path.join(work, "FILES", "SAMPLE.TXT")
+recv = os.path.join(work, "RECV")
+
+users = os.path.join(work, "PCB", "USERS")
+with open(users, "rb") as f:
+    sample_users = f.read()
+
+def fresh_recv():
+    shutil.rmtree(recv, ignore_errors=True)
+    os.mkdir(recv)
+
+def receive(sock):
+    """Runs rz on the caller's end until it ends; the seconds it took."""
+    sock.setblocking(True)
+    start = time.perf_counter()
+    subprocess.run(["rz", "-q"], stdin=sock, stdout=sock, stderr=subprocess.DEVNULL, cwd=recv, check=True)
+    took = time.perf_counter() - start
+    if os.path.getsize(os.path.join(recv, "SAMPLE.TXT")) != os.path.getsize(offered):
+        sys.exit("the file did not arrive whole")
+    return took
+
+def through_door():
+    fresh_recv()
+    login_now(work)
+    with open(users, "wb") as f:  # the caller's counters as the sample has them, every round alike
+        f.write(sample_users)
+    caller, line = socket.socketpair()
+    env = dict(os.environ, DOSDRIVE_C=work, COMDEV=f"fd:{line.fileno()}",
+               COMSPEC=os.path.join(build, "jastek-command"), DSZLOG=os.path.join(work, "PCB", "DSZLOG.TXT"))
+    door = subprocess.Popen([os.path.join(build, "zelvan"), "C:\\DOOR\\ZELVAN.CNF", "C:\\PCB"],
+                            cwd=os.path.join(work, "DOOR"), env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(line.fileno(),))
+    line.close()
+    for prompt, answer in ((b"Do you want to download", b"\r"), (b"Protocol Choice? ", b"Z\r"),
+                           (b"(Enter)=continue? ", b"\r"), (b"aborts transfer", None)):
+        read_until(caller, prompt, 30)
+        if answer:
+            caller.sendall(answer)
+    start = time.perf_counter()
+    took = receive(caller)
+    read_until(caller, b"Completed using Z", 30)
+    to_result = time.perf_counter() - start
+    cpu = cpu_seconds(door.pid)
+    caller.close()
+    if door.wait(timeout=60) != 0:
+        sys.exit("the door did not end with 0")
+    return took, to_result, cpu
+
+def straight():
+    fresh_recv()
+    caller, line = socket.socketpair()
+    # Its messages go to a file, as the sample script keeps them.
+    sz = subprocess.Popen(["sz", "-vv", "--zmodem", "--", offered], stdin=line, stdout=line,
+                          stderr=open(os.path.join(work, "sz-report"), "wb"))
+    line.close()
+    took = receive(caller)
+    sz.wait()
+    caller.close()
+    return took
+
+door_times, results, cpus, direct_times = [], [], [], []
+for _ in range(rounds):
+    t, result, cpu = through_door()
+    door_times.append(t)
+    results.append(result)
+    cpus.append(cpu)
+    direct_times.append(straight())
+
+med = lambda xs: sorted(xs)[len(xs) // 2]
+mib = os.path.getsize(offered) / (1 << 20)
+print(f"{mib:.0f} MiB ZModem, {rounds} interleaved rounds")
+print(f"through the door : median {med(door_times):.3f} s  (rounds {', '.join(f'{x:.3f}' for x in door_times)})")
+print(f"  to the result line shown to the caller: median {med(results):.3f} s")
+print(f"sz straight to rz: median {med(direct_times):.3f} s  (rounds {', '.join(f'{x:.3f}' for x in direct_times)})")
+print(f"ratio door / straight: {med(door_times) / med(direct_times):.3f}")
+print(f"door's own CPU seconds per call: median {med(cpus):.3f} (rounds {', '.join(f'{x:.2f}' for x in cpus)})")
+PY
