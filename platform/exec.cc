@@ -162,9 +162,9 @@ void pass_local_keys(PtyRun& run) {
 
 void signal_child_group(PtyRun& run, int sig) { kill(-run.pid, sig); }
 
-// A hang-up of the line (or the host's SIGHUP) starts the signals that end the child.
+// A hang-up of the line (or the host's SIGHUP or SIGTERM) starts the signals that end the child.
 void watch_for_hangup(PtyRun& run, short line_events) {
-  bool hung = (line_events & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0 || hangup_received();
+  bool hung = (line_events & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0 || host_hangup_requested();
   if (run.hangup_step > 0 || !hung) return;
   run.line = -1;
   run.hangup_step = 1;

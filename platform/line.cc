@@ -216,7 +216,8 @@ int connect_unix(std::string_view path) {
 // HOST:PORT, the host possibly in brackets ([::1]:2323).
 int connect_tcp(std::string_view where) {
   std::size_t colon = where.rfind(':');
-  if (colon == std::string_view::npos || colon == 0 || colon + 1 == where.size()) return open_failed(NoKnownForm);
+  if (colon == std::string_view::npos || colon == 0 || colon + 1 == where.size())
+    return open_failed(NoKnownForm);
   std::string host(where.substr(0, colon));
   std::string port(where.substr(colon + 1));
   if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
@@ -440,7 +441,7 @@ bool hung_up() {
 
 bool posix_carrier() {
   if (!pl.open || pl.gone) return false;
-  if (hangup_received() || hung_up()) {
+  if (host_hangup_requested() || hung_up()) {
     mark_gone();
     return false;
   }
@@ -474,6 +475,7 @@ void posix_set_dtr(bool on) {
     return;
   }
   if (on || pl.gone) return;
+  finish_pending();  // what was sent before the hang-up still reaches the caller
   if (pl.socket) {
     shutdown(pl.in_fd, SHUT_RDWR);
     mark_gone();

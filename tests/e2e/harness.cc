@@ -365,7 +365,9 @@ void DoorProcess::pump(int ms) {
       return ::testing::AssertionFailure()
              << "waiting for \"" << visible(text) << "\" on the console screen: "
              << (exited ? "the door exited with code " + std::to_string(exit_code_) : "timed out")
-             << "\nthe screen:\n" << screen_.text() << "\n" << transcript();
+             << "\nthe screen:\n"
+             << screen_.text() << "\n"
+             << transcript();
     }
     pump(std::min(ms_left(deadline), 50));
   }
@@ -392,6 +394,10 @@ void DoorProcess::send(std::string_view keys) {
 
 void DoorProcess::type_local(std::string_view keys) { write_all(console_write_fd_, keys); }
 
+void DoorProcess::send_signal(int sig) {
+  if (pid_ > 0 && exit_code_ < 0) kill(pid_, sig);
+}
+
 void DoorProcess::hang_up() {
   accept_pending();
   if (caller_write_fd_ != caller_.fd_) close_fd(caller_write_fd_);
@@ -411,13 +417,15 @@ void DoorProcess::hang_up() {
     waitpid(pid_, &status, 0);
     exit_code_ = 128 + SIGKILL;
     pump(0);
-    return ::testing::AssertionFailure() << "the door was still running after " << timeout_ms
-                                         << " ms and was killed\n" << transcript();
+    return ::testing::AssertionFailure()
+           << "the door was still running after " << timeout_ms << " ms and was killed\n"
+           << transcript();
   }
   pump(0);
   if (exit_code_ != code) {
-    return ::testing::AssertionFailure() << "the door exited with code " << exit_code_ << ", expected "
-                                         << code << "\n" << transcript();
+    return ::testing::AssertionFailure()
+           << "the door exited with code " << exit_code_ << ", expected " << code << "\n"
+           << transcript();
   }
   return ::testing::AssertionSuccess();
 }

@@ -112,6 +112,8 @@ class DoorProcess {
   void type_local(std::string_view keys);
   // The caller's side closes its end of the line.
   void hang_up();
+  // The host sends the door a signal (SIGTERM, SIGHUP).
+  void send_signal(int sig);
 
   // Reads what the door sends for ms milliseconds (or until it has exited).
   void pump(int ms);
