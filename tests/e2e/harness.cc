@@ -365,9 +365,7 @@ void DoorProcess::pump(int ms) {
       return ::testing::AssertionFailure()
              << "waiting for \"" << visible(text) << "\" on the console screen: "
              << (exited ? "the door exited with code " + std::to_string(exit_code_) : "timed out")
-             << "\nthe screen:\n"
-             << screen_.text() << "\n"
-             << transcript();
+             << "\nthe screen:\n" << screen_.text() << "\n" << transcript();
     }
     pump(std::min(ms_left(deadline), 50));
   }
@@ -417,15 +415,13 @@ void DoorProcess::hang_up() {
     waitpid(pid_, &status, 0);
     exit_code_ = 128 + SIGKILL;
     pump(0);
-    return ::testing::AssertionFailure()
-           << "the door was still running after " << timeout_ms << " ms and was killed\n"
-           << transcript();
+    return ::testing::AssertionFailure() << "the door was still running after " << timeout_ms
+                                         << " ms and was killed\n" << transcript();
   }
   pump(0);
   if (exit_code_ != code) {
-    return ::testing::AssertionFailure()
-           << "the door exited with code " << exit_code_ << ", expected " << code << "\n"
-           << transcript();
+    return ::testing::AssertionFailure() << "the door exited with code " << exit_code_ << ", expected "
+                                         << code << "\n" << transcript();
   }
   return ::testing::AssertionSuccess();
 }
