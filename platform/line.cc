@@ -37,6 +37,9 @@
 
 namespace {
 
+// The send buffer of a socket other than TCP, whose queue the kernel counts with its
+// buffer overhead: the kernel itself then refuses more, and the door waits for room.
+constexpr int SocketSendBuffer = 8192;
 // The kernel's output queue (as it counts it) above which the line takes nothing more.
 constexpr int LineQueueLimit = 4096;
 // A tty's queue is kept to about a quarter second of output at its speed, at least this much.
@@ -50,7 +53,7 @@ constexpr SpeedBps TtySpeeds[] = {{B300, 300},       {B1200, 1200},     {B2400, 
                                   {B9600, 9600},     {B19200, 19200},   {B38400, 38400},   {B57600, 57600},
                                   {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600}};
 // The most handed to the kernel in one write.
-constexpr int LineChunk = 1024;
+constexpr int LineChunk = 4096;
 // How long closing the line waits for the kernel to take what is pending, at most, without progress.
 constexpr int ClosingFlushMs = 2000;
 // How long connecting to tcp: or unix: may take.
@@ -70,6 +73,8 @@ struct PosixLine {
   termios saved{};
   int saved_in_flags = -1;
   int saved_out_flags = -1;
+  bool tcp = false;       // a TCP socket, whose unsent bytes the kernel counts exactly
+  int saved_sndbuf = -1;  // another socket's send buffer as found, while the door's small one is set
   LineMarks marks;
   int queue_limit = LineQueueLimit;
   std::string name;
@@ -157,6 +162,14 @@ int set_nonblocking(int fd) {
 // Raw and non-blocking, saving what is put back; again after a restore handed the line to a program.
 // Sockets are read and written with MSG_DONTWAIT; other descriptors need O_NONBLOCK.
 void take_over() {
+  if (pl.socket && !pl.tcp && pl.saved_sndbuf < 0) {
+    int size = 0;
+    socklen_t len = sizeof size;
+    if (getsockopt(pl.out_fd, SOL_SOCKET, SO_SNDBUF, &size, &len) == 0) {
+      pl.saved_sndbuf = size / 2;  // the kernel reports twice what was asked for
+      setsockopt(pl.out_fd, SOL_SOCKET, SO_SNDBUF, &SocketSendBuffer, sizeof SocketSendBuffer);
+    }
+  }
   if (!pl.socket && pl.saved_in_flags < 0) {
     pl.saved_in_flags = set_nonblocking(pl.in_fd);
     if (pl.out_fd != pl.in_fd) pl.saved_out_flags = set_nonblocking(pl.out_fd);
@@ -167,6 +180,10 @@ void take_over() {
 void take_descriptors() {
   struct stat st {};
   pl.socket = fstat(pl.in_fd, &st) == 0 && S_ISSOCK(st.st_mode);
+  int domain = 0;
+  socklen_t len = sizeof domain;
+  pl.tcp = pl.socket && getsockopt(pl.in_fd, SOL_SOCKET, SO_DOMAIN, &domain, &len) == 0 &&
+           (domain == AF_INET || domain == AF_INET6);
   pl.tty = isatty(pl.in_fd) == 1 && tcgetattr(pl.in_fd, &pl.saved) == 0;
   int bits = 0;
   pl.modem_lines = pl.tty && ioctl(pl.in_fd, TIOCMGET, &bits) == 0;
@@ -180,6 +197,8 @@ void put_back_settings() {
   if (pl.saved_in_flags >= 0) fcntl(pl.in_fd, F_SETFL, pl.saved_in_flags);
   if (pl.saved_out_flags >= 0 && pl.out_fd != pl.in_fd) fcntl(pl.out_fd, F_SETFL, pl.saved_out_flags);
   pl.saved_in_flags = pl.saved_out_flags = -1;
+  if (pl.saved_sndbuf >= 0) setsockopt(pl.out_fd, SOL_SOCKET, SO_SNDBUF, &pl.saved_sndbuf, sizeof pl.saved_sndbuf);
+  pl.saved_sndbuf = -1;
 }
 
 // Waits for a non-blocking connect to finish; the socket, or -1.
@@ -368,14 +387,10 @@ int posix_read(std::uint8_t* buffer, int max) {
   return pl.utf8 ? utf8_to_cp437(pl.u8, raw, count, buffer) : count;
 }
 
-// Bytes the kernel holds that the peer has not taken; 0 where it cannot tell.
+// Bytes the kernel holds that the peer has not taken; 0 where the kernel bounds them itself.
 int queued_out() {
   int n = 0;
-  if (pl.socket) {
-    if (ioctl(pl.out_fd, SIOCOUTQNSD, &n) == 0) return n;  // TCP: not yet sent
-    if (ioctl(pl.out_fd, SIOCOUTQ, &n) == 0) return n;
-    return 0;
-  }
+  if (pl.socket) return pl.tcp && ioctl(pl.out_fd, SIOCOUTQNSD, &n) == 0 ? n : 0;  // TCP: not yet sent
   if (pl.tty) return ioctl(pl.out_fd, TIOCOUTQ, &n) == 0 ? n : 0;
   return ioctl(pl.out_fd, FIONREAD, &n) == 0 ? n : 0;  // a pipe: bytes in it
 }
