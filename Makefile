@@ -27,8 +27,8 @@ test-asan: deps
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
-# Builds the door and runs a local call on a fresh copy of the sample system.
-demo: build
+# Installs what is missing, builds the door and runs a local call on a fresh copy of the sample system.
+demo: deps build
 	bash scripts/demo.sh $(BUILD)
 
 # Builds the door and makes this terminal its caller's (a ZModem download lands in DOWNLOADS, default .).

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/drained_peer.h"
 #include "kit/comm/serial.h"
 #include "kit/console/output.h"
 #include "kit/dos/dos_calls.h"
@@ -25,51 +26,16 @@ namespace {
 
 const std::string Line80 = "ZELVAN.ZIP  123456  11-28-91  The download door's own archive, with its samples.";
 
-// A socketpair whose far end is read and thrown away by a thread until it closes.
-struct DrainedPeer {
-  int near_fd = -1;
-  int far_fd = -1;
-  std::thread reader;
-  DrainedPeer() {
-    int sv[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) std::abort();
-    near_fd = sv[0];
-    far_fd = sv[1];
-    reader = std::thread([fd = far_fd] {
-      char buffer[65536];
-      while (read(fd, buffer, sizeof buffer) > 0) {
-      }
-    });
-  }
-  ~DrainedPeer() {
-    shutdown(near_fd, SHUT_RDWR);
-    reader.join();
-    close(near_fd);
-    close(far_fd);
-  }
-};
-
 void BM_LineThroughPipeline(benchmark::State& state) {
   const bool direct = state.range(0) != 0;
   DrainedPeer peer;
-  set_clock_ops(nullptr);  // real waits for room
-  set_line_ops(nullptr);   // the POSIX line
-  memory_console_install();
-  door = DoorState{};
-  dos = DosLayer{};
-  door.local_connect = false;
-  door.port_number = 1;
-  door.use_bios = !direct;
-  setenv("COMDEV", ("fd:" + std::to_string(peer.near_fd)).c_str(), 1);
-  com_open();
+  open_line_to(peer, direct);
   for (auto _ : state) {
     door.line_counter = 1;
     show_plain_line(Line80);
     if (memory_console.output.size() > (1 << 20)) memory_console.output.clear();
   }
-  com_drain();
-  com_close();
-  line_close();
+  close_line();
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(Line80.size() + 2));
   state.SetLabel(direct ? "interrupt driver" : "BIOS driver");

@@ -37,6 +37,7 @@ LocalTime posix_now() {
 
 // Output the line still holds is handed on first; while some is left, room for it ends the wait too.
 void posix_idle_wait(int max_ms) {
+  console_present(true);  // the kit waits: the sysop sees the screen as it stands
   pollfd fds[3];
   nfds_t n = 0;
   for (int fd : {console_key_fd(), idle_line_fd}) {

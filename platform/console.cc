@@ -1,149 +1,169 @@
 // The POSIX console: decides at open whether the door has a sysop console (a
 // terminal on standard input and output that is not the caller's line) or runs
-// headless, keeps the terminal in raw mode without signals, passes the kit's
-// standard output through unchanged, and turns the terminal's key bytes into
-// the kit's key bytes with the table-driven decoder. A lone ESC is told from the
-// start of a sequence by a short timer, never by a blocking read.
+// headless. A sysop console shows the local screen's cells through the ncurses
+// renderer and gives the sysop's keys; a console that goes away (the window
+// closed: SIGHUP, a hang-up or an error on the terminal) is dropped and the
+// door goes on headless. A headless door whose standard output is a pipe or a
+// file writes there every byte the kit writes to its standard output: the
+// record of the call. The record never holds the call up: what the reader
+// cannot take at once waits in a bounded buffer, and what does not fit is
+// dropped with a note of how many bytes were lost.
 #include "platform/console.h"
 
+#include <limits.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <string>
 
-#include "platform/key_decoder.h"
+#include "platform/line.h"
 #include "platform/process.h"
+#include "platform/screen.h"
+#include "platform/terminal_screen.h"
 
 namespace {
 
-constexpr int EscWaitMs = 40;  // bytes of one sequence arrive well within this
-constexpr std::uint8_t Esc = 27;
 constexpr std::uint8_t NoKey = 0xFF;
+constexpr auto DrawGap = std::chrono::milliseconds(20);  // a polling kit draws at most this often
+constexpr std::size_t RecordBound = 64 * 1024;           // record bytes kept for a slow reader
+constexpr int RecordCloseWaitMs = 2000;                  // the last of the record at the end, at most
+constexpr short GoneEvents = POLLHUP | POLLERR | POLLNVAL;
 
 using Clock = std::chrono::steady_clock;
 
-struct Terminal {
-  bool opened = false;
-  bool sysop = false;     // a sysop console: keys are read from standard input
-  bool write_out = true;  // the kit's standard output goes to our standard output
-  bool raw = false;       // saved holds the settings to put back
-  bool exit_hook = false;
-  termios saved{};
-  std::string pending;  // terminal bytes not yet decoded
-  std::string keys;     // decoded kit key bytes, oldest first
-  bool timing = false;  // a sequence is incomplete since esc_since
-  Clock::time_point esc_since;
+// The record of a headless door on its standard output.
+struct Record {
+  std::string pending;        // bytes the reader has not taken yet, oldest first
+  std::uint64_t dropped = 0;  // bytes lost since the last note
+  bool broken = false;        // the reader is gone for good
 };
 
-Terminal term;
+struct Console {
+  bool sysop = false;      // the terminal is drawn and its keys read
+  bool write_out = false;  // the record goes to standard output
+  std::string keys;        // kit key bytes typed, oldest first
+  Clock::time_point last_draw;
+  Record record;
+};
+
+Console con;
+volatile sig_atomic_t console_hung_up = 0;  // set by the SIGHUP check
 const ConsoleOps* installed = nullptr;
 
-void restore_terminal() {
-  if (!term.raw) return;
-  tcsetattr(STDIN_FILENO, TCSANOW, &term.saved);
-  term.raw = false;
-}
+// ---- the record ----
 
-// Raw input without echo or signals; output bytes pass untouched (the kit sends its own CR LF).
-void make_raw() {
-  if (tcgetattr(STDIN_FILENO, &term.saved) != 0) return;
-  termios t = term.saved;
-  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  t.c_cflag |= CS8;
-  t.c_cc[VMIN] = 0;
-  t.c_cc[VTIME] = 0;
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &t) != 0) return;
-  term.raw = true;
-  if (!term.exit_hook) {
-    std::atexit(restore_terminal);
-    process_on_abrupt_end(restore_terminal);
-    term.exit_hook = true;
-  }
-}
-
-// Reads what the terminal has without blocking; a terminal that is gone stops being read.
-void read_terminal() {
-  pollfd p{STDIN_FILENO, POLLIN, 0};
-  while (poll(&p, 1, 0) > 0) {
-    if ((p.revents & POLLIN) == 0) {
-      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) term.sysop = false;
-      return;
-    }
-    char buf[64];
-    ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-    if (n <= 0) {
-      term.sysop = false;
-      return;
-    }
-    term.pending.append(buf, static_cast<std::size_t>(n));
-  }
-}
-
-bool esc_wait_over() { return Clock::now() - term.esc_since >= std::chrono::milliseconds(EscWaitMs); }
-
-// Moves decoded keys from the pending terminal bytes to the key queue.
-void decode_pending() {
-  while (!term.pending.empty()) {
-    auto first = static_cast<std::uint8_t>(term.pending[0]);
-    if (first != Esc) {
-      if (first != 0) term.keys += static_cast<char>(first);  // a NUL would read as an extended key
-      term.pending.erase(0, 1);
-      continue;
-    }
-    KeyDecodeResult r = key_decode(term.pending, term.timing && esc_wait_over());
-    if (r.answer == KeyDecode::NeedMore) {
-      if (!term.timing) {
-        term.timing = true;
-        term.esc_since = Clock::now();
-      }
-      return;
-    }
-    term.timing = false;
-    if (r.answer == KeyDecode::NotMine) {
-      term.keys += static_cast<char>(Esc);
-      term.pending.erase(0, 1);
-      continue;
-    }
-    if (r.scan != 0) {
-      term.keys += '\0';
-      term.keys += static_cast<char>(r.scan);
-    }
-    term.pending.erase(0, static_cast<std::size_t>(r.consumed));
-  }
-}
-
-void pump_keys() {
-  if (!term.sysop) return;
-  read_terminal();
-  decode_pending();
-}
-
-bool write_all(int fd, std::string_view bytes) {
+// Writes what standard output takes now, without waiting; false on a write error the kit must see.
+bool record_send(std::string_view& bytes) {
   while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
+    pollfd p{STDOUT_FILENO, POLLOUT, 0};
+    if (poll(&p, 1, 0) <= 0) return true;
+    if (!(p.revents & POLLOUT)) {
+      con.record.broken = (p.revents & GoneEvents) != 0;
+      return true;
+    }
+    // Up to PIPE_BUF bytes fit a pipe that polls writable without blocking.
+    ssize_t n = write(STDOUT_FILENO, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, 100);
+    } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+      if (errno == EAGAIN) return true;
+    } else if (n < 0 && errno == EPIPE) {
+      con.record.broken = true;  // the host stopped reading: the call is not held up for it
+      return true;
     } else {
       return false;
     }
   }
   return true;
+}
+
+std::string dropped_note(std::uint64_t count) {
+  return "\r\n[console record: " + std::to_string(count) + " bytes lost, the reader fell behind]\r\n";
+}
+
+// Sends what waits; once it has all gone, a loss is noted where it happened.
+bool record_flush() {
+  Record& r = con.record;
+  for (;;) {
+    std::string_view rest = r.pending;
+    bool ok = record_send(rest);
+    r.pending.erase(0, r.pending.size() - rest.size());
+    if (!ok || r.broken || !r.pending.empty() || r.dropped == 0) return ok;
+    r.pending = dropped_note(r.dropped);
+    r.dropped = 0;
+  }
+}
+
+bool record_write(std::string_view bytes) {
+  Record& r = con.record;
+  if (r.broken) return true;
+  bool ok = record_flush();
+  if (r.pending.empty() && r.dropped == 0) ok = record_send(bytes) && ok;
+  if (r.broken) return true;
+  if (r.dropped > 0) {  // after a loss nothing is kept until the note can follow the bytes before it
+    r.dropped += bytes.size();
+    return ok;
+  }
+  std::size_t keep = std::min(bytes.size(), RecordBound - std::min(RecordBound, r.pending.size()));
+  r.pending.append(bytes.substr(0, keep));
+  r.dropped += bytes.size() - keep;
+  return ok;
+}
+
+// The end of the run: the reader gets a short while for what waits.
+void record_close() {
+  Record& r = con.record;
+  for (auto until = Clock::now() + std::chrono::milliseconds(RecordCloseWaitMs);
+       !r.broken && (!r.pending.empty() || r.dropped > 0) && Clock::now() < until;) {
+    if (!record_flush()) return;
+    pollfd p{STDOUT_FILENO, POLLOUT, 0};
+    poll(&p, 1, 50);
+  }
+}
+
+// ---- the sysop console ----
+
+// The console went away: nothing is drawn or read any more, the call goes on headless.
+void drop_console() {
+  terminal_drop();
+  con.sysop = false;
+  con.keys.clear();
+}
+
+void check_console_gone() {
+  if (con.sysop && (console_hung_up || terminal_gone())) drop_console();
+}
+
+bool descriptor_hung_up(int fd, short events) {
+  pollfd p{fd, events, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & (GoneEvents | POLLRDHUP)) != 0;
+}
+
+// Asked by the SIGHUP handler (async-signal-safe calls only): the hang-up was the sysop
+// console's alone when the console's terminal is gone and the caller's line is not.
+bool console_alone_hung_up() {
+  if (!con.sysop || !descriptor_hung_up(STDIN_FILENO, 0)) return false;
+  int line = line_fd();
+  if (line >= 0 && descriptor_hung_up(line, POLLRDHUP)) return false;
+  console_hung_up = 1;
+  return true;
+}
+
+void draw_now() {
+  terminal_draw(screen);
+  con.last_draw = Clock::now();
+}
+
+void pump_keys() {
+  check_console_gone();
+  if (!con.sysop) return;
+  console_present(false);
+  terminal_read_keys(con.keys);
 }
 
 bool same_file(int a, int b) {
@@ -159,70 +179,65 @@ void console_open(bool line_is_stdio) {
   std::signal(SIGQUIT, SIG_IGN);
   bool in_tty = isatty(STDIN_FILENO) == 1;
   bool out_tty = isatty(STDOUT_FILENO) == 1;
-  term.opened = true;
-  term.sysop = in_tty && out_tty && !line_is_stdio;
-  term.write_out = term.sysop || (!out_tty && !line_is_stdio);
-  term.pending.clear();
-  term.keys.clear();
-  term.timing = false;
-  if (term.sysop) make_raw();
+  con = Console{};
+  console_hung_up = 0;
+  con.sysop = in_tty && out_tty && !line_is_stdio;
+  con.write_out = !out_tty && !line_is_stdio;
+  if (con.sysop && !terminal_probe()) {
+    con.sysop = false;
+    con.write_out = true;  // a terminal ncurses cannot drive still gets the record
+  }
+  if (con.sysop) screen.monochrome = terminal_monochrome();
+  process_on_hangup(console_alone_hung_up);
 }
 
 void console_line_opened(int fd) {
   if (fd < 0 || (!same_file(fd, STDIN_FILENO) && !same_file(fd, STDOUT_FILENO))) return;
-  restore_terminal();
-  term.sysop = false;
-  term.write_out = false;
-  term.pending.clear();
-  term.keys.clear();
-  term.timing = false;
+  terminal_stop();
+  con.sysop = false;
+  con.write_out = false;
+  con.keys.clear();
 }
 
-void console_close() { restore_terminal(); }
+void console_close() {
+  if (con.write_out) record_close();
+  console_present(true);  // the last of the screen is drawn before the terminal is given back
+  terminal_stop();
+}
 
 void console_suspend() {
-  if (installed || !term.sysop) return;
-  restore_terminal();
+  if (installed || !con.sysop) return;
+  console_present(true);
+  terminal_suspend();
 }
 
 // Keys typed for the program are its own: what the terminal still holds is dropped.
 void console_resume() {
-  if (installed || !term.sysop) return;
-  tcflush(STDIN_FILENO, TCIFLUSH);
-  term.pending.clear();
-  term.timing = false;
-  make_raw();
+  if (installed || !con.sysop) return;
+  terminal_resume();
+  con.keys.clear();
+  draw_now();
 }
 
 bool console_write(std::string_view bytes) {
   if (installed) return installed->write(bytes);
-  if (!term.write_out || bytes.empty()) return true;
-  return write_all(STDOUT_FILENO, bytes);
+  if (!con.write_out || bytes.empty()) return true;
+  return record_write(bytes);
 }
 
 bool console_key_ready() {
   if (installed) return installed->key_ready();
   pump_keys();
-  return !term.keys.empty();
+  return !con.keys.empty();
 }
 
 std::uint8_t console_read_key() {
   if (installed) return installed->read_key();
   pump_keys();
-  if (term.keys.empty()) return NoKey;
-  auto k = static_cast<std::uint8_t>(term.keys[0]);
-  term.keys.erase(0, 1);
+  if (con.keys.empty()) return NoKey;
+  auto k = static_cast<std::uint8_t>(con.keys[0]);
+  con.keys.erase(0, 1);
   return k;
-}
-
-bool console_headless() {
-  if (installed) return false;
-  return !term.sysop;
-}
-
-int console_key_fd() {
-  if (installed || !term.sysop) return -1;
-  return STDIN_FILENO;
 }
 
 int console_read_raw_keys(char* buffer, int max) {
@@ -231,23 +246,34 @@ int console_read_raw_keys(char* buffer, int max) {
     while (n < max && installed->key_ready()) buffer[n++] = static_cast<char>(installed->read_key());
     return n;
   }
-  if (!term.sysop) return 0;
-  read_terminal();
-  n = static_cast<int>(std::min<std::size_t>(term.pending.size(), static_cast<std::size_t>(max)));
-  term.pending.copy(buffer, static_cast<std::size_t>(n));
-  term.pending.erase(0, static_cast<std::size_t>(n));
-  term.timing = false;
-  return n;
+  check_console_gone();
+  if (!con.sysop) return 0;
+  con.keys.clear();  // keys decoded before the program started were meant for the door
+  return terminal_read_raw(buffer, max);
+}
+
+bool console_headless() {
+  if (installed) return false;
+  return !con.sysop;
+}
+
+int console_key_fd() {
+  if (installed || !con.sysop) return -1;
+  return STDIN_FILENO;
 }
 
 int console_rows() {
   if (installed) return installed->rows ? installed->rows() : 0;
-  if (!term.sysop) return 0;
-  winsize ws{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) return 0;
-  return ws.ws_row;
+  return con.sysop ? terminal_rows() : 0;
 }
 
-void console_present(bool) {}
+void console_present(bool waiting) {
+  if (installed) return;
+  if (con.write_out && waiting) record_flush();
+  check_console_gone();
+  if (!con.sysop) return;
+  if (!waiting && Clock::now() - con.last_draw < DrawGap) return;
+  draw_now();
+}
 
 void set_console_ops(const ConsoleOps* ops) { installed = ops; }

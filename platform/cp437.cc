@@ -300,6 +300,8 @@ const char32_t Cp437Unicode[256] = {
     0x00A0,
 };
 
+char32_t cp437_to_unicode(std::uint8_t byte) { return byte == 0 ? U' ' : Cp437Unicode[byte]; }
+
 std::uint8_t cp437_from_unicode(char32_t code) {
   std::uint8_t b = upper_half_byte(code);
   return b != 0 ? b : Unknown;

@@ -7,6 +7,9 @@
 // The Unicode code point each byte shows as on a PC screen (the control bytes as their glyphs).
 extern const char32_t Cp437Unicode[256];
 
+// The glyph the local screen draws for a byte: the table's, with 0x00 as a blank.
+char32_t cp437_to_unicode(std::uint8_t byte);
+
 // The byte of a code point among the upper half (128..255); '?' when there is none.
 std::uint8_t cp437_from_unicode(char32_t code);
 

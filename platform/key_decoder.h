@@ -1,4 +1,4 @@
-// The local keyboard's escape-sequence decoder: turns what a terminal sends for
+// The escape-sequence decoder of a caller's terminal: turns what it sends for
 // function, cursor and Alt keys into the BIOS scan codes the kit expects.
 //
 // The decoder looks only at the bytes it is given and answers whether they are

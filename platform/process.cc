@@ -163,7 +163,13 @@ void process_fatal_signal(int sig, siginfo_t* info, void* context) {
   process_report(process_signal_code(sig, info->si_code), process_fault_address(context));
 }
 
-void process_hangup_signal(int) { hangup_flag = 1; }
+bool (*hangup_was_console_alone)() = nullptr;
+
+// A SIGHUP is the carrier lost, unless it came with the sysop console going away alone.
+void process_hangup_signal(int) {
+  if (hangup_was_console_alone != nullptr && hangup_was_console_alone()) return;
+  hangup_flag = 1;
+}
 
 // The host ending the door: a lost carrier, so the call still ends with its records
 // written back. A second SIGTERM (a door that did not end) puts the terminals back and
@@ -263,3 +269,5 @@ void process_on_abrupt_end(void (*put_back)()) {
 bool hangup_received() { return hangup_flag != 0; }
 
 bool host_hangup_requested() { return hangup_flag != 0 || terminate_flag != 0; }
+
+void process_on_hangup(bool (*console_alone)()) { hangup_was_console_alone = console_alone; }

@@ -41,9 +41,14 @@ std::uint32_t code_address(const void* pc);
 // handler, so it may only make async-signal-safe calls (tcsetattr, fcntl).
 void process_on_abrupt_end(void (*put_back)());
 
-// True once a SIGHUP has arrived.
+// True once a SIGHUP has arrived that was not the sysop console's alone.
 bool hangup_received();
 
 // True once the host has asked the door to end the call: a SIGHUP or a SIGTERM, both a
 // lost carrier. (A second SIGTERM ends the process by the signal.)
 bool host_hangup_requested();
+
+// Registers the check a SIGHUP asks first: true when the hang-up was the sysop console
+// going away while the caller's line lives (the door then goes on headless). It runs in
+// the signal handler, so it may only make async-signal-safe calls (poll).
+void process_on_hangup(bool (*console_alone)());

@@ -4,11 +4,19 @@
 exchange record a host writes for a call (here: user 2 calling at 2400 bps).
 
 Run it from anywhere: python3 samples/make_users.py. Edit the tables below to
-change the sample callers; the door reads record 1 for a local call."""
+change the sample callers; the door reads record 1 for a local call.
+
+    python3 make_users.py --now [FOLDER]
+
+writes the files into FOLDER (a copy of the samples; default: this script's
+folder) with the call logged in now instead of at 14:00, so that a remote call
+tried on the copy starts with its 60 minutes (make demo does this for its copy)."""
 
 import math
 import os
 import struct
+import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -74,8 +82,8 @@ def user_record(u):
     return bytes(r)
 
 
-def exchange_record():
-    """PCBOARD.SYS for user 2 logged in at 14:00 for 60 minutes, 2400 bps on COM1."""
+def exchange_record(hour=14, minute=0):
+    """PCBOARD.SYS for user 2 logged in at hour:minute for 60 minutes, 2400 bps on COM1."""
     r = bytearray(b" " * 144)
     put_text(r, 0, 2, "-1")       # display on
     put_text(r, 2, 2, " 0")       # printer off
@@ -88,9 +96,9 @@ def exchange_record():
     put_text(r, 18, 5, "2400")    # connect speed
     struct.pack_into("<H", r, 23, 2)
     put_text(r, 25, 15, "JOHN")
-    struct.pack_into("<H", r, 52, 14 * 60)
+    struct.pack_into("<H", r, 52, hour * 60 + minute)
     struct.pack_into("<h", r, 54, 0)
-    put_text(r, 56, 5, "14:00")
+    put_text(r, 56, 5, "%02d:%02d" % (hour, minute))
     struct.pack_into("<H", r, 61, 60)    # minutes allowed
     struct.pack_into("<H", r, 63, 1024)  # download allowance, K
     r[65] = 0
@@ -104,14 +112,20 @@ def exchange_record():
     return bytes(r)
 
 
-def main():
-    with open(os.path.join(HERE, "PCB", "USERS"), "wb") as f:
+def main(args):
+    login = (14, 0)
+    if args and args[0] == "--now":
+        now = time.localtime()
+        login = (now.tm_hour, now.tm_min)
+        args = args[1:]
+    folder = args[0] if args else HERE
+    with open(os.path.join(folder, "PCB", "USERS"), "wb") as f:
         for u in USERS:
             f.write(user_record(u))
-    with open(os.path.join(HERE, "PCB", "PCBOARD.SYS"), "wb") as f:
-        f.write(exchange_record())
+    with open(os.path.join(folder, "PCB", "PCBOARD.SYS"), "wb") as f:
+        f.write(exchange_record(*login))
 
 
 if __name__ == "__main__":
     assert mbf_double(1.0) == bytes([0, 0, 0, 0, 0, 0, 0, 0x81])
-    main()
+    main(sys.argv[1:])

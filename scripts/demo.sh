@@ -9,10 +9,14 @@ bin="$top/$build/zelvan"
 demo=$(mktemp -d /tmp/zelvan-demo.XXXXXX)
 cp -r "$top/samples/." "$demo/"
 rm -f "$demo/make_users.py" "$demo/README"
+# The command processor by a short link: COMSPEC holds 50 characters, however deep the build lies.
+ln -s "$top/$build/jastek-command" "$demo/COMMAND"
+# The sample call's PCBOARD.SYS logs its caller in now, so a remote call tried on the copy has its time.
+python3 "$top/samples/make_users.py" --now "$demo"
 echo "Sample system laid out in $demo (drive C: of the door)"
 cd "$demo/DOOR"
 set +e
-DOSDRIVE_C="$demo" PATH="$top/$build:$PATH" COMSPEC="$top/$build/jastek-command" \
+DOSDRIVE_C="$demo" PATH="$top/$build:$PATH" COMSPEC="$demo/COMMAND" \
   DSZLOG="$demo/PCB/DSZLOG.TXT" ZELVAN_LOCAL_DIR="$demo/DOWNLOADS" \
   "$bin" 'C:\DOOR\ZELVAN.CNF' 'C:\PCB' LOCAL
 code=$?

@@ -66,6 +66,10 @@ void help_start(DisplayState& d, std::string_view topic) {
 void help_line(DisplayState& d) {
   if (!d.displaying) {
     search_line(d);
+  } else if (starts_with(d.line, "~") && door.logoff) {
+    // Once the call is ending no answer comes; a file without line feeds would otherwise
+    // rewind for ever, since only a line feed asks the pager.
+    d.count = 0;
   } else if (starts_with(d.line, "~~")) {
     wait_for_enter();
     set_text(d.topic, "");

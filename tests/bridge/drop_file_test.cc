@@ -19,11 +19,58 @@ std::string join(const std::vector<std::string>& lines, const std::string& end) 
 
 // A complete DOOR.SYS of 52 lines as a host writes it for a caller on COM1.
 std::vector<std::string> door_sys_52() {
-  return {"COM1:", "2400", "8", "3", "19200", "Y", "N", "N", "Y", "Jane Roe", "Paris, FR", "555 111-2222",
-          "555 333-4444", "SECRET", "40", "17", "12/19/26", "2700", "45", "GR", "23", "N", "1,2,3", "1",
-          "01/01/99", "12", "Z", "4", "9", "120", "2048", "01/01/70", "C:\\BBS", "C:\\BBS\\GEN", "Sysop",
-          "JR", "02:00", "Y", "N", "Y", "7", "0", "12/18/26", "14:00", "13:00", "10", "2", "300", "5000",
-          "a comment", "3", "12"};
+  return {"COM1:",
+          "2400",
+          "8",
+          "3",
+          "19200",
+          "Y",
+          "N",
+          "N",
+          "Y",
+          "Jane Roe",
+          "Paris, FR",
+          "555 111-2222",
+          "555 333-4444",
+          "SECRET",
+          "40",
+          "17",
+          "12/19/26",
+          "2700",
+          "45",
+          "GR",
+          "23",
+          "N",
+          "1,2,3",
+          "1",
+          "01/01/99",
+          "12",
+          "Z",
+          "4",
+          "9",
+          "120",
+          "2048",
+          "01/01/70",
+          "C:\\BBS",
+          "C:\\BBS\\GEN",
+          "Sysop",
+          "JR",
+          "02:00",
+          "Y",
+          "N",
+          "Y",
+          "7",
+          "0",
+          "12/18/26",
+          "14:00",
+          "13:00",
+          "10",
+          "2",
+          "300",
+          "5000",
+          "a comment",
+          "3",
+          "12"};
 }
 
 DropCall parse_ok(const std::string& bytes) {
@@ -87,8 +134,8 @@ TEST(DropFile, ShortFormsAndOddValues) {
 }
 
 TEST(DropFile, Door32WithAndWithoutItsLastLines) {
-  const std::vector<std::string> full = {"2", "7", "38400", "Host 1.0", "12", "Jane Roe", "JR", "50", "60", "1",
-                                         "4"};
+  const std::vector<std::string> full = {"2",  "7",  "38400", "Host 1.0", "12", "Jane Roe",
+                                         "JR", "50", "60",    "1",        "4"};
   DropCall c = parse_ok(join(full, "\r\n"));
   EXPECT_EQ(c.kind, DropKind::Door32);
   EXPECT_EQ(c.line, DropLine::Handle);
@@ -113,9 +160,9 @@ TEST(DropFile, NamesInCodePage437AndUtf8) {
     const char* cp437;
   };
   const Case cases[] = {
-      {"J\x9Argen M\x81ller", "J\x9Argen M\x81ller"},         // already code page 437
+      {"J\x9Argen M\x81ller", "J\x9Argen M\x81ller"},          // already code page 437
       {"J\xC3\x9Crgen M\xC3\xBCller", "J\x9Argen M\x81ller"},  // UTF-8
-      {"\xC5\x81ukasz", "?ukasz"},                              // not in code page 437
+      {"\xC5\x81ukasz", "?ukasz"},                             // not in code page 437
       {"Jane Roe", "Jane Roe"},
   };
   for (const Case& k : cases) {
@@ -154,7 +201,8 @@ TEST(DropFile, RefusalsNameTheLineAndTheFault) {
       {"not a drop file", {"[user]", "name=Jane"}, "not a DOOR.SYS or DOOR32.SYS drop file"},
       {"empty file", {}, "not a DOOR.SYS or DOOR32.SYS drop file"},
       {"DOOR32 comm type", {"5", "7", "38400", "H", "1", "Jane", "J", "50", "60"}, "line 1 (comm type)"},
-      {"DOOR32 handle", {"2", "socket", "38400", "H", "1", "Jane", "J", "50", "60"},
+      {"DOOR32 handle",
+       {"2", "socket", "38400", "H", "1", "Jane", "J", "50", "60"},
        "DOOR32.SYS line 2 (comm handle) is not a number: socket"},
       {"DOOR32 short", {"2", "7", "38400", "H", "1", "Jane"}, "DOOR32.SYS has 6 lines; line 9"},
   };

@@ -76,9 +76,9 @@ TEST(NodeFiles, HostConfigurationIsTheTemplateWithTheNodesLines) {
   c.line = DropLine::Port;
   c.port = 3;
   std::string short_dat = node_host_config("Version line\nSysop\n", c, "/srv/n2");
-  EXPECT_EQ(short_dat, fixture::host_config_text({{1, "Version line"}, {2, "Sysop"}, {29, "/SRV/N2\\USERS"},
-                                                  {52, "COM3"}, {91, "2"}},
-                                                 91));
+  EXPECT_EQ(short_dat,
+            fixture::host_config_text(
+                {{1, "Version line"}, {2, "Sysop"}, {29, "/SRV/N2\\USERS"}, {52, "COM3"}, {91, "2"}}, 91));
   c.line = DropLine::Local;
   EXPECT_NE(node_host_config(templ, c, "C:\\N").find("\r\nNONE\r\n"), std::string::npos);
 }

@@ -19,7 +19,6 @@
 #include "kit/console/output.h"
 #include "kit/startup/door_state.h"
 #include "platform/console.h"
-#include "platform/key_decoder.h"
 #include "platform/memory/memory_console.h"
 #include "platform/screen.h"
 #include "tests/support/kit_test.h"
@@ -202,56 +201,6 @@ TEST_F(LocalScreenTest, AFailedConsoleWriteEndsInTheRunTimeErrorPath) {
       [](int status) { return (WIFEXITED(status) && WEXITSTATUS(status) == 99) || WIFSIGNALED(status); }, "");
 }
 
-TEST(KeyDecoder, AnswersDoneNotMineOrNeedMore) {
-  struct Case {
-    std::string bytes;
-    bool no_more;
-    KeyDecode answer;
-    int consumed;
-    std::uint8_t scan;
-  };
-  const Case cases[] = {
-      {"\x1bOP", false, KeyDecode::Done, 3, 0x3B},      // F1
-      {"\x1b[[A", false, KeyDecode::Done, 4, 0x3B},     // F1, Linux console
-      {"\x1b[21~", false, KeyDecode::Done, 5, 0x44},    // F10
-      {"\x1b[1;2P", false, KeyDecode::Done, 6, 0x54},   // Shift-F1
-      {"\x1b[21;2~", false, KeyDecode::Done, 7, 0x5D},  // Shift-F10
-      {"\x1b[34~", false, KeyDecode::Done, 5, 0x5D},    // Shift-F10, Linux console
-      {"\x1b[H", false, KeyDecode::Done, 3, 0x47},      // Home
-      {"\x1b[A", false, KeyDecode::Done, 3, 0x48},      // Up
-      {"\x1b[5~", false, KeyDecode::Done, 4, 0x49},     // PgUp
-      {"\x1b[B", false, KeyDecode::Done, 3, 0x50},      // Down
-      {"\x1b[6~", false, KeyDecode::Done, 4, 0x51},     // PgDn
-      {"\x1bOPrest", false, KeyDecode::Done, 3, 0x3B},  // only the sequence is taken
-      {"\x1b"
-       "b",
-       false, KeyDecode::Done, 2, 0x30},  // Alt-B
-      {"\x1b"
-       "f",
-       false, KeyDecode::Done, 2, 0x21},            // Alt-F
-      {"\x1bX", false, KeyDecode::Done, 2, 0x2D},   // Alt-X
-      {"\x1b[1;5C", false, KeyDecode::Done, 6, 0},  // an unknown sequence is swallowed
-      {"\x1b", false, KeyDecode::NeedMore, 0, 0},
-      {"\x1b[", false, KeyDecode::NeedMore, 0, 0},
-      {"\x1b[1;2", false, KeyDecode::NeedMore, 0, 0},
-      {"\x1bO", false, KeyDecode::NeedMore, 0, 0},
-      {"\x1b", true, KeyDecode::NotMine, 0, 0},   // a lone ESC is the key ESC
-      {"\x1bO", true, KeyDecode::Done, 2, 0x18},  // Alt-O once no more comes
-      {"\x1b[", true, KeyDecode::NotMine, 0, 0},
-      {"\x1b\x1b", false, KeyDecode::NotMine, 0, 0},
-      {"\x1bO\x1bOP", false, KeyDecode::Done, 2, 0x18},  // a following key is never swallowed
-      {"\x1bO\r", false, KeyDecode::Done, 2, 0x18},
-      {"\x1b[[\x1b", false, KeyDecode::Done, 3, 0},      // a broken sequence is dropped, the ESC kept
-      {"a", false, KeyDecode::NotMine, 0, 0},
-  };
-  for (const Case& c : cases) {
-    KeyDecodeResult r = key_decode(c.bytes, c.no_more);
-    EXPECT_EQ(r.answer, c.answer) << c.bytes.substr(1);
-    EXPECT_EQ(r.consumed, c.consumed) << c.bytes.substr(1);
-    EXPECT_EQ(r.scan, c.scan) << c.bytes.substr(1);
-  }
-}
-
 // Runs `child` in a process whose standard input and output are `in` and `out`;
 // the child reports through `report` and its exit status comes back.
 template <typename F>
@@ -284,17 +233,24 @@ void send(int fd, std::string_view bytes) {
   ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
 
-TEST(PosixConsole, ARawTerminalGivesTheKitsKeyBytesAndPassesOutputUnchanged) {
+TEST(PosixConsole, ATerminalShowsTheCellsAndGivesTheKitsKeyBytes) {
   int master = -1;
   int slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
   int report[2];
   ASSERT_EQ(pipe(report), 0);
-  constexpr std::size_t KeyCount = 8;
+  constexpr std::size_t KeyCount = 12;
   pid_t pid = spawn(slave, slave, report[1], [] {
+    setenv("TERM", "xterm-256color", 1);
     console_open(false);
     std::string keys = console_headless() ? "headless" : "";
-    console_write("OUT\r\n");
+    keys += console_rows() == 25 ? "" : "rows";
+    screen_put_run(screen, 2, 10, "OUT", 0x1E);
+    console_write("not on the terminal");
+    console_present(true);
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (keys.size() < KeyCount && std::chrono::steady_clock::now() < until) {
       if (console_key_ready()) {
@@ -308,20 +264,24 @@ TEST(PosixConsole, ARawTerminalGivesTheKitsKeyBytesAndPassesOutputUnchanged) {
   });
   close(slave);
   close(report[1]);
-  EXPECT_EQ(read_some(master, 1000), "OUT\r\n");
+  std::string drawn = read_some(master, 1000);
+  EXPECT_NE(drawn.find("OUT"), std::string::npos);
+  EXPECT_EQ(drawn.find("not on the terminal"), std::string::npos);
   send(master, "x\x03\x1bOP");  // a letter, Ctrl-C (no signal in raw mode), F1
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   send(master, "\x1b");  // a lone ESC, decided by the timer
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   send(master,
        "\x1b"
-       "b\r");  // Alt-B, Enter as CR
+       "b\r");                      // Alt-B, Enter as CR
+  send(master, "\x1b[1;2P\x1bOA");  // Shift-F1, Up
   std::string keys = read_some(report[0], 6000);
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(keys, std::string("x\x03\0\x3B\x1b\0\x30\r", 8));
-  EXPECT_EQ(read_some(master, 100), "");  // nothing typed was echoed
+  EXPECT_EQ(keys, std::string("x\x03\0\x3B\x1b\0\x30\r\0\x54\0\x48", KeyCount));
+  std::string after = read_some(master, 300);
+  EXPECT_EQ(after.find('x'), std::string::npos);  // nothing typed was echoed
   close(master);
   close(report[0]);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -136,6 +137,35 @@ TEST_F(DisplayTest, NothingIsShownForAnEmptyNameAMissingFileOrADirectory) {
   door.resume_file = short_text("FOLDER");
   show_results();
   EXPECT_EQ(caller(), "\x07\r\n");  // the report's bell and closing line: nothing of the directory
+}
+
+// The sysop edits or removes the file while a caller sits at a More prompt inside it.
+std::string changed_file;
+bool remove_it = false;
+void change_file_at_the_prompt(std::string_view bytes) {
+  if (bytes.find("More:") == std::string_view::npos) return;
+  if (remove_it) {
+    unlink(changed_file.c_str());
+  } else {
+    truncate(changed_file.c_str(), 10);
+  }
+}
+
+TEST_F(DisplayTest, FileThatShrinksOrVanishesWhileShown) {
+  dos_set_maxavail(100);  // 25 bytes read at a time: the rest of the file is read after the prompt
+  changed_file = dir + "/SCREEN";
+  memory_line.on_write = change_file_at_the_prompt;
+  for (bool removed : {false, true}) {
+    SCOPED_TRACE(removed ? "removed" : "shrunk");
+    remove_it = removed;
+    door.line_counter = 1;
+    memory_console.keys = "\r";
+    const std::string got = shown(numbered(40));
+    EXPECT_NE(got.find("More:"), std::string::npos) << got;
+    // A removed file is still read through its open handle; a shrunk one ends where it now ends.
+    EXPECT_EQ(got.find("Line 40\r\n") != std::string::npos, removed) << got;
+  }
+  memory_line.on_write = nullptr;
 }
 
 TEST_F(DisplayTest, StoppedOutputShowsNothing) {

@@ -113,6 +113,15 @@ TEST_F(DisplayTest, HelpFilesWithoutTopicsOrChoicePoints) {
   EXPECT_EQ(got.find("Sorry"), std::string::npos) << got;
 }
 
+// A pause in a file without line feeds: once the keyboard time-out ends the call, the help ends.
+TEST_F(DisplayTest, HelpEndsWhenTheCallEnds) {
+  door.host.keyboard_timeout = 1;
+  memory_console.keys = "\r";
+  const std::string got = shown("~~", DisplayHelp);
+  EXPECT_TRUE(door.logoff);
+  EXPECT_EQ(missing_in_order(got, {"Press (Enter) to continue:", "Press (Enter) to continue:"}), "") << got;
+}
+
 TEST_F(DisplayTest, HelpFileMarkTurnsAScreenIntoAHelpFile) {
   door.user.bytes[UsPageLength] = 0;
   memory_console.keys = "t\r\r";

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "door/door_flow.h"
 #include "kit/startup/door_state.h"
@@ -62,6 +63,38 @@ TEST_F(Samples, GeneratorWritesTheCommittedUserFileAndExchangeRecord) {
     EXPECT_EQ(made, slurp(dir + name));
   }
   EXPECT_EQ(slurp(dir + "/PCB/USERS").size(), 3u * 400u);
+}
+
+}  // namespace
+
+namespace {
+
+// The paths of a README block: the first word of each line indented by two blanks (a "..." that
+// closes a range of names is passed over), up to the blank line that ends the block.
+std::vector<std::string> listed_after(const std::string& readme, const std::string& heading) {
+  std::vector<std::string> names;
+  std::size_t at = readme.find(heading);
+  if (at == std::string::npos) return names;
+  std::istringstream in(readme.substr(at + heading.size()));
+  std::string line;
+  std::getline(in, line);  // the rest of the heading line
+  std::getline(in, line);  // the blank line after it
+  while (std::getline(in, line) && !line.empty()) {
+    if (line.rfind("  ", 0) != 0 || line[2] == ' ' || line.rfind("  ...", 0) == 0) continue;
+    names.push_back(line.substr(2, line.find(' ', 2) - 2));
+  }
+  return names;
+}
+
+// samples/README lists what the folder holds and, apart, what the door creates; neither list may drift.
+TEST_F(Samples, TheReadmeListsWhatTheFolderHoldsAndWhatTheDoorCreates) {
+  const std::string readme = slurp(dir + "/README");
+  const std::vector<std::string> held = listed_after(readme, "What the folder holds:");
+  const std::vector<std::string> created = listed_after(readme, "What the door creates in a copy as it runs:");
+  ASSERT_GE(held.size(), 10u) << readme;
+  ASSERT_GE(created.size(), 3u) << readme;
+  for (const std::string& name : held) EXPECT_EQ(access((dir + "/" + name).c_str(), F_OK), 0) << name;
+  for (const std::string& name : created) EXPECT_NE(access((dir + "/" + name).c_str(), F_OK), 0) << name;
 }
 
 }  // namespace

@@ -44,9 +44,9 @@ TEST(Bridge, Door32SocketCallGoesBackToTheHostWithTheTimeLeft) {
   StandardSystem sys;
   sys.write_to(dir);
   // A UTF-8 name from a modern host; the handle is the harness's socket on descriptor 3.
-  dir.write("PCB/DOOR32.SYS", join({"2", "3", "38400", "Host 1.0", "7", "J\xC3\xBCrgen Roe", "JR", "40", "45", "1",
-                                    "1"},
-                                   "\r\n"));
+  dir.write(
+      "PCB/DOOR32.SYS",
+      join({"2", "3", "38400", "Host 1.0", "7", "J\xC3\xBCrgen Roe", "JR", "40", "45", "1", "1"}, "\r\n"));
   RunOptions options = bridge_run(Line::Socket, "C:\\PCB\\DOOR32.SYS");
   options.env.push_back({"COMDEV", "/dev/no-such-line"});  // the drop file's handle wins
   DoorProcess door(dir, options);
@@ -77,9 +77,9 @@ TEST(Bridge, DoorSysCallerOnStdioHangsUpAndTheDoorEndsTheCall) {
   StandardSystem sys;
   sys.write_to(dir);
   // A host that stops after line 20, with LF ends, and names COM1 while the caller is on stdio.
-  const std::vector<std::string> lines = {"COM1:", "19200", "8", "1", "19200", "Y", "N", "N", "Y", "Jane Roe",
-                                          "Paris", "555", "555", "SECRET", "20", "3", "12/19/26", "1800", "30",
-                                          "GR"};
+  const std::vector<std::string> lines = {"COM1:", "19200", "8",        "1",     "19200", "Y",   "N",
+                                          "N",     "Y",     "Jane Roe", "Paris", "555",   "555", "SECRET",
+                                          "20",    "3",     "12/19/26", "1800",  "30",    "GR"};
   dir.write("PCB/DOOR.SYS", join(lines, "\n"));
   DoorProcess door(dir, bridge_run(Line::StdioPipes, "C:\\PCB\\DOOR.SYS", {"--line", "stdio"}));
   ASSERT_TRUE(door.wait_caller(Offer)) << door.transcript();
@@ -109,7 +109,7 @@ TEST(Bridge, DoorSysCallerOnStdioHangsUpAndTheDoorEndsTheCall) {
 TEST(Bridge, RefusesWhatItCannotUseAndLeavesTheNodesFiles) {
   struct Case {
     const char* what;
-    std::string drop;             // the drop file's text; empty: no drop file at all
+    std::string drop;               // the drop file's text; empty: no drop file at all
     std::vector<std::string> args;  // empty: the standard bridge command line
     int code;
     const char* message;
@@ -120,11 +120,16 @@ TEST(Bridge, RefusesWhatItCannotUseAndLeavesTheNodesFiles) {
       {"a socket handle that is not open", door32, {}, 69, "the caller's line, handle 7, is not open"},
       {"missing lines", door_sys, {}, 65, "DOOR.SYS has 4 lines; line 19 (minutes left)"},
       {"no drop file", "", {}, 66, "cannot read the drop file C:\\PCB\\DOOR32.SYS"},
-      {"no template", door32, {"--template", "C:\\PCB\\NONE.DAT", "C:\\PCB\\DOOR32.SYS", "C", "C:\\NODE1"}, 66,
+      {"no template",
+       door32,
+       {"--template", "C:\\PCB\\NONE.DAT", "C:\\PCB\\DOOR32.SYS", "C", "C:\\NODE1"},
+       66,
        "cannot read the template"},
       {"no template named", door32, {"C:\\PCB\\DOOR32.SYS", "C", "C:\\NODE1"}, 64, "--template names"},
-      {"a long node folder", door32,
-       {"--template", "C:\\PCB\\PCBOARD.DAT", "C:\\PCB\\DOOR32.SYS", "C", "C:\\" + std::string(40, 'N')}, 64,
+      {"a long node folder",
+       door32,
+       {"--template", "C:\\PCB\\PCBOARD.DAT", "C:\\PCB\\DOOR32.SYS", "C", "C:\\" + std::string(40, 'N')},
+       64,
        "SYSTEM_DIR is longer than 38 characters"},
   };
   for (const Case& c : cases) {

@@ -27,8 +27,8 @@ RunOptions bench_on_pty(const SystemDir& dir, const std::string& door) {
   options.line = e2e::Line::None;
   options.console = e2e::Console::Pty;
   // The shell outlives a Ctrl-C (the bench's own way out) to show the settings.
-  options.args = {"-c", std::string("trap : INT; '") + Bench + "' --samples '" + dir.root() + "' --door '" + door +
-                            "' --download-dir '" + dir.root() + "/DOWNLOADS'; echo; stty -a"};
+  options.args = {"-c", std::string("trap : INT; '") + Bench + "' --samples '" + dir.root() + "' --door '" +
+                            door + "' --download-dir '" + dir.root() + "/DOWNLOADS'; echo; stty -a"};
   return options;
 }
 
@@ -60,7 +60,8 @@ struct BenchCall {
 TEST(CallBench, TheUsersTerminalIsTheCallersTerminal) {
   BenchCall call;
   DoorProcess bench(call.dir, bench_on_pty(call.dir, ZELVAN_BINARY));
-  ASSERT_TRUE(bench.wait_for(bench.console(), "Boxes \xE2\x94\x80\xE2\x95\x90\xE2\x94\x82 and a face \xE2\x98\xBA"))
+  ASSERT_TRUE(
+      bench.wait_for(bench.console(), "Boxes \xE2\x94\x80\xE2\x95\x90\xE2\x94\x82 and a face \xE2\x98\xBA"))
       << bench.transcript();
   ASSERT_TRUE(bench.wait_for(bench.console(), Offer)) << bench.transcript();
   bench.type_local("N\r");
@@ -75,7 +76,8 @@ TEST(CallBench, CtrlCHangsUpAndTheDoorEndsTheCall) {
   DoorProcess bench(call.dir, bench_on_pty(call.dir, ZELVAN_BINARY));
   ASSERT_TRUE(bench.wait_for(bench.console(), Offer)) << bench.transcript();
   bench.type_local("\x03");
-  ASSERT_TRUE(bench.wait_for(bench.console(), "you hung up; zelvan ended with exit code 0")) << bench.transcript();
+  ASSERT_TRUE(bench.wait_for(bench.console(), "you hung up; zelvan ended with exit code 0"))
+      << bench.transcript();
   ASSERT_TRUE(bench.wait_for(bench.console(), "JOHN DOE Off")) << bench.transcript();
   expect_terminal_restored(bench);
 }
@@ -92,8 +94,8 @@ TEST(CallBench, ADoorThatCrashesLeavesTheTerminalCooked) {
 TEST(CallBench, AZModemDownloadLandsInTheFolderNamed) {
   BenchCall call;
   // A stand-in for the door's protocol script: ZModem on the caller's line, then a last word.
-  const std::string door = call.program(
-      "send.sh", "sz -q '" + call.dir.path("FILES/ZELVAN.ZIP") + "' <&3 >&3\nprintf 'sent: %s\\r\\n' $? >&3\n");
+  const std::string door = call.program("send.sh", "sz -q '" + call.dir.path("FILES/ZELVAN.ZIP") +
+                                                       "' <&3 >&3\nprintf 'sent: %s\\r\\n' $? >&3\n");
   DoorProcess bench(call.dir, bench_on_pty(call.dir, door));
   ASSERT_TRUE(bench.wait_for(bench.console(), "[ZModem download into " + call.dir.root() + "/DOWNLOADS]"))
       << bench.transcript();

@@ -150,6 +150,7 @@ DoorProcess::~DoorProcess() {
   if (console_write_fd_ != console_.fd_) close_fd(console_write_fd_);
   close_fd(caller_.fd_);
   close_fd(console_.fd_);
+  close_fd(unread_console_fd_);
   close_fd(stderr_.fd_);
   close_fd(listen_fd_);
   close_fd(keep_fd_);
@@ -232,7 +233,7 @@ void DoorProcess::start(const fixture::SystemDir& dir) {
     } else {
       int out[2];
       if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-      console_.fd_ = out[0];
+      (options_.console == Console::UnreadPipe ? unread_console_fd_ : console_.fd_) = out[0];
       child_out = out[1];
       child_in = open("/dev/null", O_RDONLY | O_CLOEXEC);
     }
@@ -394,6 +395,25 @@ void DoorProcess::type_local(std::string_view keys) { write_all(console_write_fd
 
 void DoorProcess::send_signal(int sig) {
   if (pid_ > 0 && exit_code_ < 0) kill(pid_, sig);
+}
+
+void DoorProcess::close_console() {
+  if (console_write_fd_ != console_.fd_) close_fd(console_write_fd_);
+  close_fd(console_.fd_);
+  console_write_fd_ = -1;
+}
+
+std::string DoorProcess::drain_unread_console() {
+  std::string got;
+  char buf[65536];
+  for (;;) {
+    pollfd p{unread_console_fd_, POLLIN, 0};
+    if (unread_console_fd_ < 0 || poll(&p, 1, 0) <= 0) break;
+    ssize_t n = read(unread_console_fd_, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  return got;
 }
 
 void DoorProcess::hang_up() {

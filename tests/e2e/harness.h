@@ -43,6 +43,7 @@ enum class Line {
 enum class Console {
   Pipes,  // standard input empty, standard output read by the harness: headless
   Pty,    // a pty of 80 x 25 as controlling terminal: the sysop's console
+  UnreadPipe,  // standard output a pipe the host does not read until the test drains it: headless
 };
 
 struct RunOptions {
@@ -115,6 +116,11 @@ class DoorProcess {
   // The host sends the door a signal (SIGTERM, SIGHUP).
   void send_signal(int sig);
 
+  // The sysop's terminal window is closed: the pty console's master end goes away.
+  void close_console();
+  // What waits in the UnreadPipe console's pipe, read now without waiting.
+  std::string drain_unread_console();
+
   // Reads what the door sends for ms milliseconds (or until it has exited).
   void pump(int ms);
   // Waits for the end and compares the exit code; a door still running after
@@ -138,6 +144,7 @@ class DoorProcess {
   Stream caller_, console_, stderr_;
   int caller_write_fd_ = -1;   // where send() writes (same as the read end for sockets and ptys)
   int console_write_fd_ = -1;  // where type_local() writes
+  int unread_console_fd_ = -1;  // the read end of an UnreadPipe console
   int listen_fd_ = -1;         // tcp: and unix: listeners
   int keep_fd_ = -1;           // the pty device's slave, held so the master stays readable
   Screen screen_;

@@ -42,7 +42,8 @@ TEST(InfoRequest, OtherIncompleteCommandLinesKeepTheUsageError) {
     options.faketime = "@2026-12-20 14:05:00 x10";
     DoorProcess door(dir, options);
     ASSERT_TRUE(door.exits_with(99, 30000));
-    EXPECT_NE(door.console().all().find("Usage:   PROGRAM CONFIG_FILE SYSTEM_DIR [LOCAL]"), std::string::npos);
+    EXPECT_NE(door.console().all().find("Usage:   PROGRAM CONFIG_FILE SYSTEM_DIR [LOCAL]"),
+              std::string::npos);
     EXPECT_NE(dir.read(fixture::files::error_log).find("Invalid command parameters"), std::string::npos);
   }
 }

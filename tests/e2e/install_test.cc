@@ -33,9 +33,10 @@ class Installed : public ::testing::Test {
  protected:
   void SetUp() override {
     int status = -1;
-    const std::string log = run("DESTDIR='" + stage_.root() + "' '" ZELVAN_CMAKE "' --install '" ZELVAN_BUILD_DIR
-                                "' --prefix " + Prefix,
-                                status);
+    const std::string log =
+        run("DESTDIR='" + stage_.root() + "' '" ZELVAN_CMAKE "' --install '" ZELVAN_BUILD_DIR "' --prefix " +
+                Prefix,
+            status);
     ASSERT_EQ(status, 0) << log;
   }
   std::string installed(const std::string& rel) const { return stage_.root() + Prefix + "/" + rel; }
@@ -66,14 +67,16 @@ TEST_F(Installed, ProgramsSamplesAndManualPagesWhereASysopLooks) {
     }
   }
   int status = -1;
-  EXPECT_EQ(run("'" + installed("bin/zelvan") + "' --version", status), "zelvan 2.0 (Jastek 3.44 of 11-28-91)\n");
+  EXPECT_EQ(run("'" + installed("bin/zelvan") + "' --version", status),
+            "zelvan 2.0 (Jastek 3.44 of 11-28-91)\n");
   EXPECT_EQ(status, 0);
 }
 
 TEST_F(Installed, InstalledDoorRunsACallOnTheInstalledSamples) {
   fixture::SystemDir system;
   int status = -1;
-  const std::string copied = run("cp -r '" + installed("share/zelvan/samples") + "/.' '" + system.root() + "'", status);
+  const std::string copied =
+      run("cp -r '" + installed("share/zelvan/samples") + "/.' '" + system.root() + "'", status);
   ASSERT_EQ(status, 0) << copied;
   e2e::RunOptions options = e2e::call_over(Line::Socket);
   options.program = installed("bin/zelvan");

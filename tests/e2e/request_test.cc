@@ -42,7 +42,7 @@ struct RequestCall {
 TEST(RequestTranslation, ProtectedScreensAndProgramsAtTheMorePrompt) {
   RequestCall call;
   e2e::RunOptions options = e2e::call_over();
-  options.env = {{"COMSPEC", ZELVAN_BUILD_DIR "/jastek-command"}};
+  options.env = {{"COMSPEC", call.dir.link_program(ZELVAN_BUILD_DIR "/jastek-command", "COMMAND")}};
   DoorProcess door(call.dir, options);
 
   ASSERT_TRUE(door.wait_caller(MorePrompt));

@@ -67,11 +67,13 @@ constexpr NumberLine DoorSysNumbers[] = {
     {49, "kilobytes downloaded", false, 0, 2000000, &DropCall::k_downloaded},
 };
 constexpr SwitchLine DoorSysSwitches[] = {
-    {6, &DropCall::display},  {7, &DropCall::printer},  {8, &DropCall::page_bell},
+    {6, &DropCall::display},      {7, &DropCall::printer}, {8, &DropCall::page_bell},
     {9, &DropCall::caller_alarm}, {22, &DropCall::expert}, {38, &DropCall::error_corrected},
 };
 constexpr TextLine DoorSysTexts[] = {
-    {11, 24, &DropCall::city}, {12, 13, &DropCall::home_phone}, {13, 13, &DropCall::data_phone},
+    {11, 24, &DropCall::city},
+    {12, 13, &DropCall::home_phone},
+    {13, 13, &DropCall::data_phone},
 };
 constexpr int DoorSysName = 10;
 constexpr int DoorSysLastDate = 17;
@@ -113,10 +115,12 @@ BridgeError refuse(DropKind kind, int line, const char* what, std::string_view p
 // Line n (from 1), trimmed; empty when the file is shorter.
 std::string_view line_at(const DropText& text, int n) {
   return n >= 1 && static_cast<std::size_t>(n) <= text.lines.size() ? trimmed(text.lines[n - 1])
-                                                                     : std::string_view{};
+                                                                    : std::string_view{};
 }
 
-bool present(const DropText& text, int n) { return n >= 1 && static_cast<std::size_t>(n) <= text.lines.size(); }
+bool present(const DropText& text, int n) {
+  return n >= 1 && static_cast<std::size_t>(n) <= text.lines.size();
+}
 
 // A whole decimal number with an optional sign; false for anything else.
 bool read_number(std::string_view s, std::int64_t& value) {
@@ -294,7 +298,8 @@ DropText drop_split(std::string_view bytes) {
     bytes = bytes.substr(0, z);
   }
   const std::size_t first_lf = bytes.find('\n');
-  if (first_lf != std::string_view::npos && (first_lf == 0 || bytes[first_lf - 1] != '\r')) text.line_end = "\n";
+  if (first_lf != std::string_view::npos && (first_lf == 0 || bytes[first_lf - 1] != '\r'))
+    text.line_end = "\n";
   while (!bytes.empty()) {
     std::size_t end = bytes.find('\n');
     std::string_view line = bytes.substr(0, end);
@@ -317,7 +322,8 @@ BridgeError drop_parse(const DropText& text, DropCall& call) {
   const std::string_view first = line_at(text, 1);
   if (read_port(first, call)) return parse_door_sys(text, call);
   if (first.size() == 1 && first.front() >= '0' && first.front() <= '9') return parse_door32(text, call);
-  return {BridgeBadDropFile, "not a DOOR.SYS or DOOR32.SYS drop file: line 1 is neither COMn: nor a comm type"};
+  return {BridgeBadDropFile,
+          "not a DOOR.SYS or DOOR32.SYS drop file: line 1 is neither COMn: nor a comm type"};
 }
 
 void drop_update(DropText& text, DropKind kind, const DropResult& result) {

@@ -49,22 +49,22 @@ struct DropCall {
   std::int32_t connect_speed = 0;  // bits per second; 0 when the host gives none
   std::int32_t port_speed = 0;     // computer to modem; 0: as the connect speed
   std::int32_t node = 1;
-  std::string name;                // as given (case kept), at most 25 characters
+  std::string name;  // as given (case kept), at most 25 characters
   std::string city, home_phone, data_phone;
-  std::int32_t security = 0;       // 0..255
+  std::int32_t security = 0;  // 0..255
   std::int32_t times_on = 0;
-  std::string last_date_on;        // YYMMDD, empty when unknown
-  std::string last_time_on;        // HH:MM, empty when unknown
+  std::string last_date_on;  // YYMMDD, empty when unknown
+  std::string last_time_on;  // HH:MM, empty when unknown
   std::int32_t seconds_left = 0;
   std::int32_t minutes_left = 0;
-  char graphics = 'N';             // 'Y' colour, 'N' plain, '7' seven-bit caller
+  char graphics = 'N';  // 'Y' colour, 'N' plain, '7' seven-bit caller
   std::int32_t page_length = 23;
   bool expert = false;
   bool display = true, printer = false, page_bell = false, caller_alarm = true;
   bool error_corrected = false;
   std::int32_t files_uploaded = 0, files_downloaded = 0;
-  std::int32_t k_today = 0;        // kilobytes downloaded today
-  std::int32_t k_limit = -1;       // daily download limit in kilobytes; -1: none given
+  std::int32_t k_today = 0;                       // kilobytes downloaded today
+  std::int32_t k_limit = -1;                      // daily download limit in kilobytes; -1: none given
   std::int32_t k_uploaded = 0, k_downloaded = 0;  // totals in kilobytes
 };
 

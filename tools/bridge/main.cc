@@ -40,9 +40,9 @@ constexpr const char* HelpText =
     "the bridge refuses (see zelvan-bridge(1)).\n";
 
 struct Options {
-  std::string line;      // --line: the caller's line, over the drop file's
-  std::string door;      // --door: the door program
-  std::string templ;     // --template: the sysop's PCBOARD.DAT
+  std::string line;               // --line: the caller's line, over the drop file's
+  std::string door;               // --door: the door program
+  std::string templ;              // --template: the sysop's PCBOARD.DAT
   std::vector<std::string> args;  // DROP_FILE CONFIG_FILE SYSTEM_DIR [mode]
 };
 
@@ -51,9 +51,7 @@ struct Options {
   std::exit(e.exit_code);
 }
 
-[[noreturn]] void usage(const std::string& problem) {
-  refuse({BridgeUsage, problem + " (try --help)"});
-}
+[[noreturn]] void usage(const std::string& problem) { refuse({BridgeUsage, problem + " (try --help)"}); }
 
 Options take_options(int argc, char** argv) {
   Options o;
@@ -61,7 +59,8 @@ Options take_options(int argc, char** argv) {
     const char* name;
     std::string Options::*field;
   };
-  const Named named[] = {{"--line", &Options::line}, {"--door", &Options::door}, {"--template", &Options::templ}};
+  const Named named[] = {
+      {"--line", &Options::line}, {"--door", &Options::door}, {"--template", &Options::templ}};
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
     bool taken = false;
@@ -91,7 +90,8 @@ Options take_options(int argc, char** argv) {
 std::string read_input(const std::string& name, const char* what) {
   std::string bytes;
   if (!read_whole_file(resolve_dos_path(name), bytes)) {
-    refuse({BridgeNoInput, std::string("cannot read the ") + what + " " + name + ": " + std::strerror(errno)});
+    refuse(
+        {BridgeNoInput, std::string("cannot read the ") + what + " " + name + ": " + std::strerror(errno)});
   }
   return bytes;
 }
@@ -239,8 +239,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", Program, e.message.c_str());
   }
   std::fprintf(stderr, "%s: %s used %lld minutes, %d left; %d files (%d KB) downloaded; %s; exit code %d\n",
-               Program, call.name.c_str(), static_cast<long long>((elapsed + 59) / 60), result.seconds_left / 60,
-               result.files_added, result.k_added,
+               Program, call.name.c_str(), static_cast<long long>((elapsed + 59) / 60),
+               result.seconds_left / 60, result.files_added, result.k_added,
                out.call_ended ? "the door ended the call" : "the caller goes back to the host", code);
   return code;
 }

@@ -70,8 +70,9 @@ std::string node_exchange(const DropCall& call) {
   ex[ExGraphicsMode] = static_cast<std::uint8_t>(call.graphics);
   set_record_text(ex, ExConnectSpeed, 5, local ? "Local" : speed_text(call.connect_speed));
   set_record_text(ex, ExPortSpeed, 5,
-                  speed_text(call.port_speed > 0 ? call.port_speed
-                                                 : call.connect_speed > 0 ? call.connect_speed : 19200));
+                  speed_text(call.port_speed > 0      ? call.port_speed
+                             : call.connect_speed > 0 ? call.connect_speed
+                                                      : 19200));
   set_record_word(ex, ExUserNumber, NodeUserNumber);
   set_record_text(ex, ExFirstName, 15, std::string_view(name).substr(0, name.find(' ')));
   set_record_word(ex, ExLoginMinute, static_cast<std::uint16_t>(minutes_now()));
@@ -85,7 +86,9 @@ std::string node_exchange(const DropCall& call) {
   set_record_word(ex, ExCreditMinutes, 0);
   set_record_text(ex, ExFullName, 25, name);
   set_record_word(ex, ExMinutesLeft, static_cast<std::uint16_t>(call.minutes_left));
-  ex[ExComPort] = static_cast<std::uint8_t>(local ? '0' : call.line == DropLine::Port ? '0' + call.port : '1');
+  ex[ExComPort] = static_cast<std::uint8_t>(local                         ? '0'
+                                            : call.line == DropLine::Port ? '0' + call.port
+                                                                          : '1');
   set_record_word(ex, ExLastConference, 0);
   return std::string(reinterpret_cast<const char*>(ex), sizeof ex);
 }
@@ -101,7 +104,8 @@ std::string node_user_record(const DropCall& call) {
   set_record_text(us, UsHomePhone, 13, call.home_phone);
   const std::string today(text_of(today_yymmdd()));
   set_record_text(us, UsLastDateOn, 6, call.last_date_on.empty() ? today : call.last_date_on);
-  set_record_text(us, UsLastTimeOn, 5, call.last_time_on.empty() ? text_of(system_time()) : call.last_time_on);
+  set_record_text(us, UsLastTimeOn, 5,
+                  call.last_time_on.empty() ? text_of(system_time()) : call.last_time_on);
   us[UsExpertMode] = call.expert ? 'Y' : 'N';
   set_record_text(us, UsLastScanDate, 6, today);
   us[UsSecurityLevel] = static_cast<std::uint8_t>(call.security);
@@ -118,12 +122,13 @@ std::string node_user_record(const DropCall& call) {
   return std::string(reinterpret_cast<const char*>(us), UserRecordSize);
 }
 
-std::string node_host_config(std::string_view template_text, const DropCall& call, std::string_view system_dir) {
+std::string node_host_config(std::string_view template_text, const DropCall& call,
+                             std::string_view system_dir) {
   std::vector<std::string> lines = split_lines(template_text);
   if (lines.size() < static_cast<std::size_t>(NodeLine)) lines.resize(NodeLine);
   lines[UsersLine - 1] = std::string(text_of(join_path(system_dir, NodeUsersName)));
   const char* port = call.line == DropLine::Local ? "NONE" : nullptr;
-  lines[PortLine - 1] = port != nullptr ? port
+  lines[PortLine - 1] = port != nullptr               ? port
                         : call.line == DropLine::Port ? "COM" + std::to_string(call.port)
                                                       : std::string(HandlePort);
   lines[NodeLine - 1] = std::to_string(call.node);

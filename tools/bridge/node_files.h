@@ -23,14 +23,15 @@ std::string node_user_record(const DropCall& call);
 
 // The template's lines (CR LF) with line 29 naming the node's user file, line 52 the port and
 // line 91 the node; a short template is filled with empty lines up to line 91.
-std::string node_host_config(std::string_view template_text, const DropCall& call, std::string_view system_dir);
+std::string node_host_config(std::string_view template_text, const DropCall& call,
+                             std::string_view system_dir);
 
 // What the door left in the node's files for the host.
 struct NodeOutcome {
   bool call_ended = false;          // the door ended the call (PCBOARD.SYS names no caller)
   std::int16_t credit_minutes = 0;  // minutes the door gave back
   std::int32_t files_downloaded = 0;
-  double bytes_downloaded = 0;      // the user record's total
+  double bytes_downloaded = 0;  // the user record's total
 };
 
 NodeOutcome node_outcome(std::string_view exchange, std::string_view user_record);

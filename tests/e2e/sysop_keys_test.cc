@@ -1,0 +1,176 @@
+// The sysop's keys at a real terminal console during a modem call: the time
+// keys as the caller's next prompt shows them, disconnect and lock-out ending
+// the call with their log lines and the files written back, chat typed from
+// both ends, the shell, and a flood of keys and unknown sequences.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/scenario.h"
+#include "tests/fixtures/host_files.h"
+#include "tests/fixtures/system_dir.h"
+
+namespace {
+
+using namespace e2e;
+using fixture::StandardSystem;
+using fixture::SystemDir;
+namespace files = fixture::files;
+
+// What an xterm sends for the keys.
+constexpr const char* KeyUp = "\x1b[A";
+constexpr const char* KeyF1 = "\x1bOP";
+constexpr const char* KeyF2 = "\x1bOQ";
+constexpr const char* KeyF5 = "\x1b[15~";
+constexpr const char* KeyF8 = "\x1b[19~";
+constexpr const char* KeyF10 = "\x1b[21~";
+constexpr const char* KeyPgDn = "\x1b[6~";
+constexpr std::size_t SecurityByte = 400 + 107;  // the caller is user 2
+
+// A modem call (the door connects back to the host's unix socket) with the sysop at a terminal.
+RunOptions sysop_at_console() {
+  RunOptions options = call_over(Line::Unix);
+  options.console = Console::Pty;
+  return options;
+}
+
+TEST(SysopKeys, UpArrowAddsFiveMinutesAndF8Disconnects) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_to(dir);
+  DoorProcess door(dir, sysop_at_console());
+  ASSERT_TRUE(door.wait_caller("(55 left) " + std::string(Offer)));
+  door.type_local(KeyUp);
+  door.pump(300);
+  door.send("Y\r");
+  ASSERT_TRUE(door.wait_caller("(60 left) Protocol Choice?"));
+  door.type_local(KeyF8);
+  ASSERT_TRUE(door.exits_with(0));
+  std::string log = dir.read(files::caller_log);
+  EXPECT_NE(log.find(fixture::kit_log_line("Automatic Disconnect Completed!")), std::string::npos) << log;
+  EXPECT_EQ(door.caller().count("Automatic Disconnect"), 0u);  // logged, not shown
+  EXPECT_EQ(static_cast<std::uint8_t>(dir.read(files::users).at(SecurityByte)), sys.users[1].security);
+}
+
+TEST(SysopKeys, F2LocksTheCallerOut) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_to(dir);
+  DoorProcess door(dir, sysop_at_console());
+  ASSERT_TRUE(door.wait_caller(Offer));
+  door.type_local(KeyF2);
+  ASSERT_TRUE(door.wait_caller("Automatic Lock-Out completed!"));
+  ASSERT_TRUE(door.exits_with(0));
+  std::string users = dir.read(files::users);
+  ASSERT_GT(users.size(), SecurityByte);
+  EXPECT_EQ(users[SecurityByte], '\0');
+  EXPECT_EQ(users.substr(0, 400), sys.users_bytes().substr(0, 400));  // the other user is untouched
+  EXPECT_NE(dir.read(files::caller_log).find(fixture::kit_log_line("Automatic Lock-Out completed!")),
+            std::string::npos);
+}
+
+// A caller with colour: the caller's keys come back in white, the sysop's in green.
+TEST(SysopKeys, ChatBothWaysThenThePromptAgain) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.exchange.graphics_mode = 'Y';
+  sys.write_to(dir);
+  DoorProcess door(dir, sysop_at_console());
+  ASSERT_TRUE(door.wait_caller(Offer));
+  door.type_local(KeyF10);
+  ASSERT_TRUE(door.wait_caller("Sysop CHAT active at 14:05"));
+  door.send("hi");
+  ASSERT_TRUE(door.wait_caller("\x1b[0;1;37mh\x1b[0;1;37mi"));
+  ASSERT_TRUE(door.wait_screen("hi"));
+  door.type_local("yo");
+  ASSERT_TRUE(door.wait_caller("\x1b[0;1;32my\x1b[0;1;32mo"));
+  door.type_local("\x1b");  // a lone ESC: the sysop's way out
+  ASSERT_TRUE(door.wait_caller("Sysop CHAT ended at 14:05"));
+  ASSERT_TRUE(door.wait_caller(Offer));  // the interrupted prompt shows itself again
+  door.send("N\r");
+  ASSERT_TRUE(door.exits_with(0));
+  std::string log = dir.read(files::caller_log);
+  EXPECT_NE(log.find(fixture::kit_log_line("Sysop CHAT active at 14:05")), std::string::npos) << log;
+  EXPECT_NE(log.find(fixture::kit_log_line("Sysop CHAT ended at 14:05")), std::string::npos) << log;
+}
+
+TEST(SysopKeys, CallerHangsUpDuringChat) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_to(dir);
+  DoorProcess door(dir, sysop_at_console());
+  ASSERT_TRUE(door.wait_caller(Offer));
+  door.type_local(KeyF10);
+  ASSERT_TRUE(door.wait_caller("Sysop CHAT active at 14:05"));
+  door.hang_up();
+  ASSERT_TRUE(door.exits_with(0));
+  std::string log = dir.read(files::caller_log);
+  EXPECT_NE(log.find(fixture::kit_log_line("Sysop CHAT ended at 14:05")), std::string::npos) << log;
+  EXPECT_NE(log.find("JOHN DOE Off"), std::string::npos) << log;
+  EXPECT_EQ(dir.read(files::users).size(), sys.users_bytes().size());
+}
+
+// F5 runs the shipped command processor, which with no /C starts the sysop's shell on the terminal.
+TEST(SysopKeys, F5ShellOnTheTerminalAndBack) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_to(dir);
+  RunOptions options = sysop_at_console();
+  options.env.emplace_back("COMSPEC", std::string(ZELVAN_BUILD_DIR) + "/jastek-command");
+  options.env.emplace_back("SHELL", "/bin/sh");
+  DoorProcess door(dir, options);
+  ASSERT_TRUE(door.wait_caller(Offer));
+  door.type_local(KeyF5);
+  ASSERT_TRUE(door.wait_caller("Sysop exited to DOS at 14:05"));
+  ASSERT_TRUE(door.wait_for(door.console(), "Type EXIT to return to"));
+  door.pump(500);
+  door.type_local("echo in the shell > shell.txt; exit\r");
+  ASSERT_TRUE(door.wait_caller("Sysop back from DOS at 14:05"));
+  ASSERT_TRUE(door.wait_caller(Offer));
+  EXPECT_EQ(dir.read(std::string(files::work) + "/shell.txt"), "in the shell\n");
+  EXPECT_EQ(door.caller().count("Type EXIT"), 0u);
+  door.send("N\r");
+  ASSERT_TRUE(door.exits_with(0));
+}
+
+// The caller hangs up while the sysop is in the shell: when the shell ends, the call ends cleanly.
+TEST(SysopKeys, CallerHangsUpDuringTheShell) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_to(dir);
+  RunOptions options = sysop_at_console();
+  options.env.emplace_back("COMSPEC", std::string(ZELVAN_BUILD_DIR) + "/jastek-command");
+  options.env.emplace_back("SHELL", "/bin/sh");
+  DoorProcess door(dir, options);
+  ASSERT_TRUE(door.wait_caller(Offer));
+  door.type_local(KeyF5);
+  ASSERT_TRUE(door.wait_for(door.console(), "Type EXIT to return to"));
+  door.hang_up();
+  door.pump(500);
+  EXPECT_TRUE(door.running());  // the sysop's shell still has the terminal
+  door.type_local("exit\r");
+  ASSERT_TRUE(door.exits_with(0));
+  std::string log = dir.read(files::caller_log);
+  EXPECT_NE(log.find(fixture::kit_log_line("Sysop back from DOS at 14:05")), std::string::npos) << log;
+  EXPECT_NE(log.find("JOHN DOE Off"), std::string::npos) << log;
+  EXPECT_EQ(dir.read(files::users).size(), sys.users_bytes().size());
+}
+
+// Keys with no action, page keys and sequences no key sends, in a flood at the prompt: the call goes on.
+TEST(SysopKeys, AFloodOfKeysAndUnknownSequences) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_to(dir);
+  DoorProcess door(dir, sysop_at_console());
+  ASSERT_TRUE(door.wait_caller(Offer));
+  std::string flood;
+  for (int i = 0; i < 300; ++i) flood += std::string(KeyF1) + KeyPgDn + "\x1b[99~\x1b[Z\x1bOx\x1b[1;9Q";
+  door.type_local(flood);
+  door.pump(1000);
+  door.send("N\r");
+  ASSERT_TRUE(door.exits_with(0)) << door.transcript();
+  EXPECT_EQ(dir.read(files::caller_log).find("Excessive"), std::string::npos);
+}
+
+}  // namespace
