@@ -12,6 +12,7 @@
 #include "door/transfer_log.h"
 #include "door/windowed_exec.h"
 #include "kit/comm/carrier.h"
+#include "kit/comm/serial.h"
 #include "kit/console/key_input.h"
 #include "kit/console/local_screen.h"
 #include "kit/console/output.h"
@@ -61,8 +62,10 @@ constexpr int FrameLines = 10;
 // A speed or port field of the exchange record, as stored.
 constexpr int SpeedWidth = 5;
 
-// The command processor in the window between the frame's bars.
+// The command processor in the window between the frame's bars; what the caller is still to receive
+// leaves first, as the driver takes the line over for itself.
 std::uint16_t run_in_frame(std::string_view program, std::string_view parameters) {
+  com_drain();
   return run_in_window(program, parameters, WindowLeft, WindowTop, WindowRight, WindowBottom, WindowAttribute);
 }
 

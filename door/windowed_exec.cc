@@ -70,8 +70,25 @@ bool is_glyph(std::uint8_t c) {
   return c != Bell && c != Backspace && c != Tab && c != LineFeed && c != CarriageReturn;
 }
 
+// A run that wraps through more rows than the window holds: the part that would scroll out of
+// sight is never drawn; the window is blanked and the rest drawn from its top row, which leaves
+// the cells and the cursor exactly as drawing every glyph would.
+void window_skip_hidden(ScreenWindow& w, std::string_view& run) {
+  std::size_t width = static_cast<std::size_t>(w.right - w.left + 1);
+  std::size_t height = static_cast<std::size_t>(w.bottom - w.top + 1);
+  std::size_t room = static_cast<std::size_t>(w.right - w.cursor_col + 1);
+  if (run.size() <= room) return;
+  std::size_t full_rows = (run.size() - room) / width;
+  if (full_rows < height) return;
+  run.remove_prefix(room + (full_rows - (height - 1)) * width);
+  screen_fill(screen, w.top, w.left, w.bottom, w.right, ' ', w.attribute);
+  w.cursor_row = w.top;
+  w.cursor_col = w.left;
+}
+
 // A run of glyphs drawn a row piece at a time, as window_put_cell would draw them one by one.
 void window_put_run(ScreenWindow& w, std::string_view run) {
+  window_skip_hidden(w, run);
   while (!run.empty()) {
     std::size_t room = static_cast<std::size_t>(w.right - w.cursor_col + 1);
     std::size_t n = std::min(run.size(), room);

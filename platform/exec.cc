@@ -266,7 +266,11 @@ int exec_start_child(const ChildSetup& setup, int* error) {
     close(report[0]);
     return -1;
   }
-  setpgid(pid, pid);  // also from here, so the group exists before any signal is sent to it
+  // Also from here, so the group exists before any signal is sent to it; but not for a child that
+  // starts a session of its own: made a group leader first, its setsid would fail, and it would stay
+  // in the door's session, where the door's terminal (a caller's pty line) stops it at its first
+  // change of that terminal's settings. Its setsid has run by the time the report pipe closes.
+  if (!setup.controlling_tty) setpgid(pid, pid);
   int child_error = 0;
   ssize_t n;
   do {
@@ -305,6 +309,7 @@ std::uint16_t exec_in_pty(const ChildSetup& setup, int rows, int cols, const Pty
   child.stdio_fd = slave;
   child.controlling_tty = true;
   child.line_fd = line_fd();
+  line_finish_output();  // the door's last text reaches the caller before the program's first byte
   int saved_flags = line_flags_for_child(child.line_fd);
   int error = 0;
   PtyRun run;

@@ -547,5 +547,8 @@ int line_flush() {
   if (!flush_pending() || pl.pending.empty() || !pl.kernel_full) return -1;
   return pl.out_fd;
 }
+void line_finish_output() {
+  if (ops == &PosixLineOps && pl.open) finish_pending();
+}
 int line_fd() { return ops == &PosixLineOps && pl.open ? pl.in_fd : -1; }
 void set_line_ops(const LineOps* new_ops) { ops = new_ops ? new_ops : &PosixLineOps; }

@@ -32,6 +32,10 @@ int line_write(const std::uint8_t* buffer, int count);
 // wait on for room (POLLOUT) while some is left, else -1. The idle waits call it.
 int line_flush();
 
+// Sends what the line still holds for the caller before the line is handed to a program,
+// waiting for room within the closing bound.
+void line_finish_output();
+
 // Carrier detect; a line without modem lines has carrier until the peer closes.
 bool line_carrier();
 

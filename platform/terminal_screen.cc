@@ -185,9 +185,20 @@ void add_scan(std::string& keys, std::uint8_t scan) {
   keys += static_cast<char>(scan);
 }
 
-// An ESC: Alt and a letter when the letter came with it, else the key ESC (the next key kept).
+// The rest of a control sequence ncurses did not know (ESC [, parameters, a final byte): it came
+// in one burst from the terminal, and no part of it may reach the input as typed text.
+void skip_unknown_sequence() {
+  constexpr int FirstFinal = 0x40;
+  constexpr int LastFinal = 0x7E;
+  for (int c = getch(); c != ERR; c = getch())
+    if (c >= FirstFinal && c <= LastFinal) return;
+}
+
+// An ESC: Alt and a letter when the letter came with it, a sequence ncurses did not know when a
+// '[' came with it, else the key ESC (the next key kept).
 void take_escape(std::string& keys) {
   int next = getch();
+  if (next == '[') return skip_unknown_sequence();
   if (is_letter(next)) {
     add_scan(keys, LetterScanCodes[(next >= 'a' ? next - 'a' : next - 'A')]);
     return;

@@ -242,7 +242,7 @@ void local_screen_init() {
   ansi().background = (door.text_attribute >> 4) & 0x07;
   int rows = console_rows();
   if (door.direct_video && rows > 0)
-    door.text_rows = static_cast<std::uint8_t>(std::clamp(rows - 2, 23, 252));
+    door.text_rows = static_cast<std::uint8_t>(std::clamp<int>(rows - 2, LeastTextRows, MostTextRows));
   screen_reset(screen, door.text_rows + 2);
   full_window();
 }

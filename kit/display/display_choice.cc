@@ -6,7 +6,6 @@
 // extension), so a letter added to a full base name is lost again; on this host
 // the names are found without regard to case by the file layer.
 #include "kit/display/display_file.h"
-
 #include "kit/dos/dos_calls.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/numbers.h"

@@ -69,9 +69,10 @@ void closing_line(DisplayState& d) {
 }
 
 // A word of a report that names a file with its directory becomes the file's name: the
-// text after the last '\', or after a drive's ':'. Other words, "12:30" say, stay whole.
+// text after the last '\' (or '/', which a macro's value may hold on this host), or after a
+// drive's ':'. Other words, "12:30" say, stay whole.
 std::string_view report_word(std::string_view word) {
-  std::size_t cut = word.find_last_of('\\');
+  std::size_t cut = word.find_last_of("\\/");
   if (cut != std::string_view::npos) {
     std::size_t drive = word.find_last_of(':');
     if (drive != std::string_view::npos && drive > cut) cut = drive;

@@ -13,14 +13,14 @@ struct DisplayState {
   std::int16_t handle = -1;        // the open file
   std::uint8_t* buffer = nullptr;  // DOS memory block of `size` bytes
   std::uint16_t size = 0;
-  std::int16_t count = 0;          // bytes in the buffer; 0 ends the display
-  std::int16_t index = 1;          // the next byte, counted from 1
-  ShortString line;                // the line being collected
-  bool macros_on = true;           // toggled by "$NOMACS$"
-  bool displaying = true;          // false while a help topic is searched
-  bool stopped = false;            // the pager or the caller ended the display (not the end of the file)
-  bool continued = false;          // part of the present line was already sent (a line over 250 characters)
-  ShortString topic;               // the help topic (40)
+  std::int16_t count = 0;  // bytes in the buffer; 0 ends the display
+  std::int16_t index = 1;  // the next byte, counted from 1
+  ShortString line;        // the line being collected
+  bool macros_on = true;   // toggled by "$NOMACS$"
+  bool displaying = true;  // false while a help topic is searched
+  bool stopped = false;    // the pager or the caller ended the display (not the end of the file)
+  bool continued = false;  // part of the present line was already sent (a line over 250 characters)
+  ShortString topic;       // the help topic (40)
 };
 
 // Shows the file again from its first byte: back to offset 0 and a refill at the next byte.

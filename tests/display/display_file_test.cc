@@ -50,14 +50,14 @@ TEST_F(DisplayTest, ChoosesTheVariantThatFitsTheCaller) {
       {"VEXMORE", {"VEXMOREG", "010MORE", "VEXMORE"}, true, 10, "", "VEXMOREG"},
       {"VEXMORE", {"010MORE", "VEXMORE"}, true, 10, "", "010MORE"},
       {"VEXMORE", {"VEXMORE"}, true, 10, "", "VEXMORE"},
-      {"MNU", {"010", "MNU"}, false, 10, "", "MNU"},      // too short for a security variant
+      {"MNU", {"010", "MNU"}, false, 10, "", "MNU"},  // too short for a security variant
       {"MNUX", {"010X"}, true, 10, "", "010X"},
       {"MNU", {"010G", "MNUG"}, true, 10, "", "MNUG"},    // MNUG is too short for one
       {"AB1X", {"010X", "AB1X"}, false, 10, "", "AB1X"},  // third character a digit
       {"WELCOME", {"WELCOMEG.SPA", "WELCOME.SPA", "WELCOME"}, true, 10, ".SPA", "WELCOMEG.SPA"},
       {"WELCOME", {"WELCOMEG.SPA", "WELCOME.SPA", "WELCOME"}, false, 10, ".SPA", "WELCOME.SPA"},
       {"WELCOME", {"WELCOME.SPA", "WELCOME"}, false, 10, "    ", "WELCOME"},  // blanks: no language
-      {"MENU.TXT", {"MENU.TXT"}, true, 10, ".SPA", "MENU.TXT"},  // an extension takes no more
+      {"MENU.TXT", {"MENU.TXT"}, true, 10, ".SPA", "MENU.TXT"},               // an extension takes no more
       {"SUB.D\\NEWS", {"SUB.D/NEWSG"}, true, 10, "", "SUB.D\\NEWSG"},
       {"NEWS", {"OTHER"}, true, 10, "", ""},
   };
@@ -181,13 +181,13 @@ TEST_F(DisplayTest, MorePromptInsideTheFile) {
     const char* keys;
     int lines_shown;  // of 60
     int prompts;
-    bool stopped;     // the stop lasts until the next answer
+    bool stopped;  // the stop lasts until the next answer
   };
   const Case cases[] = {
       {"\r\r", 60, 2, false},  // Enter: a page each time
       {"N\r", 23, 1, true},
       {"NS\r", 60, 1, false},
-      {"D\r", 23, 1, true},     // any other answer stops and waits as the next command
+      {"D\r", 23, 1, true},  // any other answer stops and waits as the next command
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -242,15 +242,18 @@ class ResultReport : public DisplayTest {
 };
 
 TEST_F(ResultReport, DeletesARefusedFileOfTheHomeDirectoryAndShowsNoDirectory) {
-  write_file("$DOOR.RES", dir + "/BAD.ZIP infected\r\n" + dir + "/SUB/KEEP.ZIP is fine\r\n" +
-                              "C:\\DOORS\\OTHER.ZIP ok\r\nSUB\\X.ZIP  checked at 12:30 by $FIRST$\r\nlast " +
-                              dir + "/OTHER.ZIP");
+  write_file("$DOOR.RES",
+             dir + "/BAD.ZIP infected\r\n" + dir + "/SUB/KEEP.ZIP is fine\r\n" +
+                 "C:\\DOORS\\OTHER.ZIP ok\r\nSUB\\X.ZIP  checked at 12:30 by $FIRST$\r\nin $PLAY$\r\nlast " +
+                 dir + "/OTHER.ZIP");
   caller();
   show_results();
   const std::string got = caller();
-  EXPECT_EQ(got,
-            "\x07Invalid file (BAD.ZIP) deleted!\r\nBAD.ZIP infected \r\nKEEP.ZIP is fine \r\nOTHER.ZIP ok \r\n"
-            "X.ZIP  checked at 12:30 by JOHN \r\nlast OTHER.ZIP \r\n\r\n");
+  EXPECT_EQ(
+      got,
+      "\x07Invalid file (BAD.ZIP) deleted!\r\nBAD.ZIP infected \r\nKEEP.ZIP is fine \r\nOTHER.ZIP ok \r\n"
+      "X.ZIP  checked at 12:30 by JOHN \r\nin " +
+          dir.substr(dir.rfind('/') + 1) + " \r\nlast OTHER.ZIP \r\n\r\n");
   EXPECT_EQ(read_file("BAD.ZIP"), "");
   EXPECT_EQ(read_file("SUB/KEEP.ZIP"), "zip");
   EXPECT_EQ(read_file("OTHER.ZIP"), "zip");  // named with the home directory, but not first on its line

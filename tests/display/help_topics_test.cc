@@ -58,25 +58,37 @@ TEST_F(DisplayTest, HelpTopicsAndSubtopics) {
     std::vector<std::string> not_shown;
   };
   const Case cases[] = {
-      {"a topic named with ?", "ZMODEM", "\r",
+      {"a topic named with ?",
+       "ZMODEM",
+       "\r",
        {"\r\nZmodem is fast.\r\n", "[ZMODEM] Subtopic: (Enter)=none? "},
        {"General help text"}},
-      {"a partial name, then a subtopic", "", "zm\rbatch\r\r",
-       {"General help text\r\n", "Topic: (Enter)=none? ", "Zmodem is fast.\r\n", "[ZMODEM] Subtopic:",
-        "Batch sends many.\r\n", "[ZMODEM BATCH] Subtopic:"},
+      {"a partial name, then a subtopic",
+       "",
+       "zm\rbatch\r\r",
+       {"General help text\r\n", "Topic: (Enter)=none? ", "Zmodem is fast.\r\n",
+        "[ZMODEM] Subtopic:", "Batch sends many.\r\n", "[ZMODEM BATCH] Subtopic:"},
        {}},
       {"Enter alone ends the help", "", "\r", {"General help text\r\n", "Topic: (Enter)=none? "}, {"Zmodem"}},
-      {"a lower-case header is never found", "", "lower\r\r",
+      {"a lower-case header is never found",
+       "",
+       "lower\r\r",
        {"Topic:", "Sorry, help topic not available.\r\n", "General help text\r\n", "Topic:"},
        {"lower topic"}},
-      {"a pause shows the file again", "", "ymodem\r\r\r",
+      {"a pause shows the file again",
+       "",
+       "ymodem\r\r\r",
        {"Ymodem text\r\n", "Press (Enter) to continue:", "General help text\r\n", "Topic:"},
        {}},
-      {"a topic of more than 40 characters is cut", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", "subtopic\r\r",
+      {"a topic of more than 40 characters is cut",
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
+       "subtopic\r\r",
        {"Alphabet\r\n", "[ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789] Subtopic:", "Long subtopic\r\n",
         "[ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 SUB] Subtopic:"},
        {}},
-      {"a topic without a closing choice point", "UNTERMINATED", "",
+      {"a topic without a closing choice point",
+       "UNTERMINATED",
+       "",
        {"Runs on\r\n", "into the next"},
        {"General", "NEXT"}},
   };
@@ -137,8 +149,8 @@ TEST_F(DisplayTest, MorePromptQuestionMarkShowsVexmoreAtTheTopic) {
   // "? zmodem" at the first More prompt, Enter at the subtopic question, Enter at the More prompt again.
   memory_console.keys = "? zmodem\r\r\r";
   const std::string got = shown(screen);
-  EXPECT_EQ(missing_in_order(got, {"Line 23\r\n", "More:", "Zmodem is fast.\r\n", "[ZMODEM] Subtopic:", "More:",
-                                   "Line 24\r\n", "Line 30\r\n"}),
+  EXPECT_EQ(missing_in_order(got, {"Line 23\r\n", "More:", "Zmodem is fast.\r\n",
+                                   "[ZMODEM] Subtopic:", "More:", "Line 24\r\n", "Line 30\r\n"}),
             "")
       << got;
   EXPECT_EQ(got.find("General help text"), std::string::npos) << got;

@@ -140,6 +140,10 @@ DoorProcess::DoorProcess(const fixture::SystemDir& dir, RunOptions options) : op
 }
 
 DoorProcess::~DoorProcess() {
+  if (line_pid_ > 0) {
+    kill(line_pid_, SIGKILL);
+    waitpid(line_pid_, nullptr, 0);
+  }
   if (pid_ > 0 && exit_code_ < 0) {
     kill(-pid_, SIGKILL);
     kill(pid_, SIGKILL);
@@ -292,11 +296,12 @@ void DoorProcess::pump(int ms) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
     accept_pending();
-    Stream* streams[] = {&caller_, &console_, &stderr_};
+    // While a program runs on the caller's end, the line is its own.
+    Stream* streams[] = {line_pid_ > 0 ? nullptr : &caller_, &console_, &stderr_};
     pollfd fds[4];
     int n = 0;
     for (Stream* s : streams) {
-      if (s->fd_ >= 0) fds[n++] = {s->fd_, POLLIN, 0};
+      if (s != nullptr && s->fd_ >= 0) fds[n++] = {s->fd_, POLLIN, 0};
     }
     if (listen_fd_ >= 0 && caller_write_fd_ < 0) fds[n++] = {listen_fd_, POLLIN, 0};
     const bool exited = reap();
@@ -305,7 +310,7 @@ void DoorProcess::pump(int ms) {
     bool got = false;
     if (ready > 0) {
       for (Stream* s : streams) {
-        if (s->fd_ < 0) continue;
+        if (s == nullptr || s->fd_ < 0) continue;
         char buf[4096];
         const ssize_t r = read(s->fd_, buf, sizeof buf);
         if (r > 0) {
@@ -423,6 +428,57 @@ void DoorProcess::hang_up() {
   caller_write_fd_ = -1;
   close_fd(listen_fd_);
   close_fd(keep_fd_);
+}
+
+void DoorProcess::start_on_line(const std::vector<std::string>& argv, const std::string& cwd) {
+  accept_pending();
+  const int in = caller_.fd_, out = caller_write_fd_;
+  // The program reads and writes the line the ordinary, blocking way.
+  for (int fd : {in, out}) {
+    if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  }
+  line_status_ = -1;
+  line_pid_ = fork();
+  if (line_pid_ < 0) throw std::runtime_error("fork failed");
+  if (line_pid_ == 0) {
+    dup2(in, 0);
+    dup2(out, 1);
+    // Its messages go beside the folder, where a failing test can look at them.
+    const int err = open((cwd + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err >= 0) dup2(err, 2);
+    close_range(3, ~0U, 0);
+    signal(SIGPIPE, SIG_DFL);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+}
+
+bool DoorProcess::on_line_running() {
+  if (line_pid_ <= 0) return false;
+  int status = 0;
+  if (waitpid(line_pid_, &status, WNOHANG) != line_pid_) return true;
+  line_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  line_pid_ = -1;
+  set_nonblocking(caller_.fd_);
+  set_nonblocking(caller_write_fd_);
+  return false;
+}
+
+void DoorProcess::signal_on_line(int sig) {
+  if (line_pid_ > 0) kill(line_pid_, sig);
+}
+
+int DoorProcess::wait_on_line(int timeout_ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (on_line_running() && ms_left(deadline) > 0) pump(std::min(ms_left(deadline), 50));
+  if (!on_line_running()) return line_status_;
+  kill(line_pid_, SIGKILL);
+  while (on_line_running()) pump(10);
+  return -1;
 }
 
 ::testing::AssertionResult DoorProcess::exits_with(int code, int timeout_ms) {

@@ -121,6 +121,16 @@ class DoorProcess {
   // What waits in the UnreadPipe console's pipe, read now without waiting.
   std::string drain_unread_console();
 
+  // Starts a program on the caller's end of the line (its standard input and output), as the
+  // caller's terminal program would run one, in the folder cwd; until it ends the harness leaves
+  // the line to it and reads only the door's other channels.
+  void start_on_line(const std::vector<std::string>& argv, const std::string& cwd);
+  // Waits for that program to end: its exit code, or 128 + signal; -1 when it had to be killed
+  // after the time-out.
+  int wait_on_line(int timeout_ms = 60000);
+  bool on_line_running();
+  void signal_on_line(int signal);
+
   // Reads what the door sends for ms milliseconds (or until it has exited).
   void pump(int ms);
   // Waits for the end and compares the exit code; a door still running after
@@ -147,6 +157,8 @@ class DoorProcess {
   int unread_console_fd_ = -1;  // the read end of an UnreadPipe console
   int listen_fd_ = -1;         // tcp: and unix: listeners
   int keep_fd_ = -1;           // the pty device's slave, held so the master stays readable
+  pid_t line_pid_ = -1;        // a program running on the caller's end of the line
+  int line_status_ = -1;       // its end, once reaped
   Screen screen_;
   std::string unix_path_;
   std::chrono::steady_clock::time_point started_;

@@ -4,6 +4,7 @@
 // both ends, the shell, and a flood of keys and unknown sequences.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "tests/e2e/harness.h"
@@ -19,7 +20,7 @@ using fixture::SystemDir;
 namespace files = fixture::files;
 
 // What an xterm sends for the keys.
-constexpr const char* KeyUp = "\x1b[A";
+constexpr const char* KeyUp = "\x1bOA";
 constexpr const char* KeyF1 = "\x1bOP";
 constexpr const char* KeyF2 = "\x1bOQ";
 constexpr const char* KeyF5 = "\x1b[15~";
@@ -29,55 +30,68 @@ constexpr const char* KeyPgDn = "\x1b[6~";
 constexpr std::size_t SecurityByte = 400 + 107;  // the caller is user 2
 
 // A modem call (the door connects back to the host's unix socket) with the sysop at a terminal.
-RunOptions sysop_at_console() {
-  RunOptions options = call_over(Line::Unix);
-  options.console = Console::Pty;
-  return options;
-}
-
-TEST(SysopKeys, UpArrowAddsFiveMinutesAndF8Disconnects) {
+struct ConsoleCall {
   SystemDir dir;
   StandardSystem sys;
-  sys.write_to(dir);
-  DoorProcess door(dir, sysop_at_console());
-  ASSERT_TRUE(door.wait_caller("(55 left) " + std::string(Offer)));
+  std::unique_ptr<DoorProcess> door;
+
+  // Starts the door and waits for the offer; `shell`: COMSPEC is the shipped command processor,
+  // whose shell is /bin/sh.
+  ::testing::AssertionResult start(bool shell = false) {
+    sys.write_to(dir);
+    RunOptions options = call_over(Line::Unix);
+    options.console = Console::Pty;
+    if (shell) {
+      options.env.emplace_back("COMSPEC", dir.link_program(ZELVAN_BUILD_DIR "/jastek-command", "COMMAND"));
+      options.env.emplace_back("SHELL", "/bin/sh");
+    }
+    door = std::make_unique<DoorProcess>(dir, options);
+    return door->wait_caller(Offer);
+  }
+  std::string log() const { return dir.read(files::caller_log); }
+  bool logged(const std::string& text) const {
+    return log().find(fixture::kit_log_line(text)) != std::string::npos;
+  }
+};
+
+TEST(SysopKeys, UpArrowAddsFiveMinutesAndF8Disconnects) {
+  ConsoleCall call;
+  ASSERT_TRUE(call.start());
+  DoorProcess& door = *call.door;
+  EXPECT_EQ(door.caller().count("(55 left) " + std::string(Offer)), 1u);
   door.type_local(KeyUp);
   door.pump(300);
   door.send("Y\r");
   ASSERT_TRUE(door.wait_caller("(60 left) Protocol Choice?"));
   door.type_local(KeyF8);
   ASSERT_TRUE(door.exits_with(0));
-  std::string log = dir.read(files::caller_log);
-  EXPECT_NE(log.find(fixture::kit_log_line("Automatic Disconnect Completed!")), std::string::npos) << log;
+  std::string log = call.log();
+  EXPECT_TRUE(call.logged("Automatic Disconnect Completed!")) << log;
   EXPECT_EQ(door.caller().count("Automatic Disconnect"), 0u);  // logged, not shown
-  EXPECT_EQ(static_cast<std::uint8_t>(dir.read(files::users).at(SecurityByte)), sys.users[1].security);
+  EXPECT_EQ(static_cast<std::uint8_t>(call.dir.read(files::users).at(SecurityByte)),
+            call.sys.users[1].security);
 }
 
 TEST(SysopKeys, F2LocksTheCallerOut) {
-  SystemDir dir;
-  StandardSystem sys;
-  sys.write_to(dir);
-  DoorProcess door(dir, sysop_at_console());
-  ASSERT_TRUE(door.wait_caller(Offer));
+  ConsoleCall call;
+  ASSERT_TRUE(call.start());
+  DoorProcess& door = *call.door;
   door.type_local(KeyF2);
   ASSERT_TRUE(door.wait_caller("Automatic Lock-Out completed!"));
   ASSERT_TRUE(door.exits_with(0));
-  std::string users = dir.read(files::users);
+  std::string users = call.dir.read(files::users);
   ASSERT_GT(users.size(), SecurityByte);
   EXPECT_EQ(users[SecurityByte], '\0');
-  EXPECT_EQ(users.substr(0, 400), sys.users_bytes().substr(0, 400));  // the other user is untouched
-  EXPECT_NE(dir.read(files::caller_log).find(fixture::kit_log_line("Automatic Lock-Out completed!")),
-            std::string::npos);
+  EXPECT_EQ(users.substr(0, 400), call.sys.users_bytes().substr(0, 400));  // the other user is untouched
+  EXPECT_TRUE(call.logged("Automatic Lock-Out completed!")) << call.log();
 }
 
 // A caller with colour: the caller's keys come back in white, the sysop's in green.
 TEST(SysopKeys, ChatBothWaysThenThePromptAgain) {
-  SystemDir dir;
-  StandardSystem sys;
-  sys.exchange.graphics_mode = 'Y';
-  sys.write_to(dir);
-  DoorProcess door(dir, sysop_at_console());
-  ASSERT_TRUE(door.wait_caller(Offer));
+  ConsoleCall call;
+  call.sys.exchange.graphics_mode = 'Y';
+  ASSERT_TRUE(call.start());
+  DoorProcess& door = *call.door;
   door.type_local(KeyF10);
   ASSERT_TRUE(door.wait_caller("Sysop CHAT active at 14:05"));
   door.send("hi");
@@ -90,37 +104,30 @@ TEST(SysopKeys, ChatBothWaysThenThePromptAgain) {
   ASSERT_TRUE(door.wait_caller(Offer));  // the interrupted prompt shows itself again
   door.send("N\r");
   ASSERT_TRUE(door.exits_with(0));
-  std::string log = dir.read(files::caller_log);
-  EXPECT_NE(log.find(fixture::kit_log_line("Sysop CHAT active at 14:05")), std::string::npos) << log;
-  EXPECT_NE(log.find(fixture::kit_log_line("Sysop CHAT ended at 14:05")), std::string::npos) << log;
+  std::string log = call.log();
+  EXPECT_TRUE(call.logged("Sysop CHAT active at 14:05")) << log;
+  EXPECT_TRUE(call.logged("Sysop CHAT ended at 14:05")) << log;
 }
 
 TEST(SysopKeys, CallerHangsUpDuringChat) {
-  SystemDir dir;
-  StandardSystem sys;
-  sys.write_to(dir);
-  DoorProcess door(dir, sysop_at_console());
-  ASSERT_TRUE(door.wait_caller(Offer));
+  ConsoleCall call;
+  ASSERT_TRUE(call.start());
+  DoorProcess& door = *call.door;
   door.type_local(KeyF10);
   ASSERT_TRUE(door.wait_caller("Sysop CHAT active at 14:05"));
   door.hang_up();
   ASSERT_TRUE(door.exits_with(0));
-  std::string log = dir.read(files::caller_log);
-  EXPECT_NE(log.find(fixture::kit_log_line("Sysop CHAT ended at 14:05")), std::string::npos) << log;
+  std::string log = call.log();
+  EXPECT_TRUE(call.logged("Sysop CHAT ended at 14:05")) << log;
   EXPECT_NE(log.find("JOHN DOE Off"), std::string::npos) << log;
-  EXPECT_EQ(dir.read(files::users).size(), sys.users_bytes().size());
+  EXPECT_EQ(call.dir.read(files::users).size(), call.sys.users_bytes().size());
 }
 
 // F5 runs the shipped command processor, which with no /C starts the sysop's shell on the terminal.
 TEST(SysopKeys, F5ShellOnTheTerminalAndBack) {
-  SystemDir dir;
-  StandardSystem sys;
-  sys.write_to(dir);
-  RunOptions options = sysop_at_console();
-  options.env.emplace_back("COMSPEC", std::string(ZELVAN_BUILD_DIR) + "/jastek-command");
-  options.env.emplace_back("SHELL", "/bin/sh");
-  DoorProcess door(dir, options);
-  ASSERT_TRUE(door.wait_caller(Offer));
+  ConsoleCall call;
+  ASSERT_TRUE(call.start(true));
+  DoorProcess& door = *call.door;
   door.type_local(KeyF5);
   ASSERT_TRUE(door.wait_caller("Sysop exited to DOS at 14:05"));
   ASSERT_TRUE(door.wait_for(door.console(), "Type EXIT to return to"));
@@ -128,7 +135,7 @@ TEST(SysopKeys, F5ShellOnTheTerminalAndBack) {
   door.type_local("echo in the shell > shell.txt; exit\r");
   ASSERT_TRUE(door.wait_caller("Sysop back from DOS at 14:05"));
   ASSERT_TRUE(door.wait_caller(Offer));
-  EXPECT_EQ(dir.read(std::string(files::work) + "/shell.txt"), "in the shell\n");
+  EXPECT_EQ(call.dir.read(std::string(files::work) + "/shell.txt"), "in the shell\n");
   EXPECT_EQ(door.caller().count("Type EXIT"), 0u);
   door.send("N\r");
   ASSERT_TRUE(door.exits_with(0));
@@ -136,14 +143,9 @@ TEST(SysopKeys, F5ShellOnTheTerminalAndBack) {
 
 // The caller hangs up while the sysop is in the shell: when the shell ends, the call ends cleanly.
 TEST(SysopKeys, CallerHangsUpDuringTheShell) {
-  SystemDir dir;
-  StandardSystem sys;
-  sys.write_to(dir);
-  RunOptions options = sysop_at_console();
-  options.env.emplace_back("COMSPEC", std::string(ZELVAN_BUILD_DIR) + "/jastek-command");
-  options.env.emplace_back("SHELL", "/bin/sh");
-  DoorProcess door(dir, options);
-  ASSERT_TRUE(door.wait_caller(Offer));
+  ConsoleCall call;
+  ASSERT_TRUE(call.start(true));
+  DoorProcess& door = *call.door;
   door.type_local(KeyF5);
   ASSERT_TRUE(door.wait_for(door.console(), "Type EXIT to return to"));
   door.hang_up();
@@ -151,26 +153,24 @@ TEST(SysopKeys, CallerHangsUpDuringTheShell) {
   EXPECT_TRUE(door.running());  // the sysop's shell still has the terminal
   door.type_local("exit\r");
   ASSERT_TRUE(door.exits_with(0));
-  std::string log = dir.read(files::caller_log);
-  EXPECT_NE(log.find(fixture::kit_log_line("Sysop back from DOS at 14:05")), std::string::npos) << log;
+  std::string log = call.log();
+  EXPECT_TRUE(call.logged("Sysop back from DOS at 14:05")) << log;
   EXPECT_NE(log.find("JOHN DOE Off"), std::string::npos) << log;
-  EXPECT_EQ(dir.read(files::users).size(), sys.users_bytes().size());
+  EXPECT_EQ(call.dir.read(files::users).size(), call.sys.users_bytes().size());
 }
 
 // Keys with no action, page keys and sequences no key sends, in a flood at the prompt: the call goes on.
 TEST(SysopKeys, AFloodOfKeysAndUnknownSequences) {
-  SystemDir dir;
-  StandardSystem sys;
-  sys.write_to(dir);
-  DoorProcess door(dir, sysop_at_console());
-  ASSERT_TRUE(door.wait_caller(Offer));
+  ConsoleCall call;
+  ASSERT_TRUE(call.start());
+  DoorProcess& door = *call.door;
   std::string flood;
-  for (int i = 0; i < 300; ++i) flood += std::string(KeyF1) + KeyPgDn + "\x1b[99~\x1b[Z\x1bOx\x1b[1;9Q";
+  for (int i = 0; i < 300; ++i) flood += std::string(KeyF1) + KeyPgDn + "\x1b[99~\x1b[Z\x1b[1;9Q\x1b[?25;1$y";
   door.type_local(flood);
   door.pump(1000);
   door.send("N\r");
   ASSERT_TRUE(door.exits_with(0)) << door.transcript();
-  EXPECT_EQ(dir.read(files::caller_log).find("Excessive"), std::string::npos);
+  EXPECT_EQ(call.log().find("Excessive"), std::string::npos);
 }
 
 }  // namespace

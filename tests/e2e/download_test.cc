@@ -1,0 +1,261 @@
+// Downloads end to end: the real door runs the sample batch scripts through
+// jastek-command, lrzsz's sz sends over the caller's line, and the test plays
+// the caller with lrzsz's rz on its end. Each success checks the file received,
+// the two download logs, the caller log, the counters in the user record and
+// PCBOARD.SYS written back; the aborted outcomes and a hang-up mid-transfer
+// check that the door still ends cleanly with every file whole.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <random>
+#include <regex>
+#include <signal.h>
+
+#include "tests/e2e/scenario.h"
+
+namespace {
+
+using e2e::call_over;
+using e2e::DoorProcess;
+using e2e::Line;
+using e2e::Offer;
+using e2e::RunOptions;
+using fixture::StandardSystem;
+using fixture::SystemDir;
+namespace files = fixture::files;
+
+const std::string CommandBinary = std::string(ZELVAN_BUILD_DIR) + "/jastek-command";
+const std::string SampleScripts = std::string(ZELVAN_SOURCE_DIR) + "/samples/DOOR";
+
+std::string random_bytes(std::size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string bytes(n, '\0');
+  for (char& b : bytes) b = static_cast<char>(gen() & 0xFF);
+  return bytes;
+}
+
+// A call whose door runs the sample scripts (found on PATH) with a result file in PCB.
+class Download : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // XModem pads the last block to 1024 bytes at most, so a whole number of blocks arrives unchanged.
+    sys.offered_file = random_bytes(60 * 1024, 7);
+    ASSERT_EQ(mkdir((dir.root() + "/RECV").c_str(), 0755), 0);
+  }
+
+  RunOptions options(Line line = Line::Socket) {
+    RunOptions o = call_over(line);
+    o.env = {{"PATH", SampleScripts + ":/usr/local/bin:/usr/bin:/bin"},
+             {"COMSPEC", CommandBinary},
+             {"DSZLOG", dszlog()}};
+    return o;
+  }
+  std::string dszlog() const { return dir.root() + "/PCB/DSZLOG.TXT"; }
+  std::string received() const { return dir.read("RECV/ZELVAN.ZIP"); }
+
+  // Writes the system with an old PCBOARD.SYS time stamp, so that writing it back shows.
+  void write_system() {
+    sys.write_to(dir);
+    utimbuf old{1000, 1000};
+    ASSERT_EQ(utime(dir.path(files::exchange).c_str(), &old), 0);
+  }
+
+  // The caller accepts the offer and picks the protocol; the door has started the script when this returns.
+  void choose(DoorProcess& door, const std::string& letter) {
+    ASSERT_TRUE(door.wait_caller(Offer));
+    door.send("\r");
+    ASSERT_TRUE(door.wait_caller("Protocol Choice? "));
+    door.send(letter + "\r");
+    ASSERT_TRUE(door.wait_caller("(Enter)=continue? "));
+    door.send("\r");
+    ASSERT_TRUE(door.wait_caller("(Ctrl-K) aborts transfer"));
+  }
+
+  void expect_counted(int files_added) {
+    const std::string users = dir.read(files::users);
+    const std::size_t record = fixture::UserRecordSize;  // record 2: the caller
+    const double bytes = files_added * static_cast<double>(sys.offered_file.size());
+    EXPECT_EQ(fixture::read_le16(users, record + fixture::user_offset::files_downloaded), 3 + files_added);
+    EXPECT_EQ(fixture::read_mbf_double(users, record + fixture::user_offset::total_downloaded), bytes);
+    EXPECT_EQ(fixture::read_mbf_double(users, record + fixture::user_offset::bytes_today), bytes);
+  }
+
+  void expect_written_back() {
+    struct stat st {};
+    ASSERT_EQ(stat(dir.path(files::exchange).c_str(), &st), 0);
+    EXPECT_GT(st.st_mtime, 1000);
+    EXPECT_EQ(dir.read(files::exchange).size(), fixture::ExchangeSize);
+  }
+
+  // The caller's rz on a pty flushes the terminal's input as it ends, so a caller there may miss what the
+  // door shows right after the transfer; the caller log still has it.
+  void expect_success(DoorProcess& door, const std::string& letter, bool caller_sees_result = true) {
+    const std::string text = "(D) ZELVAN.ZIP  Completed using " + letter + "  T/E=";
+    if (caller_sees_result) {
+      EXPECT_TRUE(door.wait_caller(text, 20000));
+    }
+    EXPECT_TRUE(door.exits_with(0, 30000));
+    EXPECT_TRUE(received() == sys.offered_file) << "received " << received().size() << " bytes";
+    const std::string date = "12-20-2026,14:0[5-9],ZELVAN.ZIP," + letter;
+    EXPECT_TRUE(std::regex_match(dir.read("DOOR/XFER.LOG"),
+                                 std::regex("\\(D\\),JOHN DOE," + date + ",[0-9]+,[0-9]+\r\n")))
+        << dir.read("DOOR/XFER.LOG");
+    EXPECT_TRUE(std::regex_match(
+        dir.read("DOOR/DLLIST.TXT"),
+        std::regex("JOHN DOE, SPRINGFIELD, IL, 12-20-26, 14:0[5-9], Protocol: " + letter + ", CPS Rate: [0-9]+\r\n")))
+        << dir.read("DOOR/DLLIST.TXT");
+    EXPECT_NE(dir.read(files::caller_log).find("      " + text), std::string::npos) << dir.read(files::caller_log);
+    EXPECT_FALSE(dir.exists("PCB/DSZLOG.TXT"));
+    expect_counted(1);
+    expect_written_back();
+  }
+
+  // An aborted transfer: the door says so, waits for Enter, offers again; the caller then declines.
+  void expect_aborted(DoorProcess& door, const std::string& log_text) {
+    EXPECT_TRUE(door.wait_caller("was Aborted....", 30000));
+    EXPECT_TRUE(door.wait_caller(log_text));
+    door.send("\r");
+    EXPECT_TRUE(door.wait_caller(Offer));
+    door.send("N\r");
+    EXPECT_TRUE(door.exits_with(0, 30000));
+    const std::string logged = log_text.substr(0, log_text.find('\r'));
+    EXPECT_NE(dir.read(files::caller_log).find("      " + logged), std::string::npos) << dir.read(files::caller_log);
+    EXPECT_FALSE(dir.exists("DOOR/XFER.LOG"));
+    EXPECT_FALSE(dir.exists("DOOR/DLLIST.TXT"));
+    expect_counted(0);
+    expect_written_back();
+  }
+
+  SystemDir dir;
+  StandardSystem sys;
+};
+
+struct ProtocolCase {
+  const char* name;
+  const char* letter;
+  std::vector<std::string> rz;  // the caller's receive command
+};
+
+class DownloadWith : public Download, public ::testing::WithParamInterface<ProtocolCase> {};
+
+TEST_P(DownloadWith, FileArrivesWholeAndIsLogged) {
+  const ProtocolCase& p = GetParam();
+  write_system();
+  DoorProcess door(dir, options());
+  ASSERT_NO_FATAL_FAILURE(choose(door, p.letter));
+  door.start_on_line(p.rz, dir.root() + "/RECV");
+  EXPECT_EQ(door.wait_on_line(60000), 0) << dir.read("RECV.err");
+  expect_success(door, p.letter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Protocols, DownloadWith,
+    ::testing::Values(ProtocolCase{"ZModem", "Z", {"rz"}}, ProtocolCase{"XModem", "X", {"rz", "-X", "ZELVAN.ZIP"}},
+                      ProtocolCase{"OneKXModem", "O", {"rz", "-X", "ZELVAN.ZIP"}},
+                      ProtocolCase{"YModem", "Y", {"rz", "--ymodem"}}),
+    [](const ::testing::TestParamInfo<ProtocolCase>& info) { return std::string(info.param.name); });
+
+struct LineCase {
+  const char* name;
+  Line line;
+};
+
+class ZModemOver : public Download, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(ZModemOver, FileArrivesWhole) {
+  write_system();
+  DoorProcess door(dir, options(GetParam().line));
+  ASSERT_NO_FATAL_FAILURE(choose(door, "Z"));
+  door.start_on_line({"rz"}, dir.root() + "/RECV");
+  EXPECT_EQ(door.wait_on_line(60000), 0) << dir.read("RECV.err");
+  expect_success(door, "Z", GetParam().line != Line::StdioPty);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ZModemOver,
+                         ::testing::Values(LineCase{"StdioPty", Line::StdioPty}, LineCase{"Tcp", Line::Tcp}),
+                         [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Download, CallerCancellingMidFileIsAborted) {
+  sys.offered_file = random_bytes(48 << 20, 3);
+  write_system();
+  DoorProcess door(dir, options());
+  ASSERT_NO_FATAL_FAILURE(choose(door, "Z"));
+  door.start_on_line({"rz"}, dir.root() + "/RECV");
+  // Once part of the file has arrived, the caller's rz is interrupted: it cancels the transfer.
+  struct stat st {};
+  for (int i = 0; i < 2000 && (stat(dir.path("RECV/ZELVAN.ZIP").c_str(), &st) != 0 || st.st_size < (1 << 20)); ++i) {
+    door.pump(5);
+  }
+  door.signal_on_line(SIGINT);
+  EXPECT_NE(door.wait_on_line(30000), 0);
+  expect_aborted(door, "(D) ZELVAN.ZIP  Aborted using Z  T/E=");
+  EXPECT_NE(received(), sys.offered_file);
+}
+
+// A script of the test's own in the door's folder, found before the samples on PATH.
+struct ScriptCase {
+  const char* name;
+  const char* script;  // ZELVANZ.BAT's text; nullptr: none
+  std::vector<std::pair<std::string, std::string>> env;  // changed or, with an empty value, removed
+  const char* logged;
+};
+
+class AbortedWhen : public Download, public ::testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(AbortedWhen, TheDoorLogsItAndOffersAgain) {
+  const ScriptCase& c = GetParam();
+  write_system();
+  if (c.script != nullptr) dir.write("WORK/ZELVANZ.BAT", c.script);
+  RunOptions o = options();
+  for (const auto& [key, value] : c.env) {
+    std::erase_if(o.env, [&](const auto& e) { return e.first == key; });
+    if (!value.empty()) o.env.emplace_back(key, value);
+  }
+  if (c.script == nullptr) o.env[0].second = "/usr/local/bin:/usr/bin:/bin";  // no sample scripts either
+  DoorProcess door(dir, o);
+  ASSERT_NO_FATAL_FAILURE(choose(door, "Z"));
+  expect_aborted(door, c.logged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AbortedWhen,
+    ::testing::Values(
+        ScriptCase{"NoResultFile", "exit 0\n", {}, "(D) ZELVAN.ZIP  Aborted using Z\r\n"},
+        ScriptCase{"FailingScriptWithResult",
+                   "printf 'E  60000  2400 bps  100 cps  12 errors\\r\\n' >\"$DSZLOG\"\nexit 3\n",
+                   {},
+                   "(D) ZELVAN.ZIP  Aborted using Z  T/E=12\r\n"},
+        ScriptCase{"ComspecUnset", "exit 0\n", {{"COMSPEC", ""}}, "(D) ZELVAN.ZIP  Aborted using Z\r\n"},
+        ScriptCase{"ComspecMissing", "exit 0\n", {{"COMSPEC", "/nowhere/command"}},
+                   "(D) ZELVAN.ZIP  Aborted using Z\r\n"},
+        ScriptCase{"DszlogUnset", "printf 'Z 60000 2400 bps 1800 cps 0 errors\\r\\n' >DSZLOG.TXT\n", {{"DSZLOG", ""}},
+                   "(D) ZELVAN.ZIP  Aborted using Z\r\n"},
+        ScriptCase{"MissingBatchFile", nullptr, {}, "(D) ZELVAN.ZIP  Aborted using Z\r\n"},
+        ScriptCase{"BinaryResultFile", "head -c 3000 /dev/urandom | tr -d '\\r\\n' >\"$DSZLOG\"\nexit 4\n", {},
+                   "(D) ZELVAN.ZIP  Aborted using Z  T/E="}),
+    [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Download, CallerHangingUpMidTransferEndsTheDoor) {
+  sys.offered_file = random_bytes(48 << 20, 5);
+  write_system();
+  DoorProcess door(dir, options());
+  ASSERT_NO_FATAL_FAILURE(choose(door, "Z"));
+  door.start_on_line({"rz"}, dir.root() + "/RECV");
+  struct stat st {};
+  for (int i = 0; i < 2000 && (stat(dir.path("RECV/ZELVAN.ZIP").c_str(), &st) != 0 || st.st_size < (1 << 20)); ++i) {
+    door.pump(5);
+  }
+  door.signal_on_line(SIGKILL);
+  door.wait_on_line(10000);
+  door.hang_up();
+  EXPECT_TRUE(door.exits_with(0, 30000));
+  EXPECT_EQ(dir.read(files::caller_log).find("(D) ZELVAN.ZIP"), std::string::npos) << dir.read(files::caller_log);
+  EXPECT_FALSE(dir.exists("DOOR/XFER.LOG"));
+  expect_counted(0);
+  expect_written_back();
+  EXPECT_EQ(dir.read(files::users).size(), sys.users_bytes().size());
+}
+
+}  // namespace
