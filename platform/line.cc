@@ -10,6 +10,12 @@
 // few kilobytes beyond what the peer has taken (on a tty, about a quarter second
 // of output at its speed), so that the caller's Ctrl-S and Ctrl-K act on output
 // still queued in the driver rather than in kernel buffers.
+//
+// Output is gathered: a write after a quiet spell goes out at once (an echo, a
+// prompt), but during a burst the bytes wait until a chunk is full, the door
+// waits or sleeps (line_flush), or a slice has passed. In the same way the
+// kernel is asked for input and for a hang-up only when output has just gone
+// out, the door has waited, or a slice has passed, not on every service step.
 #include "platform/line.h"
 
 #include <arpa/inet.h>
@@ -27,6 +33,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "platform/clock.h"
@@ -39,7 +46,7 @@ namespace {
 
 // The send buffer of a socket other than TCP, whose queue the kernel counts with its
 // buffer overhead: the kernel itself then refuses more, and the door waits for room.
-constexpr int SocketSendBuffer = 8192;
+constexpr int SocketSendBuffer = 4096;
 // The kernel's output queue (as it counts it) above which the line takes nothing more.
 constexpr int LineQueueLimit = 4096;
 // A tty's queue is kept to about a quarter second of output at its speed, at least this much.
@@ -54,10 +61,19 @@ constexpr SpeedBps TtySpeeds[] = {{B300, 300},       {B1200, 1200},     {B2400, 
                                   {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600}};
 // The most handed to the kernel in one write.
 constexpr int LineChunk = 4096;
+// Gathered output goes out, and input and a hang-up are looked for, at least this often
+// while the door keeps using the line; a write after a longer quiet spell goes out at once.
+constexpr std::int64_t LineSliceUs = 5000;
 // How long closing the line waits for the kernel to take what is pending, at most, without progress.
 constexpr int ClosingFlushMs = 2000;
 // How long connecting to tcp: or unix: may take.
 constexpr int ConnectTimeoutMs = 10000;
+
+// When the kernel is next asked about input or a hang-up.
+struct LineCheck {
+  bool due = true;           // output went out or the door waited since the last look
+  std::int64_t last_us = 0;  // the last look
+};
 
 struct PosixLine {
   bool open = false;
@@ -84,6 +100,9 @@ struct PosixLine {
   Utf8Decoder u8;
   std::string pending;       // bytes for the line the kernel has not taken yet
   bool kernel_full = false;  // the last flush stopped because the kernel took no more
+  std::int64_t last_flush_us = 0;  // the last time pending output was handed to the kernel
+  LineCheck input_check;
+  LineCheck hangup_check;
 };
 
 PosixLine pl;
@@ -101,6 +120,26 @@ int open_failed(std::string reason) {
 int open_failed_errno(int e) { return open_failed(std::strerror(e)); }
 
 bool flush_pending();
+
+std::int64_t monotonic_us() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+// True when the kernel is to be asked again; the look is then counted as made.
+bool check_due(LineCheck& check) {
+  std::int64_t now = monotonic_us();
+  if (!check.due && now - check.last_us < LineSliceUs) return false;
+  check.due = false;
+  check.last_us = now;
+  return true;
+}
+
+// Gathered output that has waited a slice goes out; false when the carrier is gone.
+bool flush_if_due() {
+  return pl.pending.empty() || monotonic_us() - pl.last_flush_us < LineSliceUs || flush_pending();
+}
 
 // An environment setting with the given upper-case value, in any mix of case.
 bool setting_is(const char* name, std::string_view upper) {
@@ -364,7 +403,8 @@ bool read_failed(long n) {
 // Raw bytes, then the tty's error marks, the telnet protocol and the caller's UTF-8 taken out.
 int posix_read(std::uint8_t* buffer, int max) {
   if (!pl.open || pl.gone) return -1;
-  if (max <= 0) return 0;
+  if (!flush_if_due()) return -1;
+  if (max <= 0 || !check_due(pl.input_check)) return 0;
   std::uint8_t raw[LineChunk];
   // A UTF-8 sequence cut short in the last read gives one byte more than this read holds.
   int room = std::min(pl.utf8 ? max - 1 : max, LineChunk);
@@ -377,6 +417,7 @@ int posix_read(std::uint8_t* buffer, int max) {
     return -1;
   }
   if (n < 0) return 0;
+  pl.input_check.due = true;  // more may be waiting
   int count = static_cast<int>(n);
   if (pl.tty) count = line_unmark(pl.marks, into, count);
   if (pl.telnet) {
@@ -399,6 +440,7 @@ int queued_out() {
 bool flush_pending() {
   std::size_t sent = 0;
   pl.kernel_full = false;
+  pl.last_flush_us = monotonic_us();
   while (sent < pl.pending.size() && queued_out() < pl.queue_limit) {
     std::size_t chunk = std::min<std::size_t>(pl.pending.size() - sent, LineChunk);
     const char* from = pl.pending.data() + sent;
@@ -414,15 +456,18 @@ bool flush_pending() {
       return false;
     }
     sent += static_cast<std::size_t>(n);
+    pl.input_check.due = true;  // the caller's Ctrl-S or Ctrl-K is looked for once per chunk sent
   }
   pl.pending.erase(0, sent);
   return true;
 }
 
 // Bytes become pending (escaped for telnet) while less than a chunk waits; the count taken.
+// A full chunk goes to the kernel; so does what a write after a quiet spell brings.
 int posix_write(const std::uint8_t* buffer, int count) {
   if (!pl.open || pl.gone) return -1;
-  if (!flush_pending()) return -1;
+  const bool quiet = pl.pending.empty() && monotonic_us() - pl.last_flush_us >= LineSliceUs;
+  if (pl.pending.size() >= static_cast<std::size_t>(LineChunk) && !flush_pending()) return -1;
   int taken = 0;
   while (taken < count && pl.pending.size() < static_cast<std::size_t>(LineChunk)) {
     int n = std::min(count - taken, LineChunk - static_cast<int>(pl.pending.size()));
@@ -440,9 +485,9 @@ int posix_write(const std::uint8_t* buffer, int count) {
       pl.pending.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
     }
     taken += n;
-    if (!flush_pending()) return -1;
+    if (pl.pending.size() >= static_cast<std::size_t>(LineChunk) && !flush_pending()) return -1;
   }
-  return taken;
+  return (quiet ? flush_pending() : flush_if_due()) ? taken : -1;
 }
 
 // A hang-up seen by poll (a pty whose master closed) before a read reports it;
@@ -456,7 +501,8 @@ bool hung_up() {
 
 bool posix_carrier() {
   if (!pl.open || pl.gone) return false;
-  if (host_hangup_requested() || hung_up()) {
+  if (!flush_if_due()) return false;
+  if (host_hangup_requested() || (check_due(pl.hangup_check) && hung_up())) {
     mark_gone();
     return false;
   }
@@ -542,7 +588,9 @@ void line_set_dtr(bool on) { ops->set_dtr(on); }
 bool line_is_stream() { return ops->is_stream(); }
 bool line_is_stdio() { return ops == &PosixLineOps && pl.open && pl.stdio; }
 int line_flush() {
-  if (ops != &PosixLineOps || !pl.open || pl.gone || pl.pending.empty()) return -1;
+  if (ops != &PosixLineOps || !pl.open || pl.gone) return -1;
+  pl.input_check.due = pl.hangup_check.due = true;  // the door waits: what comes next is looked for
+  if (pl.pending.empty()) return -1;
   // Held back by the line's own bound (a tty's queue), room is no signal: the wait just sleeps.
   if (!flush_pending() || pl.pending.empty() || !pl.kernel_full) return -1;
   return pl.out_fd;
