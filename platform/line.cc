@@ -598,5 +598,30 @@ int line_flush() {
 void line_finish_output() {
   if (ops == &PosixLineOps && pl.open) finish_pending();
 }
+bool line_needs_relay() { return ops == &PosixLineOps && pl.open && pl.telnet; }
+int line_relay_read(std::uint8_t* buffer, int max) {
+  if (!pl.open || pl.gone || !pl.telnet) return -1;
+  long n = pl.socket ? recv(pl.in_fd, buffer, static_cast<std::size_t>(max), MSG_DONTWAIT)
+                     : read(pl.in_fd, buffer, static_cast<std::size_t>(max));
+  if (read_failed(n)) {
+    mark_gone();
+    return -1;
+  }
+  if (n < 0) return 0;
+  int count = static_cast<int>(n);
+  if (pl.tty) count = line_unmark(pl.marks, buffer, count);
+  pl.tn.keys = false;  // a protocol's CR LF and CR NUL are its data
+  std::size_t before = pl.pending.size();
+  count = telnet_decode(pl.tn, buffer, count, pl.pending);
+  pl.tn.keys = true;
+  if (pl.pending.size() != before && !flush_pending()) return -1;
+  return count;
+}
+bool line_relay_write(const std::uint8_t* bytes, int count) {
+  if (!pl.open || pl.gone || !pl.telnet) return false;
+  telnet_encode(pl.tn, bytes, count, pl.pending);
+  return flush_pending();
+}
+std::size_t line_held_output() { return ops == &PosixLineOps && pl.open ? pl.pending.size() : 0; }
 int line_fd() { return ops == &PosixLineOps && pl.open ? pl.in_fd : -1; }
 void set_line_ops(const LineOps* new_ops) { ops = new_ops ? new_ops : &PosixLineOps; }
