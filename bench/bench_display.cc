@@ -4,14 +4,19 @@
 // asked at every line) to a socketpair peer through the interrupt driver,
 // beside show_plain_line of the same lines, unconverted, through the same line
 // in the same run. The gap is what the engine costs over sending the bytes.
+// Beside them, `cat` of the same file to the same kind of peer, and the
+// ratio of the display file's rate to cat's is printed at the end.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench/drained_peer.h"
+#include "bench/ratio_reporter.h"
 #include "kit/console/output.h"
 #include "kit/display/display_file.h"
 #include "kit/util/clocks.h"
@@ -94,6 +99,32 @@ void BM_ShowPlainOfTheSameLines(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowPlainOfTheSameLines)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// /bin/cat of the file, its standard output the peer's near end; the program's start counts too.
+void BM_CatOfTheSameFile(benchmark::State& state) {
+  const DisplayFixture& f = fixture();
+  DrainedPeer peer;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, peer.near_fd, STDOUT_FILENO);
+  char cat[] = "cat";
+  std::string path = f.path;
+  char* argv[] = {cat, path.data(), nullptr};
+  for (auto _ : state) {
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ) != 0) std::abort();
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.bytes()));
+}
+BENCHMARK(BM_CatOfTheSameFile)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return run_with_ratios(argc, argv, [](const RatioReporter& r) {
+    r.print_ratio("display file / cat of the same file", "BM_DisplayFile/real_time", "BM_CatOfTheSameFile/real_time",
+                  0.2);
+  });
+}

@@ -4,7 +4,7 @@
 // can, with the interrupt driver and with the BIOS driver, beside a plain
 // write(2) loop of the same lines to the same kind of peer in the same run. The
 // gap is what the driver's rings, its bounded kernel queue and the waits for
-// room cost.
+// room cost. The ratios to the plain loop are printed at the end.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "bench/drained_peer.h"
+#include "bench/ratio_reporter.h"
 #include "kit/comm/serial.h"
 #include "kit/console/output.h"
 #include "kit/dos/dos_calls.h"
@@ -56,4 +57,12 @@ BENCHMARK(BM_PlainWriteToSocket)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return run_with_ratios(argc, argv, [](const RatioReporter& r) {
+    const char* plain = "BM_PlainWriteToSocket/real_time";
+    r.print_ratio("show_plain_line, interrupt driver / plain write loop", "BM_LineThroughPipeline/1/real_time",
+                  plain, 0.5);
+    r.print_ratio("show_plain_line, BIOS driver / plain write loop", "BM_LineThroughPipeline/0/real_time", plain,
+                  0.5);
+  });
+}

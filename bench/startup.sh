@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Start-up cost of the door: the time from exec to the first prompt of a local call on the sample
-# system, beside the time to exec a trivial program (/bin/true) the same way, and the door's peak
-# resident memory at that prompt. Usage: bench/startup.sh BUILD_DIR [RUNS]
+# system, and of a modem call whose caller is a socketpair (COMDEV=fd:N), beside the time to exec
+# a trivial program (/bin/true) the same way; the ratio of the modem call's to the trivial exec's,
+# and the door's peak resident memory at the prompt. Usage: bench/startup.sh BUILD_DIR [RUNS]
 set -euo pipefail
 runs=${2:-20}
 source "$(dirname "$0")/lib/samples.bash" "${1:-build}" bench
 
 python3 - "$build/zelvan" "$work" "$runs" <<'PY'
-import os, subprocess, sys, time
+import os, select, socket, subprocess, sys, time
 
 door, work, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
 env = dict(os.environ, DOSDRIVE_C=work)
@@ -33,12 +34,47 @@ def to_first_prompt():
     p.wait()
     return elapsed, peak
 
+def login_now():
+    """The sample caller logs in now, so that a modem call has its whole time left."""
+    path = os.path.join(work, "PCB", "PCBOARD.SYS")
+    with open(path, "rb") as f:
+        record = bytearray(f.read())
+    now = time.localtime()
+    record[52:54] = (now.tm_hour * 60 + now.tm_min).to_bytes(2, "little")  # login minute
+    record[56:61] = time.strftime("%H:%M", now).encode()                 # login time
+    with open(path, "wb") as f:
+        f.write(record)
+
+def modem_to_first_prompt():
+    """Seconds from exec to the prompt's text on the caller's end of the socketpair."""
+    login_now()
+    ours, theirs = socket.socketpair()
+    modem_env = dict(env, COMDEV="fd:%d" % theirs.fileno())
+    start = time.perf_counter()
+    p = subprocess.Popen([door, "C:\\DOOR\\ZELVAN.CNF", "C:\\PCB"], cwd=os.path.join(work, "DOOR"),
+                         env=modem_env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL, pass_fds=[theirs.fileno()])
+    theirs.close()
+    seen = b""
+    while prompt not in seen:
+        if not select.select([ours], [], [], 20)[0]:
+            sys.exit("the modem call never showed its first prompt")
+        chunk = ours.recv(65536)
+        if not chunk:
+            sys.exit("the line closed before the first prompt (exit code %s): %r" % (p.wait(), seen[-300:]))
+        seen += chunk
+    elapsed = time.perf_counter() - start
+    p.kill()
+    p.wait()
+    ours.close()
+    return elapsed
+
 def trivial():
     start = time.perf_counter()
     subprocess.run(["/bin/true"], stdin=subprocess.DEVNULL, check=True)
     return time.perf_counter() - start
 
-door_times, peaks, true_times = [], [], []
+door_times, peaks, true_times, modem_times = [], [], [], []
 for _ in range(runs):
     try:
         os.remove(os.path.join(work, "PCB", "CALLER"))
@@ -48,9 +84,13 @@ for _ in range(runs):
     door_times.append(t)
     peaks.append(kb)
     true_times.append(trivial())
+    modem_times.append(modem_to_first_prompt())
 
 med = lambda xs: sorted(xs)[len(xs) // 2] * 1000
 print("exec to first prompt, local call (%d runs): median %.2f ms, best %.2f ms" % (runs, med(door_times), min(door_times) * 1000))
 print("exec of /bin/true, same way            : median %.2f ms, best %.2f ms" % (med(true_times), min(true_times) * 1000))
+print("exec to first prompt, modem call (%d runs): median %.2f ms, best %.2f ms" % (runs, med(modem_times), min(modem_times) * 1000))
+ratio = med(modem_times) / med(true_times)
+print("modem call's start-up / bare exec (medians): %.2f (goal 3.00 or less: %s)" % (ratio, "met" if ratio <= 3 else "NOT met"))
 print("peak resident memory at the first prompt: %d kB" % max(peaks))
 PY

@@ -6,6 +6,8 @@
 // Each pass drains what the child wrote, passes local keys on, advances the
 // signals of a hang-up and reaps the child; the loop sleeps in poll, so a
 // silent child costs nothing and a flooding one is read as fast as it writes.
+// On a telnet line the child's descriptor 3 is one end of a socketpair, and the
+// loop also relays between the other end and the line through the escaping.
 #include "platform/exec.h"
 
 #include <fcntl.h>
@@ -14,6 +16,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +25,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/files.h"
@@ -39,6 +43,10 @@ constexpr int PassMs = 50;                  // longest sleep of a pass (local ke
 constexpr std::size_t ChunkBytes = 65536;   // one read of the child's output
 constexpr std::size_t PassBytes = 1 << 20;  // output taken in one pass before keys and the line are looked at
 constexpr std::size_t FinalDrainBytes = 1 << 20;  // output still taken after the child ended
+// The relay takes no more from the child while the line holds this much for the caller.
+constexpr std::size_t RelayHeldBytes = 65536;
+// How long the relay still carries the child's last bytes to the caller after it ended.
+constexpr int RelayFinalMs = 2000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -128,6 +136,8 @@ struct PtyRun {
   bool ended = false;
   int status = 0;
   const PtyRunHooks* hooks = nullptr;
+  int relay = -1;         // the door's end of the telnet relay; -1 when none or the child closed its end
+  std::string to_child;   // the caller's decoded bytes the relay has not yet taken
 };
 
 int open_pidfd(int pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
@@ -162,9 +172,9 @@ void pass_local_keys(PtyRun& run) {
 
 void signal_child_group(PtyRun& run, int sig) { kill(-run.pid, sig); }
 
-// A hang-up of the line (or the host's SIGHUP) starts the signals that end the child.
+// A hang-up of the line (or the host's SIGHUP or SIGTERM) starts the signals that end the child.
 void watch_for_hangup(PtyRun& run, short line_events) {
-  bool hung = (line_events & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0 || hangup_received();
+  bool hung = (line_events & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0 || host_hangup_requested();
   if (run.hangup_step > 0 || !hung) return;
   run.line = -1;
   run.hangup_step = 1;
@@ -197,8 +207,62 @@ int pass_timeout(const PtyRun& run) {
   return static_cast<int>(std::clamp<long long>(left, 0, PassMs));
 }
 
+// ---- the telnet relay ----
+
+// The child's bytes go to the caller while the line has room for them.
+void relay_from_child(PtyRun& run) {
+  std::uint8_t buffer[ChunkBytes];
+  while (run.relay >= 0 && line_held_output() < RelayHeldBytes) {
+    ssize_t n = recv(run.relay, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return;
+    if (n <= 0) {  // the child closed its end (or ended)
+      close(run.relay);
+      run.relay = -1;
+      return;
+    }
+    if (!line_relay_write(buffer, static_cast<int>(n))) return;
+  }
+}
+
+// The caller's bytes go to the child as far as its end takes them.
+void relay_to_child(PtyRun& run) {
+  while (run.relay >= 0) {
+    if (run.to_child.empty()) {
+      std::uint8_t buffer[ChunkBytes];
+      int n = run.line >= 0 ? line_relay_read(buffer, sizeof buffer) : 0;
+      if (n <= 0) return;
+      run.to_child.assign(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(n));
+    }
+    ssize_t sent = send(run.relay, run.to_child.data(), run.to_child.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0) return;  // no room (or the child's end is gone: its read side sees that)
+    run.to_child.erase(0, static_cast<std::size_t>(sent));
+  }
+}
+
+void relay_pass(PtyRun& run) {
+  relay_from_child(run);
+  relay_to_child(run);
+  line_flush();
+}
+
+// After the child ended: its last bytes still reach the caller, within a bound.
+void relay_finish(PtyRun& run) {
+  auto end = Clock::now() + std::chrono::milliseconds(RelayFinalMs);
+  while (run.relay >= 0 && Clock::now() < end) {
+    relay_from_child(run);
+    int out = line_flush();
+    pollfd fds[2] = {{run.relay, POLLIN, 0}, {out, POLLOUT, 0}};
+    if (run.relay >= 0) poll(fds, out >= 0 ? 2 : 1, 10);
+  }
+  if (run.relay >= 0) close(run.relay);
+  run.relay = -1;
+  line_finish_output();
+}
+
 void wait_for_something(PtyRun& run, short& line_events) {
-  pollfd fds[4];
+  pollfd fds[5];
   nfds_t n = 0;
   int key_fd = console_key_fd();
   if (run.master >= 0) fds[n++] = pollfd{run.master, POLLIN, 0};
@@ -207,7 +271,16 @@ void wait_for_something(PtyRun& run, short& line_events) {
   int line_slot = -1;
   if (run.line >= 0) {
     line_slot = static_cast<int>(n);
-    fds[n++] = pollfd{run.line, POLLRDHUP, 0};
+    short events = POLLRDHUP;
+    if (run.relay >= 0 && run.to_child.empty()) events |= POLLIN;
+    if (line_held_output() > 0) events |= POLLOUT;
+    fds[n++] = pollfd{run.line, events, 0};
+  }
+  if (run.relay >= 0) {
+    short events = 0;
+    if (line_held_output() < RelayHeldBytes) events |= POLLIN;
+    if (!run.to_child.empty()) events |= POLLOUT;
+    fds[n++] = pollfd{run.relay, events, 0};
   }
   int timeout = pass_timeout(run);
   if (poll(fds, n, timeout) <= 0) console_present(true);
@@ -219,6 +292,7 @@ void run_loop(PtyRun& run) {
     short line_events = 0;
     wait_for_something(run, line_events);
     drain_child_output(run, PassBytes);
+    if (run.relay >= 0) relay_pass(run);
     pass_local_keys(run);
     watch_for_hangup(run, line_events);
     advance_hangup_signals(run);
@@ -226,6 +300,7 @@ void run_loop(PtyRun& run) {
     console_present(false);
   }
   drain_child_output(run, FinalDrainBytes);  // what the child wrote just before it ended
+  relay_finish(run);
   console_present(true);
 }
 
@@ -310,16 +385,30 @@ std::uint16_t exec_in_pty(const ChildSetup& setup, int rows, int cols, const Pty
   child.controlling_tty = true;
   child.line_fd = line_fd();
   line_finish_output();  // the door's last text reaches the caller before the program's first byte
-  int saved_flags = line_flags_for_child(child.line_fd);
-  int error = 0;
   PtyRun run;
   run.hooks = &hooks;
   run.master = master;
   run.line = child.line_fd;
+  int relay_child_end = -1;
+  if (child.line_fd >= 0 && line_needs_relay()) {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+      close(master);
+      close(slave);
+      return exec_start_failure(errno);
+    }
+    run.relay = pair[0];
+    relay_child_end = pair[1];
+    child.line_fd = relay_child_end;  // the child's descriptor 3; the line stays the door's
+  }
+  int saved_flags = run.relay >= 0 ? -1 : line_flags_for_child(child.line_fd);
+  int error = 0;
   run.pid = exec_start_child(child, &error);
   close(slave);
+  if (relay_child_end >= 0) close(relay_child_end);
   if (run.pid < 0) {
     close(master);
+    if (run.relay >= 0) close(run.relay);
     line_flags_back(child.line_fd, saved_flags);
     return exec_start_failure(error);
   }

@@ -10,6 +10,12 @@
 // few kilobytes beyond what the peer has taken (on a tty, about a quarter second
 // of output at its speed), so that the caller's Ctrl-S and Ctrl-K act on output
 // still queued in the driver rather than in kernel buffers.
+//
+// Output is gathered: a write after a quiet spell goes out at once (an echo, a
+// prompt), but during a burst the bytes wait until a chunk is full, the door
+// waits or sleeps (line_flush), or a slice has passed. In the same way the
+// kernel is asked for input and for a hang-up only when output has just gone
+// out, the door has waited, or a slice has passed, not on every service step.
 #include "platform/line.h"
 
 #include <arpa/inet.h>
@@ -27,6 +33,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "platform/clock.h"
@@ -37,6 +44,9 @@
 
 namespace {
 
+// The send buffer of a socket other than TCP, whose queue the kernel counts with its
+// buffer overhead: the kernel itself then refuses more, and the door waits for room.
+constexpr int SocketSendBuffer = 4096;
 // The kernel's output queue (as it counts it) above which the line takes nothing more.
 constexpr int LineQueueLimit = 4096;
 // A tty's queue is kept to about a quarter second of output at its speed, at least this much.
@@ -50,11 +60,20 @@ constexpr SpeedBps TtySpeeds[] = {{B300, 300},       {B1200, 1200},     {B2400, 
                                   {B9600, 9600},     {B19200, 19200},   {B38400, 38400},   {B57600, 57600},
                                   {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600}};
 // The most handed to the kernel in one write.
-constexpr int LineChunk = 1024;
+constexpr int LineChunk = 4096;
+// Gathered output goes out, and input and a hang-up are looked for, at least this often
+// while the door keeps using the line; a write after a longer quiet spell goes out at once.
+constexpr std::int64_t LineSliceUs = 5000;
 // How long closing the line waits for the kernel to take what is pending, at most, without progress.
 constexpr int ClosingFlushMs = 2000;
 // How long connecting to tcp: or unix: may take.
 constexpr int ConnectTimeoutMs = 10000;
+
+// When the kernel is next asked about input or a hang-up.
+struct LineCheck {
+  bool due = true;           // output went out or the door waited since the last look
+  std::int64_t last_us = 0;  // the last look
+};
 
 struct PosixLine {
   bool open = false;
@@ -70,6 +89,8 @@ struct PosixLine {
   termios saved{};
   int saved_in_flags = -1;
   int saved_out_flags = -1;
+  bool tcp = false;       // a TCP socket, whose unsent bytes the kernel counts exactly
+  int saved_sndbuf = -1;  // another socket's send buffer as found, while the door's small one is set
   LineMarks marks;
   int queue_limit = LineQueueLimit;
   std::string name;
@@ -79,6 +100,9 @@ struct PosixLine {
   Utf8Decoder u8;
   std::string pending;       // bytes for the line the kernel has not taken yet
   bool kernel_full = false;  // the last flush stopped because the kernel took no more
+  std::int64_t last_flush_us = 0;  // the last time pending output was handed to the kernel
+  LineCheck input_check;
+  LineCheck hangup_check;
 };
 
 PosixLine pl;
@@ -96,6 +120,26 @@ int open_failed(std::string reason) {
 int open_failed_errno(int e) { return open_failed(std::strerror(e)); }
 
 bool flush_pending();
+
+std::int64_t monotonic_us() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+// True when the kernel is to be asked again; the look is then counted as made.
+bool check_due(LineCheck& check) {
+  std::int64_t now = monotonic_us();
+  if (!check.due && now - check.last_us < LineSliceUs) return false;
+  check.due = false;
+  check.last_us = now;
+  return true;
+}
+
+// Gathered output that has waited a slice goes out; false when the carrier is gone.
+bool flush_if_due() {
+  return pl.pending.empty() || monotonic_us() - pl.last_flush_us < LineSliceUs || flush_pending();
+}
 
 // An environment setting with the given upper-case value, in any mix of case.
 bool setting_is(const char* name, std::string_view upper) {
@@ -157,6 +201,14 @@ int set_nonblocking(int fd) {
 // Raw and non-blocking, saving what is put back; again after a restore handed the line to a program.
 // Sockets are read and written with MSG_DONTWAIT; other descriptors need O_NONBLOCK.
 void take_over() {
+  if (pl.socket && !pl.tcp && pl.saved_sndbuf < 0) {
+    int size = 0;
+    socklen_t len = sizeof size;
+    if (getsockopt(pl.out_fd, SOL_SOCKET, SO_SNDBUF, &size, &len) == 0) {
+      pl.saved_sndbuf = size / 2;  // the kernel reports twice what was asked for
+      setsockopt(pl.out_fd, SOL_SOCKET, SO_SNDBUF, &SocketSendBuffer, sizeof SocketSendBuffer);
+    }
+  }
   if (!pl.socket && pl.saved_in_flags < 0) {
     pl.saved_in_flags = set_nonblocking(pl.in_fd);
     if (pl.out_fd != pl.in_fd) pl.saved_out_flags = set_nonblocking(pl.out_fd);
@@ -167,6 +219,10 @@ void take_over() {
 void take_descriptors() {
   struct stat st {};
   pl.socket = fstat(pl.in_fd, &st) == 0 && S_ISSOCK(st.st_mode);
+  int domain = 0;
+  socklen_t len = sizeof domain;
+  pl.tcp = pl.socket && getsockopt(pl.in_fd, SOL_SOCKET, SO_DOMAIN, &domain, &len) == 0 &&
+           (domain == AF_INET || domain == AF_INET6);
   pl.tty = isatty(pl.in_fd) == 1 && tcgetattr(pl.in_fd, &pl.saved) == 0;
   int bits = 0;
   pl.modem_lines = pl.tty && ioctl(pl.in_fd, TIOCMGET, &bits) == 0;
@@ -180,6 +236,8 @@ void put_back_settings() {
   if (pl.saved_in_flags >= 0) fcntl(pl.in_fd, F_SETFL, pl.saved_in_flags);
   if (pl.saved_out_flags >= 0 && pl.out_fd != pl.in_fd) fcntl(pl.out_fd, F_SETFL, pl.saved_out_flags);
   pl.saved_in_flags = pl.saved_out_flags = -1;
+  if (pl.saved_sndbuf >= 0) setsockopt(pl.out_fd, SOL_SOCKET, SO_SNDBUF, &pl.saved_sndbuf, sizeof pl.saved_sndbuf);
+  pl.saved_sndbuf = -1;
 }
 
 // Waits for a non-blocking connect to finish; the socket, or -1.
@@ -216,7 +274,8 @@ int connect_unix(std::string_view path) {
 // HOST:PORT, the host possibly in brackets ([::1]:2323).
 int connect_tcp(std::string_view where) {
   std::size_t colon = where.rfind(':');
-  if (colon == std::string_view::npos || colon == 0 || colon + 1 == where.size()) return open_failed(NoKnownForm);
+  if (colon == std::string_view::npos || colon == 0 || colon + 1 == where.size())
+    return open_failed(NoKnownForm);
   std::string host(where.substr(0, colon));
   std::string port(where.substr(colon + 1));
   if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
@@ -344,7 +403,8 @@ bool read_failed(long n) {
 // Raw bytes, then the tty's error marks, the telnet protocol and the caller's UTF-8 taken out.
 int posix_read(std::uint8_t* buffer, int max) {
   if (!pl.open || pl.gone) return -1;
-  if (max <= 0) return 0;
+  if (!flush_if_due()) return -1;
+  if (max <= 0 || !check_due(pl.input_check)) return 0;
   std::uint8_t raw[LineChunk];
   // A UTF-8 sequence cut short in the last read gives one byte more than this read holds.
   int room = std::min(pl.utf8 ? max - 1 : max, LineChunk);
@@ -357,6 +417,7 @@ int posix_read(std::uint8_t* buffer, int max) {
     return -1;
   }
   if (n < 0) return 0;
+  pl.input_check.due = true;  // more may be waiting
   int count = static_cast<int>(n);
   if (pl.tty) count = line_unmark(pl.marks, into, count);
   if (pl.telnet) {
@@ -367,14 +428,10 @@ int posix_read(std::uint8_t* buffer, int max) {
   return pl.utf8 ? utf8_to_cp437(pl.u8, raw, count, buffer) : count;
 }
 
-// Bytes the kernel holds that the peer has not taken; 0 where it cannot tell.
+// Bytes the kernel holds that the peer has not taken; 0 where the kernel bounds them itself.
 int queued_out() {
   int n = 0;
-  if (pl.socket) {
-    if (ioctl(pl.out_fd, SIOCOUTQNSD, &n) == 0) return n;  // TCP: not yet sent
-    if (ioctl(pl.out_fd, SIOCOUTQ, &n) == 0) return n;
-    return 0;
-  }
+  if (pl.socket) return pl.tcp && ioctl(pl.out_fd, SIOCOUTQNSD, &n) == 0 ? n : 0;  // TCP: not yet sent
   if (pl.tty) return ioctl(pl.out_fd, TIOCOUTQ, &n) == 0 ? n : 0;
   return ioctl(pl.out_fd, FIONREAD, &n) == 0 ? n : 0;  // a pipe: bytes in it
 }
@@ -383,6 +440,7 @@ int queued_out() {
 bool flush_pending() {
   std::size_t sent = 0;
   pl.kernel_full = false;
+  pl.last_flush_us = monotonic_us();
   while (sent < pl.pending.size() && queued_out() < pl.queue_limit) {
     std::size_t chunk = std::min<std::size_t>(pl.pending.size() - sent, LineChunk);
     const char* from = pl.pending.data() + sent;
@@ -398,15 +456,18 @@ bool flush_pending() {
       return false;
     }
     sent += static_cast<std::size_t>(n);
+    pl.input_check.due = true;  // the caller's Ctrl-S or Ctrl-K is looked for once per chunk sent
   }
   pl.pending.erase(0, sent);
   return true;
 }
 
 // Bytes become pending (escaped for telnet) while less than a chunk waits; the count taken.
+// A full chunk goes to the kernel; so does what a write after a quiet spell brings.
 int posix_write(const std::uint8_t* buffer, int count) {
   if (!pl.open || pl.gone) return -1;
-  if (!flush_pending()) return -1;
+  const bool quiet = pl.pending.empty() && monotonic_us() - pl.last_flush_us >= LineSliceUs;
+  if (pl.pending.size() >= static_cast<std::size_t>(LineChunk) && !flush_pending()) return -1;
   int taken = 0;
   while (taken < count && pl.pending.size() < static_cast<std::size_t>(LineChunk)) {
     int n = std::min(count - taken, LineChunk - static_cast<int>(pl.pending.size()));
@@ -424,9 +485,9 @@ int posix_write(const std::uint8_t* buffer, int count) {
       pl.pending.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
     }
     taken += n;
-    if (!flush_pending()) return -1;
+    if (pl.pending.size() >= static_cast<std::size_t>(LineChunk) && !flush_pending()) return -1;
   }
-  return taken;
+  return (quiet ? flush_pending() : flush_if_due()) ? taken : -1;
 }
 
 // A hang-up seen by poll (a pty whose master closed) before a read reports it;
@@ -440,7 +501,8 @@ bool hung_up() {
 
 bool posix_carrier() {
   if (!pl.open || pl.gone) return false;
-  if (hangup_received() || hung_up()) {
+  if (!flush_if_due()) return false;
+  if (host_hangup_requested() || (check_due(pl.hangup_check) && hung_up())) {
     mark_gone();
     return false;
   }
@@ -474,6 +536,7 @@ void posix_set_dtr(bool on) {
     return;
   }
   if (on || pl.gone) return;
+  finish_pending();  // what was sent before the hang-up still reaches the caller
   if (pl.socket) {
     shutdown(pl.in_fd, SHUT_RDWR);
     mark_gone();
@@ -525,7 +588,9 @@ void line_set_dtr(bool on) { ops->set_dtr(on); }
 bool line_is_stream() { return ops->is_stream(); }
 bool line_is_stdio() { return ops == &PosixLineOps && pl.open && pl.stdio; }
 int line_flush() {
-  if (ops != &PosixLineOps || !pl.open || pl.gone || pl.pending.empty()) return -1;
+  if (ops != &PosixLineOps || !pl.open || pl.gone) return -1;
+  pl.input_check.due = pl.hangup_check.due = true;  // the door waits: what comes next is looked for
+  if (pl.pending.empty()) return -1;
   // Held back by the line's own bound (a tty's queue), room is no signal: the wait just sleeps.
   if (!flush_pending() || pl.pending.empty() || !pl.kernel_full) return -1;
   return pl.out_fd;
@@ -533,5 +598,30 @@ int line_flush() {
 void line_finish_output() {
   if (ops == &PosixLineOps && pl.open) finish_pending();
 }
+bool line_needs_relay() { return ops == &PosixLineOps && pl.open && pl.telnet; }
+int line_relay_read(std::uint8_t* buffer, int max) {
+  if (!pl.open || pl.gone || !pl.telnet) return -1;
+  long n = pl.socket ? recv(pl.in_fd, buffer, static_cast<std::size_t>(max), MSG_DONTWAIT)
+                     : read(pl.in_fd, buffer, static_cast<std::size_t>(max));
+  if (read_failed(n)) {
+    mark_gone();
+    return -1;
+  }
+  if (n < 0) return 0;
+  int count = static_cast<int>(n);
+  if (pl.tty) count = line_unmark(pl.marks, buffer, count);
+  pl.tn.keys = false;  // a protocol's CR LF and CR NUL are its data
+  std::size_t before = pl.pending.size();
+  count = telnet_decode(pl.tn, buffer, count, pl.pending);
+  pl.tn.keys = true;
+  if (pl.pending.size() != before && !flush_pending()) return -1;
+  return count;
+}
+bool line_relay_write(const std::uint8_t* bytes, int count) {
+  if (!pl.open || pl.gone || !pl.telnet) return false;
+  telnet_encode(pl.tn, bytes, count, pl.pending);
+  return flush_pending();
+}
+std::size_t line_held_output() { return ops == &PosixLineOps && pl.open ? pl.pending.size() : 0; }
 int line_fd() { return ops == &PosixLineOps && pl.open ? pl.in_fd : -1; }
 void set_line_ops(const LineOps* new_ops) { ops = new_ops ? new_ops : &PosixLineOps; }

@@ -36,6 +36,23 @@ int line_flush();
 // waiting for room within the closing bound.
 void line_finish_output();
 
+// True when the caller's line speaks telnet: a program run for the caller is then given
+// one end of a relay, not the line, and the door carries the bytes through the escaping.
+bool line_needs_relay();
+
+// The relay's read: the caller's bytes with the telnet commands taken out (and answered)
+// and 255 undoubled, never translated; a CR NUL of a caller not in binary loses its NUL
+// only. The count (0 when none waits), or -1 when the carrier is gone.
+int line_relay_read(std::uint8_t* buffer, int max);
+
+// The relay's write: bytes for the caller, every 255 doubled, never translated; gathered
+// with what the line still holds and handed on as far as the kernel takes them. False
+// when the carrier is gone.
+bool line_relay_write(const std::uint8_t* bytes, int count);
+
+// Bytes the line holds for the caller that the kernel has not taken yet.
+std::size_t line_held_output();
+
 // Carrier detect; a line without modem lines has carrier until the peer closes.
 bool line_carrier();
 

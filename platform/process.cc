@@ -55,6 +55,7 @@ constexpr SignalCode SignalCodes[] = {
 RuntimeErrorHandler trap_handler = nullptr;
 std::atomic<int> trap_entries{0};
 volatile sig_atomic_t hangup_flag = 0;
+volatile sig_atomic_t terminate_flag = 0;
 
 // Routines that put the terminals back on an abrupt end.
 constexpr int MostAbruptEndHooks = 4;
@@ -170,8 +171,14 @@ void process_hangup_signal(int) {
   hangup_flag = 1;
 }
 
-// The host ending the door: terminals back, then the signal's own end (blocked until this returns).
+// The host ending the door: a lost carrier, so the call still ends with its records
+// written back. A second SIGTERM (a door that did not end) puts the terminals back and
+// ends the process by the signal (blocked until this returns).
 void process_terminate_signal(int sig) {
+  if (terminate_flag == 0) {
+    terminate_flag = 1;
+    return;
+  }
   process_put_back_terminals();
   signal(sig, SIG_DFL);
   raise(sig);
@@ -260,5 +267,7 @@ void process_on_abrupt_end(void (*put_back)()) {
 }
 
 bool hangup_received() { return hangup_flag != 0; }
+
+bool host_hangup_requested() { return hangup_flag != 0 || terminate_flag != 0; }
 
 void process_on_hangup(bool (*console_alone)()) { hangup_was_console_alone = console_alone; }

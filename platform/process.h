@@ -23,8 +23,8 @@ using RuntimeErrorHandler = void (*)(int code, std::uint32_t address);
 
 // Fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), allocation failure and
 // std::terminate call the handler once; SIGINT and SIGQUIT are ignored, SIGPIPE
-// is ignored, SIGHUP marks the carrier lost. A second trap while the handler runs
-// ends the process with exit code 99. SIGTERM puts the terminals back (see
+// is ignored, SIGHUP and SIGTERM mark the carrier lost. A second trap while the handler
+// runs ends the process with exit code 99. A second SIGTERM puts the terminals back (see
 // process_on_abrupt_end) and ends the process by the signal.
 // Codes: 216 memory fault (SIGSEGV, SIGBUS, SIGILL), 200 division by zero, 215 integer
 // overflow, 205/206 floating-point overflow/underflow, 207 other floating-point faults,
@@ -36,13 +36,17 @@ void install_runtime_traps(RuntimeErrorHandler handler);
 std::uint32_t code_address(const void* pc);
 
 // Registers a routine that puts a terminal's settings back when the process ends
-// without its orderly close: a second fault inside the fatal path, or a SIGTERM
+// without its orderly close: a second fault inside the fatal path, or a second SIGTERM
 // (after which the process still ends by that signal). It runs in a signal
 // handler, so it may only make async-signal-safe calls (tcsetattr, fcntl).
 void process_on_abrupt_end(void (*put_back)());
 
 // True once a SIGHUP has arrived that was not the sysop console's alone.
 bool hangup_received();
+
+// True once the host has asked the door to end the call: a SIGHUP or a SIGTERM, both a
+// lost carrier. (A second SIGTERM ends the process by the signal.)
+bool host_hangup_requested();
 
 // Registers the check a SIGHUP asks first: true when the hang-up was the sysop console
 // going away while the caller's line lives (the door then goes on headless). It runs in

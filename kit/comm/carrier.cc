@@ -2,7 +2,9 @@
 //
 // A carrier seen absent ends the call (logoff) even when it comes back within
 // the second the watch waits; only a loss that lasts the second, in the modes
-// that log, leaves "Carrier Lost ..." in the caller log.
+// that log, leaves "Carrier Lost ..." in the caller log. A stream line (a socket,
+// a pipe) has no modem: its carrier never comes back and nothing holds data that
+// is still to be sent, so neither the second nor the hang-up's waits are spent.
 #include "kit/comm/carrier.h"
 
 #include "kit/comm/serial.h"
@@ -11,6 +13,7 @@
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/clocks.h"
+#include "platform/line.h"
 
 namespace {
 
@@ -23,7 +26,7 @@ bool logs_carrier_loss() { return door.mode_letter == '-' || door.mode_letter ==
 
 void note_carrier_loss() {
   if (!door.logoff && door.exit_state != LogoffDone) {
-    delay_ms(CarrierGraceMs);
+    if (!line_is_stream()) delay_ms(CarrierGraceMs);
     if (!com_carrier() && logs_carrier_loss()) {
       new_line();
       log_line("Carrier Lost ...", true);
@@ -44,6 +47,10 @@ void check_carrier() {
 
 void hang_up() {
   com_drain();
+  if (line_is_stream()) {
+    com_lower_dtr();
+    return;
+  }
   bool speeds_differ =
       record_text(door.exchange.bytes, ExPortSpeed, 5) != record_text(door.exchange.bytes, ExConnectSpeed, 5);
   delay_ms(!door.local_connect && speeds_differ ? SpeedChangeWaitMs : HangUpWaitMs);

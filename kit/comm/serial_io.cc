@@ -118,8 +118,10 @@ std::uint8_t com_read_char() {
   }
 }
 
+// What the rings hold, then what the line gathered, reaches the caller.
 void com_drain() {
   if (com_direct()) wait_for_output(0);
+  if (com_has_port()) line_finish_output();
 }
 
 void com_wait_room() {

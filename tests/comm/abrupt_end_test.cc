@@ -1,5 +1,6 @@
 // Ends that never reach the orderly close: a fault inside the fatal path itself
-// and a SIGTERM from the host. A door in a forked child holds a pty as the
+// and a second SIGTERM from the host (the first is a lost carrier, which this
+// stand-in door never looks at). A door in a forked child holds a pty as the
 // caller's line and another as its sysop console, both in raw mode; after the
 // child is gone, both terminals must have their cooked settings back.
 #include <pty.h>
@@ -81,6 +82,8 @@ TEST(AbruptEnd, TerminalsGetTheirSettingsBack) {
       ASSERT_EQ(read(ready[0], &r, 1), 1);
       EXPECT_FALSE(cooked(line.slave));  // raw while the door runs
       EXPECT_FALSE(cooked(console.slave));
+      kill(pid, SIGTERM);
+      usleep(20000);
       kill(pid, SIGTERM);
     }
     int status = 0;

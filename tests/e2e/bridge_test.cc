@@ -101,7 +101,7 @@ TEST(Bridge, DoorSysCallerOnStdioHangsUpAndTheDoorEndsTheCall) {
   const int seconds = std::stoi(rest);
   EXPECT_GE(seconds, 1790);
   EXPECT_LE(seconds, 1800);
-  EXPECT_EQ(rest.substr(rest.find('\n')), "\n29\nGR\n") << e2e::visible(rest);
+  EXPECT_EQ(rest.substr(rest.find('\n')), "\n" + std::to_string(seconds / 60) + "\nGR\n") << e2e::visible(rest);
   EXPECT_NE(door.stderr_text().find("the door ended the call; exit code 0"), std::string::npos)
       << door.stderr_text();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 
@@ -40,6 +41,38 @@ TEST_P(CommHangUp, CallerHangingUpAtThePromptIsCarrierLoss) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLine, CommHangUp, ::testing::ValuesIn(e2e::EveryLine), e2e::line_case_name);
+
+// The host ends a door whose caller has gone with SIGTERM or SIGHUP: a lost carrier, so the
+// call ends with its log lines, the user record and PCBOARD.SYS written back, at the real
+// clock well inside the seconds a host waits before SIGKILL (no modem waits on a socket).
+TEST(CommHostSignal, SigtermAndSighupEndTheCallAsALostCarrier) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    SystemDir dir;
+    StandardSystem sys;
+    sys.write_to(dir);
+    DoorProcess door(dir, call_over(e2e::Line::Socket));
+    ASSERT_TRUE(door.wait_caller("(Enter=yes) "));
+    door.send_signal(sig);
+    ASSERT_TRUE(door.exits_with(0, 3000)) << door.transcript();
+    const std::string log = dir.read(files::caller_log);
+    EXPECT_NE(log.find(fixture::kit_log_line(CarrierLost)), std::string::npos) << log;
+    EXPECT_NE(log.find("JOHN DOE Off Abnormally"), std::string::npos) << log;
+    EXPECT_EQ(dir.read(files::exchange).substr(9, 119), std::string(119, ' '));
+    EXPECT_NE(dir.read(files::users), sys.users_bytes());  // the minutes of the call are written back
+  }
+}
+
+// A caller hanging up on a socket: the door is gone within about a second at the real clock.
+TEST(CommHostSignal, CallerHangUpOnASocketEndsTheDoorAtOnce) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_to(dir);
+  DoorProcess door(dir, call_over(e2e::Line::Socket));
+  ASSERT_TRUE(door.wait_caller("(Enter=yes) "));
+  door.hang_up();
+  ASSERT_TRUE(door.exits_with(0, 1500)) << door.transcript();
+}
 
 constexpr int WelcomeLines = 3000;
 const std::string LastLine = e2e::welcome_line(WelcomeLines);
@@ -125,7 +158,8 @@ TEST(CommLine, ALineThatCannotBeOpenedIsASetUpError) {
     DoorProcess door(dir, options);
     ASSERT_TRUE(door.exits_with(99, 60000)) << door.transcript();
     const std::string entry = dir.read(files::error_log);
-    const std::string expected = std::string(" Error: Can't open the caller's line [") + c.comdev + "]: " + c.reason;
+    const std::string expected =
+        std::string(" Error: Can't open the caller's line [") + c.comdev + "]: " + c.reason;
     EXPECT_NE(entry.find("\r\n" + expected), std::string::npos) << e2e::visible(entry);
     EXPECT_EQ(door.console().all().find(CarrierLost), std::string::npos) << door.transcript();
     EXPECT_EQ(dir.read(files::caller_log).find(CarrierLost), std::string::npos);

@@ -187,6 +187,24 @@ INSTANTIATE_TEST_SUITE_P(Lines, ZModemOver,
                          ::testing::Values(LineCase{"StdioPty", Line::StdioPty}, LineCase{"Tcp", Line::Tcp}),
                          [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
+// A caller on a raw telnet connection: the door relays the driver's descriptor 3 through the
+// escaping, so a file full of 255s arrives whole through a client that undoubles them, and the
+// client's commands during the transfer are taken out and answered.
+TEST_F(Download, ZModemThroughATelnetConnection) {
+  write_system();
+  RunOptions o = options(Line::Tcp);
+  o.env.push_back({"COMTELNET", "ON"});
+  DoorProcess door(dir, o);
+  const std::string iac = "\xff";
+  ASSERT_TRUE(door.wait_caller(iac + "\xfb\x01"));  // the door's WILL ECHO
+  door.send(iac + "\xfd\x01" + iac + "\xfd\x03" + iac + "\xfd" + '\0' + iac + "\xfb" + '\0');
+  ASSERT_NO_FATAL_FAILURE(choose(door, "Z"));
+  door.start_on_line({"python3", std::string(ZELVAN_SOURCE_DIR) + "/tests/e2e/telnet_caller.py", "rz"},
+                     dir.root() + "/RECV");
+  EXPECT_EQ(door.wait_on_line(60000), 0) << dir.read("RECV.err");
+  expect_success(door, "Z");
+}
+
 TEST_F(Download, CallerCancellingMidFileIsAborted) {
   sys.offered_file = random_bytes(48 << 20, 3);
   write_system();

@@ -398,6 +398,10 @@ void DoorProcess::send(std::string_view keys) {
 
 void DoorProcess::type_local(std::string_view keys) { write_all(console_write_fd_, keys); }
 
+void DoorProcess::send_signal(int sig) {
+  if (pid_ > 0 && exit_code_ < 0) kill(pid_, sig);
+}
+
 void DoorProcess::close_console() {
   if (console_write_fd_ != console_.fd_) close_fd(console_write_fd_);
   close_fd(console_.fd_);

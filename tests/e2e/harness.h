@@ -113,6 +113,9 @@ class DoorProcess {
   void type_local(std::string_view keys);
   // The caller's side closes its end of the line.
   void hang_up();
+  // The host sends the door a signal (SIGTERM, SIGHUP).
+  void send_signal(int sig);
+
   // The sysop's terminal window is closed: the pty console's master end goes away.
   void close_console();
   // What waits in the UnreadPipe console's pipe, read now without waiting.
