@@ -121,9 +121,11 @@ int open_failed_errno(int e) { return open_failed(std::strerror(e)); }
 
 bool flush_pending();
 
+// The coarse clock (a tick of a few milliseconds) is a quarter of the cost of the fine one and
+// fine enough for slices; the door reads it several times for every line it sends.
 std::int64_t monotonic_us() {
   timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
   return static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
