@@ -2,10 +2,12 @@
 # A 64 MiB ZModem download through the door beside the same sz command sent straight to rz. Each
 # round runs a modem call of the built binary over a socketpair (COMDEV=fd:3) on a copy of the
 # sample system, the caller's rz on the other end, the sample ZELVANZ.BAT running sz through
-# jastek-command; then sz -vv --zmodem alone over a fresh socketpair to rz, its messages into a file
-# as the script keeps them. The rounds alternate;
-# the medians of the transfer times, their ratio and the door's own CPU seconds (its children not
-# counted) are printed. Usage: bench/download.sh BUILD_DIR [ROUNDS] [MIB]
+# jastek-command; then the same call on a telnet line (COMTELNET=ON), the caller's rz behind a
+# telnet-speaking relay (bench/lib/telnet_relay.py), so that the door relays the driver's descriptor 3
+# through the escaping; then sz -vv --zmodem alone over a fresh socketpair to rz, its messages into a
+# file as the script keeps them. The rounds alternate; the medians of the transfer times, their
+# ratios and the door's own CPU seconds (its children not counted) are printed.
+# Usage: bench/download.sh BUILD_DIR [ROUNDS] [MIB]
 set -euo pipefail
 rounds=${2:-3}
 mib=${3:-64}
@@ -30,24 +32,27 @@ def fresh_recv():
     shutil.rmtree(recv, ignore_errors=True)
     os.mkdir(recv)
 
-def receive(sock):
-    """Runs rz on the caller's end until it ends; the seconds it took."""
+relay = os.path.abspath(os.path.join(os.environ["BENCH_LIB"], "telnet_relay.py"))
+
+def receive(sock, telnet=False):
+    """Runs rz on the caller's end (behind the telnet relay on a telnet line) until it ends; the seconds it took."""
     sock.setblocking(True)
     start = time.perf_counter()
-    subprocess.run(["rz", "-q"], stdin=sock, stdout=sock, stderr=subprocess.DEVNULL, cwd=recv, check=True)
+    subprocess.run([sys.executable, relay, "rz", "-q"] if telnet else ["rz", "-q"], stdin=sock, stdout=sock, stderr=subprocess.DEVNULL, cwd=recv, check=True)
     took = time.perf_counter() - start
     if os.path.getsize(os.path.join(recv, "SAMPLE.TXT")) != os.path.getsize(offered):
         sys.exit("the file did not arrive whole")
     return took
 
-def through_door():
+def through_door(telnet=False):
     fresh_recv()
     login_now(work)
     with open(users, "wb") as f:  # the caller's counters as the sample has them, every round alike
         f.write(sample_users)
     caller, line = socket.socketpair()
     env = dict(os.environ, DOSDRIVE_C=work, COMDEV=f"fd:{line.fileno()}",
-               COMSPEC=os.path.join(build, "jastek-command"), DSZLOG=os.path.join(work, "PCB", "DSZLOG.TXT"))
+               COMSPEC=os.path.join(build, "jastek-command"), DSZLOG=os.path.join(work, "PCB", "DSZLOG.TXT"),
+               COMTELNET="ON" if telnet else "OFF")
     door = subprocess.Popen([os.path.join(build, "zelvan"), "C:\\DOOR\\ZELVAN.CNF", "C:\\PCB"],
                             cwd=os.path.join(work, "DOOR"), env=env, stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(line.fileno(),))
@@ -56,9 +61,9 @@ def through_door():
                            (b"(Enter)=continue? ", b"\r"), (b"aborts transfer", None)):
         read_until(caller, prompt, 30)
         if answer:
-            caller.sendall(answer)
+            caller.sendall(answer + b"\0" if telnet else answer)  # a telnet client sends CR NUL
     start = time.perf_counter()
-    took = receive(caller)
+    took = receive(caller, telnet)
     read_until(caller, b"Completed using Z", 30)
     to_result = time.perf_counter() - start
     cpu = cpu_seconds(door.pid)
@@ -79,12 +84,15 @@ def straight():
     caller.close()
     return took
 
-door_times, results, cpus, direct_times = [], [], [], []
+door_times, results, cpus, direct_times, telnet_times, telnet_cpus = [], [], [], [], [], []
 for _ in range(rounds):
     t, result, cpu = through_door()
     door_times.append(t)
     results.append(result)
     cpus.append(cpu)
+    t, _, cpu = through_door(telnet=True)
+    telnet_times.append(t)
+    telnet_cpus.append(cpu)
     direct_times.append(straight())
 
 med = lambda xs: sorted(xs)[len(xs) // 2]
@@ -95,4 +103,7 @@ print(f"  to the result line shown to the caller: median {med(results):.3f} s")
 print(f"sz straight to rz: median {med(direct_times):.3f} s  (rounds {', '.join(f'{x:.3f}' for x in direct_times)})")
 print(f"ratio door / straight: {med(door_times) / med(direct_times):.3f}")
 print(f"door's own CPU seconds per call: median {med(cpus):.3f} (rounds {', '.join(f'{x:.2f}' for x in cpus)})")
+print(f"through the door on a telnet line: median {med(telnet_times):.3f} s  (rounds {', '.join(f'{x:.3f}' for x in telnet_times)})")
+print(f"  door's own CPU seconds: median {med(telnet_cpus):.3f} (rounds {', '.join(f'{x:.2f}' for x in telnet_cpus)})")
+print(f"ratio telnet relay / plain socketpair: {med(telnet_times) / med(door_times):.3f} (goal under 1.10)")
 PY
