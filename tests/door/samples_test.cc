@@ -54,7 +54,10 @@ TEST_F(Samples, LocalCallOnTheSampleSystemOffersItsFile) {
 // What `make demo` shows: a local call that downloads, the sample ZELVANZ.BAT copying the file.
 TEST_F(Samples, LocalCallDownloadsIntoTheSysopsFolder) {
   setenv("DOSDRIVE_C", dir.c_str(), 1);
-  setenv("COMSPEC", ZELVAN_BUILD_DIR "/jastek-command", 1);
+  // COMSPEC holds 50 characters: the command processor by a short link, however deep the build lies.
+  const std::string comspec = dir + "/COMMAND";
+  ASSERT_EQ(symlink(ZELVAN_BUILD_DIR "/jastek-command", comspec.c_str()), 0);
+  setenv("COMSPEC", comspec.c_str(), 1);
   setenv("DSZLOG", (dir + "/PCB/DSZLOG.TXT").c_str(), 1);
   setenv("ZELVAN_LOCAL_DIR", (dir + "/DOWNLOADS").c_str(), 1);
   ASSERT_EQ(chdir((dir + "/DOOR").c_str()), 0);
