@@ -18,11 +18,21 @@ namespace {
 int idle_line_fd = -1;
 const ClockOps* installed = nullptr;
 
+// The broken-down local time of one second: the kit asks for the time at every line it shows.
+struct SecondCache {
+  time_t second = -1;
+  tm local{};
+};
+SecondCache last_second;
+
 LocalTime posix_now() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
-  tm local{};
-  localtime_r(&ts.tv_sec, &local);
+  if (ts.tv_sec != last_second.second) {
+    localtime_r(&ts.tv_sec, &last_second.local);
+    last_second.second = ts.tv_sec;
+  }
+  const tm& local = last_second.local;
   LocalTime t;
   t.year = local.tm_year + 1900;
   t.month = local.tm_mon + 1;

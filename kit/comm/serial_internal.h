@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "kit/startup/door_state.h"
 
@@ -14,6 +15,9 @@ constexpr std::int16_t ComRoomLevel = 2400;
 void ring_empty(ComRing& ring);
 // Appends a byte; false (the byte lost) when the ring is full.
 bool ring_put(ComRing& ring, std::uint8_t b);
+
+// Queues as many of the bytes as the ring has room for, in order; the rest are lost.
+void ring_put_bytes(ComRing& ring, std::string_view bytes);
 // Takes the oldest byte; the ring must not be empty.
 std::uint8_t ring_get(ComRing& ring);
 

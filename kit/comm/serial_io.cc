@@ -84,7 +84,7 @@ void com_send(std::string_view text) {
     return;
   }
   if (door.tx.count > ComSendWaitAbove) com_wait_room();
-  for (char c : text) ring_put(door.tx, static_cast<std::uint8_t>(c));
+  ring_put_bytes(door.tx, text);
   com_service();
 }
 

@@ -3,6 +3,7 @@
 // pause byte, Ctrl-K, the byte 227, a full ring) and hands the line what the
 // transmit ring holds while CTS is on and output is not paused.
 #include <algorithm>
+#include <cstring>
 
 #include "kit/comm/serial.h"
 #include "kit/comm/serial_internal.h"
@@ -69,6 +70,19 @@ bool ring_put(ComRing& ring, std::uint8_t b) {
   ring.write_pos = advance(ring.write_pos, 1);
   ++ring.count;
   return true;
+}
+
+void ring_put_bytes(ComRing& ring, std::string_view bytes) {
+  int left = std::min<int>(static_cast<int>(bytes.size()), ComRingSize - ring.count);
+  const char* from = bytes.data();
+  while (left > 0) {
+    const int run = std::min(left, ComRingSize - ring.write_pos);
+    std::memcpy(&ring.data[ring.write_pos], from, static_cast<std::size_t>(run));
+    ring.write_pos = advance(ring.write_pos, run);
+    ring.count = static_cast<std::int16_t>(ring.count + run);
+    from += run;
+    left -= run;
+  }
 }
 
 std::uint8_t ring_get(ComRing& ring) {

@@ -1,9 +1,10 @@
 // Macro expansion: the names of messages, prompts, display files and log lines.
 //
 // Owns the table of macro names in scan order, what each name becomes, and the
-// scan itself: names of index 4 to 70 are looked for in turn, and every
-// replacement of index 5 or above starts the scan again (at most 20 passes),
-// so names inside a value are expanded too. The argument texts $2$, $3$ and $4$
+// scan itself: names of index 4 to 70 are looked for in turn (one pass over the
+// text finds the first of them it holds), and every replacement of index 5 or
+// above starts the scan again (at most 20 passes), so names inside a value are
+// expanded too. The argument texts $2$, $3$ and $4$
 // come last and their values are never scanned. Actions (@CLS@, $NONSTOP$,
 // @MORE@, @WAIT@, @BEEP@) run while the text is expanded, before it is shown.
 #include "kit/console/macros.h"
@@ -228,6 +229,71 @@ std::size_t find_name(const ShortString& work, std::string_view name, std::size_
   return text_of(work).find(name, from);
 }
 
+// The scanned names by their first two characters ('$' or '@', then any byte), so that
+// one pass over a text finds which names it holds.
+struct NameIndex {
+  std::array<std::uint8_t, 513> start{};  // bucket k holds order[start[k]] to order[start[k + 1] - 1]
+  std::array<std::uint8_t, MacroNames.size()> order{};
+};
+
+constexpr int bucket_of(char first, char second) {
+  return (first == '@' ? 256 : 0) + static_cast<std::uint8_t>(second);
+}
+
+// Buckets in ascending table index, so the first match in a bucket is its lowest.
+constexpr NameIndex make_name_index() {
+  NameIndex index;
+  std::array<int, 513> count{};
+  for (int i = FirstScanned; i < static_cast<int>(MacroNames.size()); ++i)
+    ++count[bucket_of(MacroNames[i].name[0], MacroNames[i].name[1]) + 1];
+  for (int k = 0; k < 512; ++k) count[k + 1] += count[k];
+  for (int k = 0; k < 513; ++k) index.start[k] = static_cast<std::uint8_t>(count[k]);
+  for (int i = FirstScanned; i < static_cast<int>(MacroNames.size()); ++i)
+    index.order[count[bucket_of(MacroNames[i].name[0], MacroNames[i].name[1])]++] = static_cast<std::uint8_t>(i);
+  return index;
+}
+
+constexpr NameIndex ScanIndex = make_name_index();
+
+// Every scanned name starts with '$' or '@' and is at least two characters long.
+constexpr bool names_indexable() {
+  for (int i = FirstScanned; i < static_cast<int>(MacroNames.size()); ++i) {
+    std::string_view n = MacroNames[i].name;
+    if (n.size() < 2 || (n[0] != '$' && n[0] != '@')) return false;
+  }
+  return true;
+}
+static_assert(names_indexable());
+
+// The lowest table index at or after `from` whose name occurs in the text; the table's
+// size when none does. The same answer as searching the text for each name in turn.
+int first_name_present(const ShortString& work, int from) {
+  int best = static_cast<int>(MacroNames.size());
+  const std::string_view t = text_of(work);
+  std::size_t dollar = t.find('$');
+  std::size_t at = t.find('@');
+  while (best > from && (dollar != std::string_view::npos || at != std::string_view::npos)) {
+    std::size_t p = std::min(dollar, at);
+    if (p == dollar) {
+      dollar = t.find('$', p + 1);
+    } else {
+      at = t.find('@', p + 1);
+    }
+    if (p + 1 >= t.size()) break;
+    const std::string_view rest = t.substr(p);
+    const int k = bucket_of(t[p], t[p + 1]);
+    for (int j = ScanIndex.start[k]; j < ScanIndex.start[k + 1]; ++j) {
+      const int i = ScanIndex.order[j];
+      if (i >= best) break;
+      if (i >= from && rest.starts_with(MacroNames[i].name)) {
+        best = i;
+        break;
+      }
+    }
+  }
+  return best;
+}
+
 // Replaces the `count` characters at `at` with new_text, cutting the text at 255.
 void replace_at(ShortString& work, std::size_t at, std::size_t count, std::string_view new_text) {
   delete_chars(work, static_cast<int>(at), static_cast<int>(count));
@@ -322,12 +388,11 @@ void expand_macros(ShortString& text) {
 
   ShortString work = text;
   int pass = 1;
-  for (int i = FirstScanned; i < static_cast<int>(MacroNames.size()); ++i) {
-    if (find_name(work, MacroNames[i].name) == std::string_view::npos) continue;
-    if (expand_entry(work, i) && pass < PassLimit) {
-      ++pass;
-      i = FirstScanned - 1;
-    }
+  const int names = static_cast<int>(MacroNames.size());
+  for (int i = first_name_present(work, FirstScanned); i < names;) {
+    const bool again = expand_entry(work, i) && pass < PassLimit;
+    if (again) ++pass;
+    i = first_name_present(work, again ? FirstScanned : i + 1);
   }
   expand_arguments(work);
   text = work;

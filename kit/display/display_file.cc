@@ -173,7 +173,7 @@ void refill(DisplayState& d) {
 void show_bytes(DisplayState& d) {
   do {
     // A More prompt inside the file must not bring back a colour of the file afterwards.
-    set_text(door.current_colour, "");
+    if (door.current_colour.length > 0) set_text(door.current_colour, "");
     if (d.index > d.count) refill(d);
     const std::uint8_t b = d.buffer[d.index - 1];
     ++d.index;

@@ -37,8 +37,6 @@ void add_text(ShortString& s, std::string_view t, int capacity) {
   terminate(s);
 }
 
-void add_char(ShortString& s, char c, int capacity) { add_text(s, std::string_view(&c, 1), capacity); }
-
 void cut_text(ShortString& s, int capacity) {
   const int cap = clamp_capacity(capacity);
   if (s.length > cap) s.length = static_cast<std::uint8_t>(cap);

@@ -30,8 +30,15 @@ void set_text(ShortString& s, std::string_view t, int capacity = MaxText);
 // s := s + t, cut at `capacity` characters.
 void add_text(ShortString& s, std::string_view t, int capacity = MaxText);
 
-// s := s + c, unless s already holds `capacity` characters.
-void add_char(ShortString& s, char c, int capacity = MaxText);
+// s := s + c, unless s already holds `capacity` characters. Inline: texts are built a byte at a time.
+inline void add_char(ShortString& s, char c, int capacity = MaxText) {
+  if (capacity >= MaxText && s.length < MaxText) {
+    s.chars[s.length] = c;
+    s.chars[++s.length] = 0;
+  } else {
+    add_text(s, std::string_view(&c, 1), capacity);
+  }
+}
 
 // Cuts s to at most `capacity` characters.
 void cut_text(ShortString& s, int capacity);
