@@ -44,6 +44,11 @@ def receive(sock, telnet=False):
         sys.exit("the file did not arrive whole")
     return took
 
+# COMSPEC holds 50 characters: the command processor by a short link in the work folder.
+comspec = os.path.join(work, "COMMAND")
+if not os.path.islink(comspec):
+    os.symlink(os.path.realpath(os.path.join(build, "jastek-command")), comspec)
+
 def through_door(telnet=False):
     fresh_recv()
     login_now(work)
@@ -51,7 +56,7 @@ def through_door(telnet=False):
         f.write(sample_users)
     caller, line = socket.socketpair()
     env = dict(os.environ, DOSDRIVE_C=work, COMDEV=f"fd:{line.fileno()}",
-               COMSPEC=os.path.join(build, "jastek-command"), DSZLOG=os.path.join(work, "PCB", "DSZLOG.TXT"),
+               COMSPEC=comspec, DSZLOG=os.path.join(work, "PCB", "DSZLOG.TXT"),
                COMTELNET="ON" if telnet else "OFF")
     door = subprocess.Popen([os.path.join(build, "zelvan"), "C:\\DOOR\\ZELVAN.CNF", "C:\\PCB"],
                             cwd=os.path.join(work, "DOOR"), env=env, stdin=subprocess.DEVNULL,

@@ -238,6 +238,7 @@ void protocol_menu_and_transfer() {
   if (!caller_goes_ahead()) return;
   announce_transfer();
   std::uint8_t frame_row = draw_frame();
+  transfer_clear_result();
   std::uint16_t result = driver_run(env_get("COMSPEC"), text_of(command_tail(choice)));
   bool ok = (result & 0xFF) == 0;
   clear_frame(frame_row);

@@ -29,6 +29,11 @@ void add_field(ShortString& record, std::string_view field) {
 
 }  // namespace
 
+void transfer_clear_result() {
+  std::string name = env_get("DSZLOG");
+  if (!name.empty() && dos_exists(name)) dos_delete(name);
+}
+
 bool transfer_read_result(ShortString& line) {
   std::string name = env_get("DSZLOG");
   if (name.empty()) return false;

@@ -6,6 +6,10 @@
 
 #include "kit/util/short_string.h"
 
+// Deletes a result file left by an earlier run that was never read (the call ended during it), so it
+// cannot be taken for the result of the next.
+void transfer_clear_result();
+
 // The first line of the file DSZLOG names, which is then deleted. False when DSZLOG is unset or
 // the file cannot be opened, holds no line, cannot be read or cannot be deleted.
 bool transfer_read_result(ShortString& line);

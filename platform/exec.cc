@@ -103,6 +103,7 @@ int lifted(int fd) { return fd < 0 ? -1 : fcntl(fd, F_DUPFD, 10); }
     ioctl(setup.stdio_fd, TIOCSCTTY, 0);
   } else {
     setpgid(0, 0);
+    if (setup.foreground) exec_foreground(STDIN_FILENO, getpid());
   }
   int io = lifted(setup.stdio_fd);
   int line = lifted(setup.line_fd);
@@ -358,6 +359,22 @@ int exec_start_child(const ChildSetup& setup, int* error) {
     return -1;
   }
   return pid;
+}
+
+void exec_foreground(int fd, int group) {
+  struct sigaction ignore = {}, old = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGTTOU, &ignore, &old);
+  tcsetpgrp(fd, group);
+  sigaction(SIGTTOU, &old, nullptr);
+}
+
+std::uint16_t exec_wait(int pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return ExecFailedExit;
+  }
+  return exec_result(status);
 }
 
 std::uint16_t exec_result(int wait_status) {

@@ -1,7 +1,8 @@
 // Running programs: starting a child the way the door hands one its
 // descriptors, and the windowed run of a child on a pseudo-terminal.
 //
-// Every child starts in a process group of its own, with default signal
+// Every child starts in a process group of its own (the foreground one of the
+// terminal it is given, when asked), with default signal
 // dispositions and an empty signal mask (whatever the door ignores or blocks
 // is not passed on), with the descriptors it is given as 0, 1, 2 and 3 and no
 // others. When it gets the caller's line as descriptor 3, its environment says
@@ -18,12 +19,20 @@ struct ChildSetup {
   std::vector<std::string> args;  // the arguments after the program's name
   int stdio_fd = -1;              // becomes standard input, output and error
   bool controlling_tty = false;   // stdio_fd is a terminal: the child leads a new session on it
+  bool foreground = false;        // the child's group takes the terminal on its standard input
   int line_fd = -1;               // becomes descriptor 3 with COMDEV=fd:3; -1: none, COMDEV removed
 };
 
 // Starts the child; its process id (also its process group), or -1 with *error set to the
 // errno of what failed (the program missing or not executable included): nothing then runs.
 int exec_start_child(const ChildSetup& setup, int* error);
+
+// Makes `group` the foreground process group of the terminal `fd`, without the stop a
+// background group gets for asking.
+void exec_foreground(int fd, int group);
+
+// Waits for the child's end and gives its 16-bit result (127 when it cannot be waited for).
+std::uint16_t exec_wait(int pid);
 
 // The 16-bit result of a child's end: the exit code, or 0x100 plus the signal that ended it.
 std::uint16_t exec_result(int wait_status);

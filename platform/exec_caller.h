@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-// Runs `program` (a path, or a name found on PATH) with `parameters` split at blanks into its
+// Runs `program` (a path, a DOS name, or a name found on PATH) with `parameters` split at blanks into its
 // arguments: no text of them is ever read by a shell. The caller's line (when open) is the
 // child's descriptor 3 with COMDEV=fd:3 in its environment; its standard input, output and error
 // are the sysop's terminal, or /dev/null when the door is headless. The child starts in a process

@@ -28,9 +28,7 @@ class PromptTest : public KitTest {
  protected:
   void SetUp() override {
     KitTest::SetUp();
-    door.mode_letter = 'K';
-    door.exchange.bytes[ExDisplay] = '-';
-    set_record_word(door.exchange.bytes, ExMinutesAllowed, 999);
+    local_call();
     set_record_word(door.exchange.bytes, ExLoginMinute, 14 * 60);
     door.user.bytes[UsPageLength] = 23;
     memory_console.output.clear();

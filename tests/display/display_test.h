@@ -17,9 +17,7 @@ class DisplayTest : public KitTest {
  protected:
   void SetUp() override {
     KitTest::SetUp();
-    door.mode_letter = 'K';  // no time prefix before the More prompt
-    door.exchange.bytes[ExDisplay] = '-';
-    set_record_word(door.exchange.bytes, ExMinutesAllowed, 999);
+    local_call();  // no time prefix before the More prompt
     set_record_word(door.exchange.bytes, ExLoginMinute, 14 * 60);
     door.user.bytes[UsPageLength] = 23;
     door.security_level = 10;

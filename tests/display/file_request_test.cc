@@ -29,9 +29,7 @@ class FileRequestTest : public KitTest {
  protected:
   void SetUp() override {
     KitTest::SetUp();
-    door.mode_letter = 'K';
-    door.exchange.bytes[ExDisplay] = '-';
-    set_record_word(door.exchange.bytes, ExMinutesAllowed, 999);
+    local_call();
     door.user.bytes[UsExpertMode] = 'Y';  // no Enter prompt after a refusal
     savestr(door.caller_log_path, "CALLER");
     write_file("FSEC.LST", SecurityList);

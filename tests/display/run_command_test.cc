@@ -30,9 +30,7 @@ class RunCommandTest : public KitTest {
  protected:
   void SetUp() override {
     KitTest::SetUp();
-    door.mode_letter = 'K';
-    door.exchange.bytes[ExDisplay] = '-';
-    set_record_word(door.exchange.bytes, ExMinutesAllowed, 999);
+    local_call();
     savestr(door.caller_log_path, "CALLER");
     set_text(door.resume_file, "$DOOR.RES");
     write_file("SHELL.SH", RecordingShell);

@@ -344,6 +344,16 @@ TEST_F(ProtocolMenu, ResultThatCannotBeTakenCountsAsAborted) {
   }
 }
 
+// A call that ended during its transfer leaves the script's result unread; the next transfer, whose
+// driver writes none, must not take it for its own.
+TEST_F(ProtocolMenu, StaleResultOfAnEndedCallIsNotTaken) {
+  start();
+  sys_dir.write("WORK/RESULT.LOG", ExampleResult);
+  transfer("Z\r\r\r");
+  EXPECT_TRUE(logged("(D) ZELVAN.ZIP  Aborted using Z")) << caller_log();
+  EXPECT_FALSE(sys_dir.exists("DOOR/XFER.LOG"));
+}
+
 TEST_F(ProtocolMenu, GoodbyeSkipsThePauseAfterAnAbort) {
   start();
   driver.result = 1;

@@ -2,10 +2,15 @@
 // code page 437 arrives as UTF-8, keys reach the door, a ZModem download lands
 // in the folder named, the exit code and the caller log are shown, and the
 // terminal is cooked again afterwards whether the door ended the call, the user
-// pressed Ctrl-C or the door crashed.
+// pressed Ctrl-C or the door crashed; a closed terminal ends the door's call.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "tests/e2e/scenario.h"
@@ -20,16 +25,27 @@ using fixture::SystemDir;
 
 constexpr const char* Bench = ZELVAN_SOURCE_DIR "/tools/callbench/zelvan-callbench";
 
-// The bench on a pty, run from a shell that shows the terminal's settings after it.
-RunOptions bench_on_pty(const SystemDir& dir, const std::string& door) {
+constexpr const char* Samples = ZELVAN_SOURCE_DIR "/samples";
+constexpr const char* Command = ZELVAN_BUILD_DIR "/jastek-command";
+
+// The bench on a pty with `samples` laid out and `more` options, run from a shell that goes on
+// with `after`.
+RunOptions bench_on_pty(const SystemDir& dir, const std::string& samples, const std::string& door,
+                        const std::string& more, const std::string& after) {
   RunOptions options;
   options.program = "/bin/sh";
   options.line = e2e::Line::None;
   options.console = e2e::Console::Pty;
-  // The shell outlives a Ctrl-C (the bench's own way out) to show the settings.
-  options.args = {"-c", std::string("trap : INT; '") + Bench + "' --samples '" + dir.root() + "' --door '" +
-                            door + "' --download-dir '" + dir.root() + "/DOWNLOADS'; echo; stty -a"};
+  // The shell outlives a Ctrl-C (the bench's own way out) and a closed terminal to carry on.
+  options.args = {"-c", std::string("trap : INT HUP; '") + Bench + "' --samples '" + samples + "' --door '" +
+                            door + "' --command '" + Command + "' --download-dir '" + dir.root() +
+                            "/DOWNLOADS' " + more + "; " + after};
   return options;
+}
+
+// The bench on the test's system; the shell shows the terminal's settings after it.
+RunOptions bench_on_pty(const SystemDir& dir, const std::string& door) {
+  return bench_on_pty(dir, dir.root(), door, "", "echo; stty -a");
 }
 
 // A cooked terminal again: canonical input and echo on.
@@ -41,6 +57,39 @@ void expect_terminal_restored(DoorProcess& bench) {
   EXPECT_EQ(settings.find("-echo "), std::string::npos) << settings;
   EXPECT_NE(settings.find("icanon"), std::string::npos) << settings;
 }
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// A scratch folder with a short name, for the bench's throw-away systems: the door's COMSPEC
+// and DSZLOG inside one must stay within 50 characters.
+struct ShortFolder {
+  std::string path;
+  ShortFolder() {
+    char name[] = "/tmp/zcXXXXXX";
+    if (mkdtemp(name) != nullptr) path = name;
+  }
+  ~ShortFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  // The one folder in it whose name starts with `prefix`, or "".
+  std::string only(const std::string& prefix) const {
+    std::string found;
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) {
+      if (entry.path().filename().string().rfind(prefix, 0) == 0) {
+        found = entry.path().string();
+        ++count;
+      }
+    }
+    return count == 1 ? found : "";
+  }
+};
 
 struct BenchCall {
   SystemDir dir;
@@ -103,6 +152,58 @@ TEST(CallBench, AZModemDownloadLandsInTheFolderNamed) {
   ASSERT_TRUE(bench.wait_for(bench.console(), "sent: 0")) << bench.transcript();
   expect_terminal_restored(bench);
   EXPECT_EQ(call.dir.read("DOWNLOADS/ZELVAN.ZIP"), call.sys.offered_file);
+}
+
+// The sample system's door offers its file, the caller picks ZModem, and the door's own protocol
+// script sends it to the bench's rz.
+TEST(CallBench, TheSampleDoorsZModemDownloadLandsInTheFolderNamed) {
+  SystemDir dir;
+  DoorProcess bench(dir, bench_on_pty(dir, Samples, ZELVAN_BINARY, "", "echo; stty -a"));
+  for (const auto& [prompt, keys] :
+       {std::pair{"Do you want to download SAMPLE.TXT?", "\r"}, std::pair{"Protocol Choice? ", "Z\r"},
+        std::pair{"(A)bort Download, (Enter)=continue? ", "\r"}}) {
+    ASSERT_TRUE(bench.wait_for(bench.console(), prompt)) << bench.transcript();
+    bench.type_local(keys);
+  }
+  ASSERT_TRUE(bench.wait_for(bench.console(), "[ZModem download into " + dir.root() + "/DOWNLOADS]"))
+      << bench.transcript();
+  ASSERT_TRUE(bench.wait_for(bench.console(), "[rz ended with exit code 0]", 30000)) << bench.transcript();
+  ASSERT_TRUE(bench.wait_for(bench.console(), "(D) SAMPLE.TXT  Completed using Z  T/E=0"))
+      << bench.transcript();
+  ASSERT_TRUE(
+      bench.wait_for(bench.console(), "the door closed the line; zelvan ended with exit code 0", 20000))
+      << bench.transcript();
+  for (const char* logged :
+       {"Caller log:", "JOHN CALLER into The Zelvan at", "(D) SAMPLE.TXT  Completed using Z"})
+    ASSERT_TRUE(bench.wait_for(bench.console(), logged)) << bench.transcript();
+  expect_terminal_restored(bench);
+  EXPECT_TRUE(bench.exits_with(0));
+  const std::string offered = file_bytes(std::string(Samples) + "/FILES/SAMPLE.TXT");
+  ASSERT_FALSE(offered.empty());
+  EXPECT_EQ(dir.read("DOWNLOADS/SAMPLE.TXT"), offered);
+}
+
+// The user's terminal window is closed while the door waits at the offer: the bench hangs up,
+// waits for the door to end the call and leaves without a terminal to put back.
+TEST(CallBench, ClosingTheTerminalEndsTheDoorsCall) {
+  SystemDir dir;
+  ShortFolder scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  RunOptions options =
+      bench_on_pty(dir, Samples, ZELVAN_BINARY, "--keep", "echo $? > '" + dir.root() + "/BENCH.EXIT'");
+  options.env.emplace_back("TMPDIR", scratch.path);
+  DoorProcess bench(dir, options);
+  ASSERT_TRUE(bench.wait_for(bench.console(), "Do you want to download SAMPLE.TXT?")) << bench.transcript();
+  bench.close_console();
+  ASSERT_TRUE(bench.exits_with(0, 30000)) << bench.transcript();
+  EXPECT_EQ(dir.read("BENCH.EXIT"), "0\n");  // the bench saw the door end with exit code 0
+  const std::string system = scratch.only("zelvan-call.");
+  ASSERT_FALSE(system.empty());
+  const std::string log = file_bytes(system + "/PCB/CALLER");
+  EXPECT_NE(log.find("JOHN CALLER into The Zelvan at"), std::string::npos) << log;
+  const std::size_t lost = log.find("Carrier Lost");
+  ASSERT_NE(lost, std::string::npos) << log;
+  EXPECT_NE(log.find("JOHN CALLER Off Abnormally", lost), std::string::npos) << log;
 }
 
 }  // namespace

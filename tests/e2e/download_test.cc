@@ -48,7 +48,7 @@ class Download : public ::testing::Test {
   RunOptions options(Line line = Line::Socket) {
     RunOptions o = call_over(line);
     o.env = {{"PATH", SampleScripts + ":/usr/local/bin:/usr/bin:/bin"},
-             {"COMSPEC", CommandBinary},
+             {"COMSPEC", dir.link_program(CommandBinary, "COMMAND")},
              {"DSZLOG", dszlog()}};
     return o;
   }

@@ -35,6 +35,12 @@ void init_with_args(std::initializer_list<const char*> words) {
   init_kit_state(static_cast<int>(storage.size()), argv.data());
 }
 
+void local_call() {
+  door.mode_letter = 'K';
+  door.exchange.bytes[ExDisplay] = '-';
+  set_record_word(door.exchange.bytes, ExMinutesAllowed, 999);
+}
+
 void KitTest::SetUp() {
   char templ[] = "/tmp/zelvan-test.XXXXXX";
   const char* made = mkdtemp(templ);

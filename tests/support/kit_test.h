@@ -11,6 +11,9 @@
 // Puts the kit into its start-up state on the in-memory platform; the clock reads `now`.
 void reset_kit(const LocalTime& now = LocalTime{1991, 11, 28, 14, 5, 0, 0});
 
+// A local call (no time prefix before the prompts) with 999 minutes allowed.
+void local_call();
+
 // Runs init_kit_state on a command line given as words after the program name.
 void init_with_args(std::initializer_list<const char*> words);
 

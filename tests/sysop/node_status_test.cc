@@ -25,10 +25,8 @@ class NodeStatusTest : public KitTest {
  protected:
   void SetUp() override {
     KitTest::SetUp();
-    door.mode_letter = 'K';
+    local_call();  // the local screen shows the call
     door.no_pause = true;
-    door.exchange.bytes[ExDisplay] = '-';  // the local screen shows the call
-    set_record_word(door.exchange.bytes, ExMinutesAllowed, 999);
     savestr(door.host.node_status_path, "NODES.DAT");
     memory_console.output.clear();
   }

@@ -31,9 +31,7 @@ class TranslateTest : public KitTest {
  protected:
   void SetUp() override {
     KitTest::SetUp();
-    door.mode_letter = 'K';
-    door.exchange.bytes[ExDisplay] = '-';
-    set_record_word(door.exchange.bytes, ExMinutesAllowed, 999);
+    local_call();
     door.user.bytes[UsExpertMode] = 'Y';
     write_file("VEXXMORE", Table);
     write_file("SHOWME.TXT", "the requested screen\r\n");
