@@ -1,11 +1,14 @@
-// The display engine: reads a display file byte by byte through a DOS memory
-// buffer, collects its lines, converts "@X" colour codes as they are read,
+// The display engine: reads a display file through a DOS memory buffer in runs
+// of plain text (a CR, LF, Ctrl-Z or '@' is taken on its own), collects its
+// lines, converts "@X" colour codes as they are read,
 // expands macros unless "$NOMACS$" switched them off, pages through the More
 // pager, and hands each line to the handler of its mode: screens and help files
 // (help topics are help_topics.cc), the closing text, and result reports, whose
 // words never show the caller a directory. A line over 250 characters goes out
 // in pieces; a Ctrl-Z, the end of the file or a failed read ends the file.
 #include "kit/display/display_file.h"
+
+#include <array>
 
 #include "kit/console/colours.h"
 #include "kit/console/macros.h"
@@ -141,6 +144,16 @@ void line_end(DisplayState& d) {
   d.continued = false;
 }
 
+// A line grown past LongestLine goes out as a piece, unless the pager says stop.
+void long_line_check(DisplayState& d) {
+  if (d.line.length <= LongestLine) return;
+  if (display_must_stop(d.mode)) {
+    display_stop(d);
+  } else {
+    partial_line(d);
+  }
+}
+
 // One byte of text joins the line; an "@X" code becomes its colour sequence at once.
 void add_byte(DisplayState& d, char c) {
   add_char(d.line, c);
@@ -152,13 +165,7 @@ void add_byte(DisplayState& d, char c) {
     if (d.line.length + colour.length > MaxText) partial_line(d);
     add_text(d.line, text_of(colour));
   }
-  if (d.line.length > LongestLine) {
-    if (display_must_stop(d.mode)) {
-      display_stop(d);
-    } else {
-      partial_line(d);
-    }
-  }
+  long_line_check(d);
 }
 
 // Refills an exhausted buffer; at the end of the file or after a failed read the Ctrl-Z
@@ -170,23 +177,67 @@ void refill(DisplayState& d) {
   d.count = static_cast<std::int16_t>(got > 0 ? got : 0);
 }
 
+// One byte of the file on its own: a line's end, a Ctrl-Z, a CR (ignored: lines end at
+// their line feed) or a byte of text.
+void take_byte(DisplayState& d) {
+  const std::uint8_t b = d.buffer[d.index - 1];
+  ++d.index;
+  if (b == Cr) return;
+  if (b == Lf) {
+    line_end(d);
+  } else if (b == CtrlZ) {
+    // The count goes first, so that a choice point in the last text can still rewind the file.
+    d.count = 0;
+    partial_line(d);
+  } else {
+    add_byte(d, static_cast<char>(b));
+  }
+}
+
+// The bytes a plain run stops before: each needs the byte-at-a-time path.
+constexpr std::array<bool, 256> RunEnds = [] {
+  std::array<bool, 256> ends{};
+  for (std::uint8_t b : {Cr, Lf, CtrlZ, std::uint8_t{'@'}}) ends[b] = true;
+  return ends;
+}();
+
+// How many of the buffer's next bytes join the line as they are: none of them ends a line
+// or may start a colour code, the line keeps no '@' in its last three characters (a code
+// begun there is completed by the next bytes), and the run stops where the line would
+// pass LongestLine, which the last of its bytes may do.
+int plain_run(const DisplayState& d) {
+  if (d.index > d.count) return 0;  // the Ctrl-Z of the file's end
+  const int length = d.line.length;
+  const int room = LongestLine + 1 - length;
+  if (room <= 0) return 0;
+  for (int i = length < 3 ? 0 : length - 3; i < length; ++i)
+    if (d.line.chars[i] == '@') return 0;
+  const std::uint8_t* from = d.buffer + d.index - 1;
+  const int available = d.count - d.index + 1;
+  const int most = available < room ? available : room;
+  int n = 0;
+  while (n < most && !RunEnds[from[n]]) ++n;
+  return n;
+}
+
+// A plain run joins the line in one copy; a line now over LongestLine goes out as add_byte's would.
+void take_run(DisplayState& d, int n) {
+  add_text(d.line, std::string_view(reinterpret_cast<const char*>(d.buffer + d.index - 1),
+                                    static_cast<std::size_t>(n)));
+  d.index = static_cast<std::int16_t>(d.index + n);
+  long_line_check(d);
+}
+
 void show_bytes(DisplayState& d) {
   do {
     // A More prompt inside the file must not bring back a colour of the file afterwards.
     if (door.current_colour.length > 0) set_text(door.current_colour, "");
     if (d.index > d.count) refill(d);
-    const std::uint8_t b = d.buffer[d.index - 1];
-    ++d.index;
-    if (b == Cr) {
-      // ignored: lines end at their line feed
-    } else if (b == Lf) {
-      line_end(d);
-    } else if (b == CtrlZ) {
-      // The count goes first, so that a choice point in the last text can still rewind the file.
-      d.count = 0;
-      partial_line(d);
+    const int run = plain_run(d);
+    if (run > 0) {
+      take_run(d, run);
     } else {
-      add_byte(d, static_cast<char>(b));
+      take_byte(d);
     }
     if (!d.displaying && d.count == 0 && !d.stopped) help_miss(d);
   } while (d.count != 0);
