@@ -1,6 +1,7 @@
 // The display engine: reads a display file through a DOS memory buffer in runs
-// of plain text (a CR, LF, Ctrl-Z or '@' is taken on its own), collects its
-// lines, converts "@X" colour codes as they are read,
+// of plain text and whole "@X" codes (a CR, LF or Ctrl-Z, and a code's bytes
+// where it lies across the buffer's edge, are taken one at a time), collects
+// its lines, converts "@X" colour codes as they are read,
 // expands macros unless "$NOMACS$" switched them off, pages through the More
 // pager, and hands each line to the handler of its mode: screens and help files
 // (help topics are help_topics.cc), the closing text, and result reports, whose
@@ -154,17 +155,21 @@ void long_line_check(DisplayState& d) {
   }
 }
 
+// The "@X" code that ends the line becomes its colour sequence.
+void convert_code(DisplayState& d) {
+  const int n = d.line.length;
+  const ShortString colour = attribute_sequence(text_of(d.line).substr(n - 4));
+  cut_text(d.line, n - 4);
+  // The sequence never arrives cut short: a line without room for it goes out first.
+  if (d.line.length + colour.length > MaxText) partial_line(d);
+  add_text(d.line, text_of(colour));
+}
+
 // One byte of text joins the line; an "@X" code becomes its colour sequence at once.
 void add_byte(DisplayState& d, char c) {
   add_char(d.line, c);
   const int n = d.line.length;
-  if (n >= 4 && d.line.chars[n - 4] == '@' && d.line.chars[n - 3] == 'X') {
-    const ShortString colour = attribute_sequence(text_of(d.line).substr(n - 4));
-    cut_text(d.line, n - 4);
-    // The sequence never arrives cut short: a line without room for it goes out first.
-    if (d.line.length + colour.length > MaxText) partial_line(d);
-    add_text(d.line, text_of(colour));
-  }
+  if (n >= 4 && d.line.chars[n - 4] == '@' && d.line.chars[n - 3] == 'X') convert_code(d);
   long_line_check(d);
 }
 
@@ -197,26 +202,32 @@ void take_byte(DisplayState& d) {
 // The bytes a plain run stops before: each needs the byte-at-a-time path.
 constexpr std::array<bool, 256> RunEnds = [] {
   std::array<bool, 256> ends{};
-  for (std::uint8_t b : {Cr, Lf, CtrlZ, std::uint8_t{'@'}}) ends[b] = true;
+  for (std::uint8_t b : {Cr, Lf, CtrlZ}) ends[b] = true;
   return ends;
 }();
 
+// True when no '@' lies in the line's last three characters: no code begun there waits
+// for the next bytes to complete it.
+bool no_code_pending(const ShortString& line) {
+  for (int i = line.length < 3 ? 0 : line.length - 3; i < line.length; ++i)
+    if (line.chars[i] == '@') return false;
+  return true;
+}
+
 // How many of the buffer's next bytes join the line as they are: none of them ends a line
-// or may start a colour code, the line keeps no '@' in its last three characters (a code
-// begun there is completed by the next bytes), and the run stops where the line would
-// pass LongestLine, which the last of its bytes may do.
+// or may start an "@X" code (an '@' before an 'X' or at the buffer's end), no code is
+// pending, and the run stops where the line would pass LongestLine, which the last of its
+// bytes may do.
 int plain_run(const DisplayState& d) {
   if (d.index > d.count) return 0;  // the Ctrl-Z of the file's end
-  const int length = d.line.length;
-  const int room = LongestLine + 1 - length;
-  if (room <= 0) return 0;
-  for (int i = length < 3 ? 0 : length - 3; i < length; ++i)
-    if (d.line.chars[i] == '@') return 0;
+  const int room = LongestLine + 1 - d.line.length;
+  if (room <= 0 || !no_code_pending(d.line)) return 0;
   const std::uint8_t* from = d.buffer + d.index - 1;
   const int available = d.count - d.index + 1;
   const int most = available < room ? available : room;
   int n = 0;
-  while (n < most && !RunEnds[from[n]]) ++n;
+  for (; n < most && !RunEnds[from[n]]; ++n)
+    if (from[n] == '@' && (n + 1 >= available || from[n + 1] == 'X')) break;
   return n;
 }
 
@@ -228,6 +239,23 @@ void take_run(DisplayState& d, int n) {
   long_line_check(d);
 }
 
+// True when the buffer's next bytes are a whole "@X" code that add_byte would convert at its
+// fourth byte and at no earlier one: no code pending, the code within the buffer and free of
+// line ends, and the line short enough that its first three bytes leave it within LongestLine.
+bool whole_code_next(const DisplayState& d) {
+  if (d.index + 3 > d.count || d.line.length + 3 > LongestLine || !no_code_pending(d.line)) return false;
+  const std::uint8_t* from = d.buffer + d.index - 1;
+  return from[0] == '@' && from[1] == 'X' && !RunEnds[from[2]] && !RunEnds[from[3]];
+}
+
+// The four bytes of a whole code join the line and become their colour sequence.
+void take_code(DisplayState& d) {
+  add_text(d.line, std::string_view(reinterpret_cast<const char*>(d.buffer + d.index - 1), 4));
+  d.index = static_cast<std::int16_t>(d.index + 4);
+  convert_code(d);
+  long_line_check(d);
+}
+
 void show_bytes(DisplayState& d) {
   do {
     // A More prompt inside the file must not bring back a colour of the file afterwards.
@@ -236,6 +264,8 @@ void show_bytes(DisplayState& d) {
     const int run = plain_run(d);
     if (run > 0) {
       take_run(d, run);
+    } else if (whole_code_next(d)) {
+      take_code(d);
     } else {
       take_byte(d);
     }
