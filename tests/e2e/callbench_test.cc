@@ -142,13 +142,16 @@ TEST(CallBench, ADoorThatCrashesLeavesTheTerminalCooked) {
 
 TEST(CallBench, AZModemDownloadLandsInTheFolderNamed) {
   BenchCall call;
-  // A stand-in for the door's protocol script: ZModem on the caller's line, then a last word.
+  // A stand-in for the door's protocol script: ZModem on the caller's line, then a last word once
+  // the caller has typed "go" (so that the word cannot reach rz before it has ended).
   const std::string door = call.program("send.sh", "sz -q '" + call.dir.path("FILES/ZELVAN.ZIP") +
-                                                       "' <&3 >&3\nprintf 'sent: %s\\r\\n' $? >&3\n");
+                                                       "' <&3 >&3\ncode=$?\nsed -n '/go/q' <&3\n"
+                                                       "printf 'sent: %s\\r\\n' $code >&3\n");
   DoorProcess bench(call.dir, bench_on_pty(call.dir, door));
   ASSERT_TRUE(bench.wait_for(bench.console(), "[ZModem download into " + call.dir.root() + "/DOWNLOADS]"))
       << bench.transcript();
   ASSERT_TRUE(bench.wait_for(bench.console(), "[rz ended with exit code 0]", 30000)) << bench.transcript();
+  bench.type_local("go\n");
   ASSERT_TRUE(bench.wait_for(bench.console(), "sent: 0")) << bench.transcript();
   expect_terminal_restored(bench);
   EXPECT_EQ(call.dir.read("DOWNLOADS/ZELVAN.ZIP"), call.sys.offered_file);
