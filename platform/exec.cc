@@ -419,6 +419,7 @@ std::uint16_t exec_in_pty(const ChildSetup& setup, int rows, int cols, const Pty
     child.line_fd = relay_child_end;  // the child's descriptor 3; the line stays the door's
   }
   int saved_flags = run.relay >= 0 ? -1 : line_flags_for_child(child.line_fd);
+  if (child.line_fd >= 0) line_lend(true);
   int error = 0;
   run.pid = exec_start_child(child, &error);
   close(slave);
@@ -426,6 +427,7 @@ std::uint16_t exec_in_pty(const ChildSetup& setup, int rows, int cols, const Pty
   if (run.pid < 0) {
     close(master);
     if (run.relay >= 0) close(run.relay);
+    line_lend(false);
     line_flags_back(child.line_fd, saved_flags);
     return exec_start_failure(error);
   }
@@ -433,6 +435,7 @@ std::uint16_t exec_in_pty(const ChildSetup& setup, int rows, int cols, const Pty
   run_loop(run);
   if (run.master >= 0) close(run.master);
   if (run.pidfd >= 0) close(run.pidfd);
+  line_lend(false);
   line_flags_back(child.line_fd, saved_flags);
   return exec_result(run.status);
 }
