@@ -2,11 +2,14 @@
 # A 64 MiB ZModem download through the door beside the same sz command sent straight to rz. Each
 # round runs a modem call of the built binary over a socketpair (COMDEV=fd:3) on a copy of the
 # sample system, the caller's rz on the other end, the sample ZELVANZ.BAT running sz through
-# jastek-command; then the same call on a telnet line (COMTELNET=ON), the caller's rz behind a
-# telnet-speaking relay (bench/lib/telnet_relay.py), so that the door relays the driver's descriptor 3
-# through the escaping; then sz -vv --zmodem alone over a fresh socketpair to rz, its messages into a
-# file as the script keeps them. The rounds alternate; the medians of the transfer times, their
-# ratios and the door's own CPU seconds (its children not counted) are printed.
+# jastek-command; then the same call on a telnet line (COMTELNET=ON), so that the door relays the
+# driver's descriptor 3 through the escaping; then sz -vv --zmodem alone over a fresh socketpair to
+# rz, its messages into a file as the script keeps them. In every case the caller's rz sits behind
+# the same relay (bench/lib/telnet_relay.py) with pipes between it and the socket: on the telnet
+# line it speaks telnet, on the others (--plain) it copies untouched, so that the ratios measure the
+# door and its relay, not the hop a telnet client adds on the caller's side. The rounds alternate;
+# the medians of the transfer times, their ratios and the door's own CPU seconds (its children not
+# counted) are printed.
 # Usage: bench/download.sh BUILD_DIR [ROUNDS] [MIB]
 set -euo pipefail
 rounds=${2:-3}
@@ -35,10 +38,10 @@ def fresh_recv():
 relay = os.path.abspath(os.path.join(os.environ["BENCH_LIB"], "telnet_relay.py"))
 
 def receive(sock, telnet=False):
-    """Runs rz on the caller's end (behind the telnet relay on a telnet line) until it ends; the seconds it took."""
+    """Runs rz on the caller's end behind the relay (speaking telnet on a telnet line) until it ends; the seconds it took."""
     sock.setblocking(True)
     start = time.perf_counter()
-    subprocess.run([sys.executable, relay, "rz", "-q"] if telnet else ["rz", "-q"], stdin=sock, stdout=sock, stderr=subprocess.DEVNULL, cwd=recv, check=True)
+    subprocess.run([sys.executable, relay] + ([] if telnet else ["--plain"]) + ["rz", "-q"], stdin=sock, stdout=sock, stderr=subprocess.DEVNULL, cwd=recv, check=True)
     took = time.perf_counter() - start
     if os.path.getsize(os.path.join(recv, "SAMPLE.TXT")) != os.path.getsize(offered):
         sys.exit("the file did not arrive whole")

@@ -223,6 +223,7 @@ void relay_from_child(PtyRun& run) {
       return;
     }
     if (!line_relay_write(buffer, static_cast<int>(n))) return;
+    if (static_cast<std::size_t>(n) < sizeof buffer) return;  // all there was: the next poll tells of more
   }
 }
 
@@ -242,12 +243,6 @@ void relay_to_child(PtyRun& run) {
   }
 }
 
-void relay_pass(PtyRun& run) {
-  relay_from_child(run);
-  relay_to_child(run);
-  line_flush();
-}
-
 // After the child ended: its last bytes still reach the caller, within a bound.
 void relay_finish(PtyRun& run) {
   auto end = Clock::now() + std::chrono::milliseconds(RelayFinalMs);
@@ -262,42 +257,65 @@ void relay_finish(PtyRun& run) {
   line_finish_output();
 }
 
-void wait_for_something(PtyRun& run, short& line_events) {
+// What the last poll saw; after a poll that timed out every source is looked at.
+struct PassEvents {
+  bool pty = true;
+  bool child_ended = true;
+  bool from_child = true;  // the relay's end has bytes (or closed), or the line made room for them
+  bool from_caller = true;
+  short line = 0;
+};
+
+void relay_pass(PtyRun& run, const PassEvents& seen) {
+  if (seen.from_child) relay_from_child(run);
+  if (seen.from_caller) relay_to_child(run);
+  line_flush();
+}
+
+PassEvents wait_for_something(PtyRun& run) {
   pollfd fds[5];
   nfds_t n = 0;
   int key_fd = console_key_fd();
-  if (run.master >= 0) fds[n++] = pollfd{run.master, POLLIN, 0};
-  if (run.pidfd >= 0) fds[n++] = pollfd{run.pidfd, POLLIN, 0};
-  if (key_fd >= 0) fds[n++] = pollfd{key_fd, POLLIN, 0};
-  int line_slot = -1;
-  if (run.line >= 0) {
-    line_slot = static_cast<int>(n);
-    short events = POLLRDHUP;
-    if (run.relay >= 0 && run.to_child.empty()) events |= POLLIN;
-    if (line_held_output() > 0) events |= POLLOUT;
-    fds[n++] = pollfd{run.line, events, 0};
+  auto add = [&](int fd, short events) {  // the slot, or -1 for no descriptor
+    if (fd < 0) return -1;
+    fds[n] = pollfd{fd, events, 0};
+    return static_cast<int>(n++);
+  };
+  int master_slot = add(run.master, POLLIN);
+  int pid_slot = add(run.pidfd, POLLIN);
+  add(key_fd, POLLIN);
+  short line_wanted = POLLRDHUP;
+  if (run.relay >= 0 && run.to_child.empty()) line_wanted |= POLLIN;
+  if (line_held_output() > 0) line_wanted |= POLLOUT;
+  int line_slot = add(run.line, line_wanted);
+  short relay_wanted = 0;
+  if (line_held_output() < RelayHeldBytes) relay_wanted |= POLLIN;
+  if (!run.to_child.empty()) relay_wanted |= POLLOUT;
+  int relay_slot = add(run.relay, relay_wanted);
+  PassEvents seen;
+  if (poll(fds, n, pass_timeout(run)) <= 0) {
+    console_present(true);
+    return seen;
   }
-  if (run.relay >= 0) {
-    short events = 0;
-    if (line_held_output() < RelayHeldBytes) events |= POLLIN;
-    if (!run.to_child.empty()) events |= POLLOUT;
-    fds[n++] = pollfd{run.relay, events, 0};
-  }
-  int timeout = pass_timeout(run);
-  if (poll(fds, n, timeout) <= 0) console_present(true);
-  line_events = line_slot >= 0 ? fds[line_slot].revents : 0;
+  auto events = [&](int slot) { return slot >= 0 ? fds[slot].revents : 0; };
+  constexpr short Gone = POLLHUP | POLLERR | POLLNVAL;
+  seen.pty = master_slot < 0 || events(master_slot) != 0;
+  seen.child_ended = pid_slot < 0 || events(pid_slot) != 0;
+  seen.line = static_cast<short>(events(line_slot));
+  seen.from_child = (events(relay_slot) & (POLLIN | Gone)) != 0 || (seen.line & POLLOUT) != 0;
+  seen.from_caller = (seen.line & (POLLIN | Gone)) != 0 || (events(relay_slot) & POLLOUT) != 0;
+  return seen;
 }
 
 void run_loop(PtyRun& run) {
   while (!run.ended) {
-    short line_events = 0;
-    wait_for_something(run, line_events);
-    drain_child_output(run, PassBytes);
-    if (run.relay >= 0) relay_pass(run);
+    PassEvents seen = wait_for_something(run);
+    if (seen.pty) drain_child_output(run, PassBytes);
+    if (run.relay >= 0) relay_pass(run, seen);
     pass_local_keys(run);
-    watch_for_hangup(run, line_events);
+    watch_for_hangup(run, seen.line);
     advance_hangup_signals(run);
-    reap_child(run);
+    if (seen.child_ended) reap_child(run);
     console_present(false);
   }
   drain_child_output(run, FinalDrainBytes);  // what the child wrote just before it ended
@@ -419,6 +437,7 @@ std::uint16_t exec_in_pty(const ChildSetup& setup, int rows, int cols, const Pty
     child.line_fd = relay_child_end;  // the child's descriptor 3; the line stays the door's
   }
   int saved_flags = run.relay >= 0 ? -1 : line_flags_for_child(child.line_fd);
+  if (child.line_fd >= 0) line_lend(true);
   int error = 0;
   run.pid = exec_start_child(child, &error);
   close(slave);
@@ -426,6 +445,7 @@ std::uint16_t exec_in_pty(const ChildSetup& setup, int rows, int cols, const Pty
   if (run.pid < 0) {
     close(master);
     if (run.relay >= 0) close(run.relay);
+    line_lend(false);
     line_flags_back(child.line_fd, saved_flags);
     return exec_start_failure(error);
   }
@@ -433,6 +453,7 @@ std::uint16_t exec_in_pty(const ChildSetup& setup, int rows, int cols, const Pty
   run_loop(run);
   if (run.master >= 0) close(run.master);
   if (run.pidfd >= 0) close(run.pidfd);
+  line_lend(false);
   line_flags_back(child.line_fd, saved_flags);
   return exec_result(run.status);
 }

@@ -9,7 +9,9 @@
 // from then on the line reads and writes nothing. The kernel is handed only a
 // few kilobytes beyond what the peer has taken (on a tty, about a quarter second
 // of output at its speed), so that the caller's Ctrl-S and Ctrl-K act on output
-// still queued in the driver rather than in kernel buffers.
+// still queued in the driver rather than in kernel buffers. While a program has
+// the line (lent), those keys are not the door's: the socket's send buffer is the
+// one it was found with and what is pending goes to the kernel whole.
 //
 // Output is gathered: a write after a quiet spell goes out at once (an echo, a
 // prompt), but during a burst the bytes wait until a chunk is full, the door
@@ -91,6 +93,7 @@ struct PosixLine {
   int saved_out_flags = -1;
   bool tcp = false;       // a TCP socket, whose unsent bytes the kernel counts exactly
   int saved_sndbuf = -1;  // another socket's send buffer as found, while the door's small one is set
+  bool lent = false;      // a program has the line: no bound on what the kernel holds
   LineMarks marks;
   int queue_limit = LineQueueLimit;
   std::string name;
@@ -443,8 +446,9 @@ bool flush_pending() {
   std::size_t sent = 0;
   pl.kernel_full = false;
   pl.last_flush_us = monotonic_us();
-  while (sent < pl.pending.size() && queued_out() < pl.queue_limit) {
-    std::size_t chunk = std::min<std::size_t>(pl.pending.size() - sent, LineChunk);
+  while (sent < pl.pending.size() && (pl.lent || queued_out() < pl.queue_limit)) {
+    std::size_t chunk = pl.pending.size() - sent;
+    if (!pl.lent) chunk = std::min<std::size_t>(chunk, LineChunk);
     const char* from = pl.pending.data() + sent;
     long n =
         pl.socket ? send(pl.out_fd, from, chunk, MSG_DONTWAIT | MSG_NOSIGNAL) : write(pl.out_fd, from, chunk);
@@ -599,6 +603,13 @@ int line_flush() {
 }
 void line_finish_output() {
   if (ops == &PosixLineOps && pl.open) finish_pending();
+}
+void line_lend(bool lent) {
+  if (ops != &PosixLineOps || !pl.open || pl.lent == lent) return;
+  pl.lent = lent;
+  if (pl.saved_sndbuf < 0) return;
+  const int& size = lent ? pl.saved_sndbuf : SocketSendBuffer;
+  setsockopt(pl.out_fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
 }
 bool line_needs_relay() { return ops == &PosixLineOps && pl.open && pl.telnet; }
 int line_relay_read(std::uint8_t* buffer, int max) {

@@ -36,6 +36,11 @@ int line_flush();
 // waiting for room within the closing bound.
 void line_finish_output();
 
+// While lent to a program (true until called with false), a socket line has the send
+// buffer it was found with and the door's output goes to the kernel unbounded, in whole
+// writes: the program owns the line, so the caller's Ctrl-S and Ctrl-K are not the door's.
+void line_lend(bool lent);
+
 // True when the caller's line speaks telnet: a program run for the caller is then given
 // one end of a relay, not the line, and the door carries the bytes through the escaping.
 bool line_needs_relay();

@@ -4,6 +4,7 @@
 #include "platform/telnet.h"
 
 #include <cstddef>
+#include <cstring>
 // libtelnet.h uses size_t without including its header.
 #include <libtelnet.h>
 
@@ -149,11 +150,16 @@ int telnet_decode(TelnetLink& link, std::uint8_t* bytes, int count, std::string&
 
 void telnet_encode(TelnetLink& link, const std::uint8_t* bytes, int count, std::string& out) {
   if (count <= 0) return;
-  if (link.parser == nullptr) {
-    out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
-    return;
+  const char* from = reinterpret_cast<const char*>(bytes);
+  const char* end = from + count;
+  // The runs between 255s are copied whole, each 255 twice.
+  while (link.parser != nullptr) {
+    const void* iac = std::memchr(from, TELNET_IAC, static_cast<std::size_t>(end - from));
+    if (iac == nullptr) break;
+    const char* after = static_cast<const char*>(iac) + 1;
+    out.append(from, after);
+    out.push_back(static_cast<char>(TELNET_IAC));
+    from = after;
   }
-  link.out = &out;
-  telnet_send(link.parser, reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
-  link.out = nullptr;
+  out.append(from, end);
 }

@@ -1,8 +1,8 @@
 // The telnet protocol on a caller's line that the host hands over undecoded.
 //
 // libtelnet keeps the option states and answers the caller's negotiation (so
-// that no change is answered twice and no reply loops), and escapes what the
-// door sends. The byte structure of what the caller sends is followed here:
+// that no change is answered twice and no reply loops); what the door sends is
+// escaped here, a run between two 255s at a time. The byte structure of what the caller sends is followed here:
 // data, IAC IAC, commands, negotiations and subnegotiations; only whole
 // negotiations reach libtelnet, because its own handling of subnegotiations
 // loses data on hostile input (one longer than its buffer comes back as data,

@@ -2,7 +2,9 @@
 """A telnet client's side of a file transfer for the benchmarks: runs the program named by the
 arguments (the caller's rz) with pipes and relays between it and the telnet connection on standard
 input/output, as fast as Python can: the door's commands are taken out and 255 255 is one 255,
-every 255 the program sends is doubled. A command cut by a read waits for the next one."""
+every 255 the program sends is doubled. A command cut by a read waits for the next one.
+With --plain first, the same relay copies both ways untouched: the hop a plain line's caller is
+given in the benchmark, so that both lines pay for a relay on the caller's side."""
 import os
 import select
 import subprocess
@@ -11,12 +13,15 @@ import sys
 IAC, SB, SE = 0xFF, 0xFA, 0xF0
 OPTION_VERBS = range(0xFB, 0xFF)  # WILL, WONT, DO, DONT
 
-child = subprocess.Popen(sys.argv[1:], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+plain = sys.argv[1] == "--plain"
+child = subprocess.Popen(sys.argv[1 + plain:], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
 to_child, from_child = child.stdin.fileno(), child.stdout.fileno()
 
 
 def decode(chunk):
     """The data bytes of chunk and the unfinished command at its end (kept for the next read)."""
+    if b"\xff" not in chunk.replace(b"\xff\xff", b""):
+        return chunk.replace(b"\xff\xff", b"\xff"), b""  # only doubled 255s: no command in it
     out, pos = [], 0
     while True:
         i = chunk.find(b"\xff", pos)
@@ -54,7 +59,7 @@ while True:
             line_open = False
             child.stdin.close()
         else:
-            data, held = decode(held + chunk)
+            data, held = (chunk, b"") if plain else decode(held + chunk)
             try:
                 os.write(to_child, data)
             except BrokenPipeError:
@@ -63,5 +68,5 @@ while True:
         chunk = os.read(from_child, 65536)
         if not chunk:
             break
-        os.write(1, chunk.replace(b"\xff", b"\xff\xff"))
+        os.write(1, chunk if plain else chunk.replace(b"\xff", b"\xff\xff"))
 sys.exit(child.wait())
