@@ -6,6 +6,7 @@
 #include "kit/console/output.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "kit/comm/carrier.h"
 #include "kit/comm/serial.h"
@@ -48,24 +49,29 @@ bool local_display_on() { return door.exchange.bytes[ExDisplay] == '-'; }
 }  // namespace
 
 void put_text(std::string_view text) {
-  ShortString t = short_text(text);
+  // A copy of the text's bytes only: the text may be door state (the input line, the
+  // current line) that the keys polled below or a Ctrl-K from the caller empty.
+  char copy[MaxText];
+  const std::size_t n = std::min<std::size_t>(text.size(), MaxText);
+  if (n > 0) std::memcpy(copy, text.data(), n);
+  std::string_view t(copy, n);
   if (door.line_counter > 8000) {
     door.line_counter = Aborted;
     show_line("^K");
   }
   poll_local_key();
-  if (t.length == 0) return;
-  if (!door.local_connect) com_send(text_of(t));
-  if (door.debug_capture) kit_text_write(door.capture, text_of(t));
-  if (door.printer_echo_on) printer_echo(text_of(t));
-  if (t.chars[0] == Bel && caller_alarm_off()) delete_chars(t, 0, 1);
-  if (t.length == 0) return;
-  if (t.chars[0] == Cr) {
+  if (t.empty()) return;
+  if (!door.local_connect) com_send(t);
+  if (door.debug_capture) kit_text_write(door.capture, t);
+  if (door.printer_echo_on) printer_echo(t);
+  if (t[0] == Bel && caller_alarm_off()) t.remove_prefix(1);
+  if (t.empty()) return;
+  if (t[0] == Cr) {
     set_text(door.current_line, "");
   } else {
-    add_text(door.current_line, text_of(t));
+    add_text(door.current_line, t);
   }
-  if (local_display_on()) local_ansi(text_of(t));
+  if (local_display_on()) local_ansi(t);
 }
 
 void put_char(char c) { put_text(std::string_view(&c, 1)); }
