@@ -405,6 +405,30 @@ bool read_failed(long n) {
   return true;  // end of input, EIO, ECONNRESET and the like: the peer is gone
 }
 
+// What the descriptor holds, up to `max` bytes, with a tty's error marks taken out: the count
+// (0 when none waits, or all were marks), or -1 when the carrier is gone.
+int read_unmarked(std::uint8_t* into, int max) {
+  long n = pl.socket ? recv(pl.in_fd, into, static_cast<std::size_t>(max), MSG_DONTWAIT)
+                     : read(pl.in_fd, into, static_cast<std::size_t>(max));
+  if (read_failed(n)) {
+    mark_gone();
+    return -1;
+  }
+  if (n < 0) return 0;
+  pl.input_check.due = true;  // more may be waiting
+  int count = static_cast<int>(n);
+  return pl.tty ? line_unmark(pl.marks, into, count) : count;
+}
+
+// The telnet commands taken out of `count` bytes in place (the count kept) and answered at
+// once; an answer that finds the carrier gone leaves the line gone.
+int telnet_take(std::uint8_t* bytes, int count) {
+  std::size_t before = pl.pending.size();
+  count = telnet_decode(pl.tn, bytes, count, pl.pending);
+  if (pl.pending.size() != before) flush_pending();
+  return count;
+}
+
 // Raw bytes, then the tty's error marks, the telnet protocol and the caller's UTF-8 taken out.
 int posix_read(std::uint8_t* buffer, int max) {
   if (!pl.open || pl.gone) return -1;
@@ -415,21 +439,9 @@ int posix_read(std::uint8_t* buffer, int max) {
   int room = std::min(pl.utf8 ? max - 1 : max, LineChunk);
   if (room <= 0) return 0;
   std::uint8_t* into = pl.utf8 ? raw : buffer;
-  long n = pl.socket ? recv(pl.in_fd, into, static_cast<std::size_t>(room), MSG_DONTWAIT)
-                     : read(pl.in_fd, into, static_cast<std::size_t>(room));
-  if (read_failed(n)) {
-    mark_gone();
-    return -1;
-  }
-  if (n < 0) return 0;
-  pl.input_check.due = true;  // more may be waiting
-  int count = static_cast<int>(n);
-  if (pl.tty) count = line_unmark(pl.marks, into, count);
-  if (pl.telnet) {
-    std::size_t before = pl.pending.size();
-    count = telnet_decode(pl.tn, into, count, pl.pending);
-    if (pl.pending.size() != before) flush_pending();  // the caller's commands are answered at once
-  }
+  int count = read_unmarked(into, room);
+  if (count < 0) return -1;
+  if (pl.telnet) count = telnet_take(into, count);
   return pl.utf8 ? utf8_to_cp437(pl.u8, raw, count, buffer) : count;
 }
 
@@ -614,21 +626,12 @@ void line_lend(bool lent) {
 bool line_needs_relay() { return ops == &PosixLineOps && pl.open && pl.telnet; }
 int line_relay_read(std::uint8_t* buffer, int max) {
   if (!pl.open || pl.gone || !pl.telnet) return -1;
-  long n = pl.socket ? recv(pl.in_fd, buffer, static_cast<std::size_t>(max), MSG_DONTWAIT)
-                     : read(pl.in_fd, buffer, static_cast<std::size_t>(max));
-  if (read_failed(n)) {
-    mark_gone();
-    return -1;
-  }
-  if (n < 0) return 0;
-  int count = static_cast<int>(n);
-  if (pl.tty) count = line_unmark(pl.marks, buffer, count);
+  int count = read_unmarked(buffer, max);
+  if (count <= 0) return count;
   pl.tn.keys = false;  // a protocol's CR LF and CR NUL are its data
-  std::size_t before = pl.pending.size();
-  count = telnet_decode(pl.tn, buffer, count, pl.pending);
+  count = telnet_take(buffer, count);
   pl.tn.keys = true;
-  if (pl.pending.size() != before && !flush_pending()) return -1;
-  return count;
+  return pl.gone ? -1 : count;
 }
 bool line_relay_write(const std::uint8_t* bytes, int count) {
   if (!pl.open || pl.gone || !pl.telnet) return false;
