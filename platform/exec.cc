@@ -379,6 +379,15 @@ int exec_start_child(const ChildSetup& setup, int* error) {
   return pid;
 }
 
+int exec_on_console(const ChildSetup& setup, int* error) {
+  console_suspend();
+  int pid = exec_start_child(setup, error);
+  int result = pid < 0 ? -1 : exec_wait(pid);
+  if (setup.foreground) exec_foreground(STDIN_FILENO, getpgrp());
+  console_resume();
+  return result;
+}
+
 void exec_foreground(int fd, int group) {
   struct sigaction ignore = {}, old = {};
   ignore.sa_handler = SIG_IGN;

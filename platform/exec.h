@@ -27,6 +27,11 @@ struct ChildSetup {
 // errno of what failed (the program missing or not executable included): nothing then runs.
 int exec_start_child(const ChildSetup& setup, int* error);
 
+// Runs the child with the sysop's terminal lent to it (its foreground, when setup.foreground)
+// and waits for it: its 16-bit result, or -1 with *error set when it could not start. The
+// terminal is the door's again afterwards.
+int exec_on_console(const ChildSetup& setup, int* error);
+
 // Makes `group` the foreground process group of the terminal `fd`, without the stop a
 // background group gets for asking.
 void exec_foreground(int fd, int group);

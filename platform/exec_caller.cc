@@ -57,9 +57,7 @@ int run_for_caller(std::string_view program, std::string_view parameters) {
     close(setup.stdio_fd);
     return result;
   }
-  console_suspend();
-  int result = run_and_wait(setup);
-  exec_foreground(STDIN_FILENO, getpgrp());
-  console_resume();
-  return result;
+  int error = 0;
+  int result = exec_on_console(setup, &error);
+  return result < 0 ? CannotRun : result;
 }
