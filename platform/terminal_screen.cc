@@ -97,6 +97,12 @@ void put_back_abruptly() {
   if (tty.saved_ok) tcsetattr(STDIN_FILENO, TCSANOW, &tty.saved);
 }
 
+// Leaves ncurses' modes (when it has drawn) and puts the terminal's settings back as they were found.
+void give_back(bool drawn) {
+  if (drawn) endwin();
+  if (tty.saved_ok) tcsetattr(STDIN_FILENO, TCSANOW, &tty.saved);
+}
+
 // Until ncurses takes over, the terminal is raw all the same: no echo, no signals from keys.
 void make_raw() {
   tty.saved_ok = tcgetattr(STDIN_FILENO, &tty.saved) == 0;
@@ -250,8 +256,7 @@ bool terminal_start() {
   if (tty.started) return !tty.stopped;
   if (!tty.probed) return false;
   choose_locale();
-  if (tty.saved_ok)
-    tcsetattr(STDIN_FILENO, TCSANOW, &tty.saved);  // ncurses keeps these as the terminal's own
+  give_back(false);  // ncurses keeps these settings as the terminal's own
   struct sigaction kept[std::size(KeptSignals)];
   for (std::size_t i = 0; i < std::size(KeptSignals); ++i) sigaction(KeptSignals[i], nullptr, &kept[i]);
   tty.curses = newterm(nullptr, stdout, stdin);
@@ -339,14 +344,12 @@ void terminal_stop() {
   bool was_drawn = tty.started;
   tty.started = true;  // a terminal given back is never taken over again
   tty.stopped = true;
-  if (was_drawn) endwin();
-  if (tty.saved_ok) tcsetattr(STDIN_FILENO, TCSANOW, &tty.saved);
+  give_back(was_drawn);
 }
 
 void terminal_suspend() {
   if (!tty.started || tty.stopped || tty.suspended) return;
-  endwin();
-  if (tty.saved_ok) tcsetattr(STDIN_FILENO, TCSANOW, &tty.saved);
+  give_back(true);
   tty.suspended = true;
 }
 
