@@ -141,9 +141,9 @@ bool check_due(LineCheck& check) {
   return true;
 }
 
-// Gathered output that has waited a slice goes out; false when the carrier is gone.
-bool flush_if_due() {
-  return pl.pending.empty() || monotonic_us() - pl.last_flush_us < LineSliceUs || flush_pending();
+// Gathered output that has waited a slice by `now` goes out; false when the carrier is gone.
+bool flush_if_due(std::int64_t now = monotonic_us()) {
+  return pl.pending.empty() || now - pl.last_flush_us < LineSliceUs || flush_pending();
 }
 
 // An environment setting with the given upper-case value, in any mix of case.
@@ -484,7 +484,8 @@ bool flush_pending() {
 // A full chunk goes to the kernel; so does what a write after a quiet spell brings.
 int posix_write(const std::uint8_t* buffer, int count) {
   if (!pl.open || pl.gone) return -1;
-  const bool quiet = pl.pending.empty() && monotonic_us() - pl.last_flush_us >= LineSliceUs;
+  const std::int64_t now = monotonic_us();  // the one clock read of a write that only gathers
+  const bool quiet = pl.pending.empty() && now - pl.last_flush_us >= LineSliceUs;
   if (pl.pending.size() >= static_cast<std::size_t>(LineChunk) && !flush_pending()) return -1;
   int taken = 0;
   while (taken < count && pl.pending.size() < static_cast<std::size_t>(LineChunk)) {
@@ -505,7 +506,7 @@ int posix_write(const std::uint8_t* buffer, int count) {
     taken += n;
     if (pl.pending.size() >= static_cast<std::size_t>(LineChunk) && !flush_pending()) return -1;
   }
-  return (quiet ? flush_pending() : flush_if_due()) ? taken : -1;
+  return (quiet ? flush_pending() : flush_if_due(now)) ? taken : -1;
 }
 
 // A hang-up seen by poll (a pty whose master closed) before a read reports it;
