@@ -54,18 +54,13 @@ constexpr std::uint8_t Esc = 27;
 constexpr std::uint8_t Backspace = 8;
 // How long the rest of a sequence may take after its ESC before the bytes count as typed.
 constexpr std::int32_t SequenceWaitMs = 150;
-constexpr std::int32_t MsPerDay = 86400000;
 constexpr std::uint8_t LeftScan = 0x4B;
 
 // The key a caller's cursor or function key stands for in the line editor: the left
 // arrow takes back the last character; the others have nothing to act on.
 std::uint8_t sequence_key(std::uint8_t scan) { return scan == LeftScan ? Backspace : NothingToActOn; }
 
-bool sequence_timed_out() {
-  std::int32_t waited = milliseconds_now() - door.caller_sequence_ms;
-  if (waited < 0) waited += MsPerDay;
-  return waited > SequenceWaitMs;
-}
+bool sequence_timed_out() { return ms_since(door.caller_sequence_ms) > SequenceWaitMs; }
 
 // The first byte of the pending sequence, taken as a key of its own.
 std::uint8_t take_first_byte() {
