@@ -62,10 +62,10 @@ std::uint8_t sequence_key(std::uint8_t scan) { return scan == LeftScan ? Backspa
 
 bool sequence_timed_out() { return ms_since(door.caller_sequence_ms) > SequenceWaitMs; }
 
-// The first byte of the pending sequence, taken as a key of its own.
-std::uint8_t take_first_byte() {
-  auto k = static_cast<std::uint8_t>(door.caller_sequence.chars[0]);
-  delete_chars(door.caller_sequence, 0, 1);
+// Takes the first byte of a queue of keys (the pending sequence, the type-ahead); it must not be empty.
+std::uint8_t take_first_byte(ShortString& keys) {
+  auto k = static_cast<std::uint8_t>(keys.chars[0]);
+  delete_chars(keys, 0, 1);
   return k;
 }
 
@@ -79,7 +79,7 @@ bool decide_sequence(std::uint8_t* key) {
   KeyDecodeResult r = csi_or_ss3 ? key_decode(bytes, sequence_timed_out()) : KeyDecodeResult{};
   if (r.answer == KeyDecode::NeedMore) return false;
   if (r.answer == KeyDecode::NotMine) {
-    *key = take_first_byte();
+    *key = take_first_byte(seq);
     return true;
   }
   delete_chars(seq, 0, static_cast<std::uint8_t>(r.consumed));
@@ -195,13 +195,11 @@ std::uint8_t next_key() {
   // The caller's bytes after an ESC that began no key were typed before anything still to come.
   if (door.caller_sequence.length > 0 && door.caller_sequence.chars[0] != static_cast<char>(Esc)) {
     door.key_from_caller = true;
-    return take_first_byte();
+    return take_first_byte(door.caller_sequence);
   }
   if (door.type_ahead.length > 0) {
     door.key_from_caller = false;  // the type-ahead holds local keys and the sysop's macros
-    auto k = static_cast<std::uint8_t>(door.type_ahead.chars[0]);
-    delete_chars(door.type_ahead, 0, 1);
-    return k;
+    return take_first_byte(door.type_ahead);
   }
   std::uint8_t key = 0;
   if (door.input_from_file && file_key(&key)) return key;
