@@ -155,9 +155,13 @@ std::uint8_t wait_for_key() {
   w.limit = 60 * static_cast<std::int32_t>(door.host.keyboard_timeout);
   for (;;) {
     check_time_limit();
-    if (host_hangup_requested()) check_carrier();
-    if (door.local_connect && host_hangup_requested())
-      door.logoff = true;  // a local call has no line to lose
+    if (host_hangup_requested()) {
+      if (door.local_connect) {
+        door.logoff = true;  // a local call has no line to lose
+      } else {
+        check_carrier();
+      }
+    }
     if (door.logoff) return NoCarrierCode;
     if (local_key_pressed()) return local_key();
     if (door.line_counter >= Aborted) return CtrlK;
