@@ -18,12 +18,6 @@
 namespace {
 
 constexpr std::int32_t ComWaitMs = 60000;
-constexpr std::int32_t MsPerDay = 86400000;
-
-std::int32_t ms_since(std::int32_t start) {
-  std::int32_t d = milliseconds_now() - start;
-  return d < 0 ? d + MsPerDay : d;  // the clock wraps at midnight
-}
 
 // Runs the service step until at most `level` bytes are queued, within the bounds above.
 void wait_for_output(std::int16_t level) {

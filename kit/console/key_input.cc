@@ -54,23 +54,18 @@ constexpr std::uint8_t Esc = 27;
 constexpr std::uint8_t Backspace = 8;
 // How long the rest of a sequence may take after its ESC before the bytes count as typed.
 constexpr std::int32_t SequenceWaitMs = 150;
-constexpr std::int32_t MsPerDay = 86400000;
 constexpr std::uint8_t LeftScan = 0x4B;
 
 // The key a caller's cursor or function key stands for in the line editor: the left
 // arrow takes back the last character; the others have nothing to act on.
 std::uint8_t sequence_key(std::uint8_t scan) { return scan == LeftScan ? Backspace : NothingToActOn; }
 
-bool sequence_timed_out() {
-  std::int32_t waited = milliseconds_now() - door.caller_sequence_ms;
-  if (waited < 0) waited += MsPerDay;
-  return waited > SequenceWaitMs;
-}
+bool sequence_timed_out() { return ms_since(door.caller_sequence_ms) > SequenceWaitMs; }
 
-// The first byte of the pending sequence, taken as a key of its own.
-std::uint8_t take_first_byte() {
-  auto k = static_cast<std::uint8_t>(door.caller_sequence.chars[0]);
-  delete_chars(door.caller_sequence, 0, 1);
+// Takes the first byte of a queue of keys (the pending sequence, the type-ahead); it must not be empty.
+std::uint8_t take_first_byte(ShortString& keys) {
+  auto k = static_cast<std::uint8_t>(keys.chars[0]);
+  delete_chars(keys, 0, 1);
   return k;
 }
 
@@ -84,7 +79,7 @@ bool decide_sequence(std::uint8_t* key) {
   KeyDecodeResult r = csi_or_ss3 ? key_decode(bytes, sequence_timed_out()) : KeyDecodeResult{};
   if (r.answer == KeyDecode::NeedMore) return false;
   if (r.answer == KeyDecode::NotMine) {
-    *key = take_first_byte();
+    *key = take_first_byte(seq);
     return true;
   }
   delete_chars(seq, 0, static_cast<std::uint8_t>(r.consumed));
@@ -160,9 +155,13 @@ std::uint8_t wait_for_key() {
   w.limit = 60 * static_cast<std::int32_t>(door.host.keyboard_timeout);
   for (;;) {
     check_time_limit();
-    if (host_hangup_requested()) check_carrier();
-    if (door.local_connect && host_hangup_requested())
-      door.logoff = true;  // a local call has no line to lose
+    if (host_hangup_requested()) {
+      if (door.local_connect) {
+        door.logoff = true;  // a local call has no line to lose
+      } else {
+        check_carrier();
+      }
+    }
     if (door.logoff) return NoCarrierCode;
     if (local_key_pressed()) return local_key();
     if (door.line_counter >= Aborted) return CtrlK;
@@ -200,13 +199,11 @@ std::uint8_t next_key() {
   // The caller's bytes after an ESC that began no key were typed before anything still to come.
   if (door.caller_sequence.length > 0 && door.caller_sequence.chars[0] != static_cast<char>(Esc)) {
     door.key_from_caller = true;
-    return take_first_byte();
+    return take_first_byte(door.caller_sequence);
   }
   if (door.type_ahead.length > 0) {
     door.key_from_caller = false;  // the type-ahead holds local keys and the sysop's macros
-    auto k = static_cast<std::uint8_t>(door.type_ahead.chars[0]);
-    delete_chars(door.type_ahead, 0, 1);
-    return k;
+    return take_first_byte(door.type_ahead);
   }
   std::uint8_t key = 0;
   if (door.input_from_file && file_key(&key)) return key;

@@ -229,10 +229,13 @@ std::size_t find_name(const ShortString& work, std::string_view name, std::size_
   return text_of(work).find(name, from);
 }
 
+constexpr int BucketCount = 512;  // '$' or '@', then any byte
+
 // The scanned names by their first two characters ('$' or '@', then any byte), so that
 // one pass over a text finds which names it holds.
 struct NameIndex {
-  std::array<std::uint8_t, 513> start{};  // bucket k holds order[start[k]] to order[start[k + 1] - 1]
+  // Bucket k holds order[start[k]] to order[start[k + 1] - 1].
+  std::array<std::uint8_t, BucketCount + 1> start{};
   std::array<std::uint8_t, MacroNames.size()> order{};
 };
 
@@ -243,13 +246,14 @@ constexpr int bucket_of(char first, char second) {
 // Buckets in ascending table index, so the first match in a bucket is its lowest.
 constexpr NameIndex make_name_index() {
   NameIndex index;
-  std::array<int, 513> count{};
+  std::array<int, BucketCount + 1> count{};
   for (int i = FirstScanned; i < static_cast<int>(MacroNames.size()); ++i)
     ++count[bucket_of(MacroNames[i].name[0], MacroNames[i].name[1]) + 1];
-  for (int k = 0; k < 512; ++k) count[k + 1] += count[k];
-  for (int k = 0; k < 513; ++k) index.start[k] = static_cast<std::uint8_t>(count[k]);
+  for (int k = 0; k < BucketCount; ++k) count[k + 1] += count[k];
+  for (int k = 0; k <= BucketCount; ++k) index.start[k] = static_cast<std::uint8_t>(count[k]);
   for (int i = FirstScanned; i < static_cast<int>(MacroNames.size()); ++i)
-    index.order[count[bucket_of(MacroNames[i].name[0], MacroNames[i].name[1])]++] = static_cast<std::uint8_t>(i);
+    index.order[count[bucket_of(MacroNames[i].name[0], MacroNames[i].name[1])]++] =
+        static_cast<std::uint8_t>(i);
   return index;
 }
 
@@ -270,16 +274,9 @@ static_assert(names_indexable());
 int first_name_present(const ShortString& work, int from) {
   int best = static_cast<int>(MacroNames.size());
   const std::string_view t = text_of(work);
-  std::size_t dollar = t.find('$');
-  std::size_t at = t.find('@');
-  while (best > from && (dollar != std::string_view::npos || at != std::string_view::npos)) {
-    std::size_t p = std::min(dollar, at);
-    if (p == dollar) {
-      dollar = t.find('$', p + 1);
-    } else {
-      at = t.find('@', p + 1);
-    }
-    if (p + 1 >= t.size()) break;
+  // Each '$' or '@' with a character after it may begin a name.
+  for (std::size_t p = t.find_first_of("$@"); best > from && p != std::string_view::npos && p + 1 < t.size();
+       p = t.find_first_of("$@", p + 1)) {
     const std::string_view rest = t.substr(p);
     const int k = bucket_of(t[p], t[p + 1]);
     for (int j = ScanIndex.start[k]; j < ScanIndex.start[k + 1]; ++j) {

@@ -16,6 +16,7 @@ constexpr std::uint8_t MultitaskerUnknown = 3;
 constexpr std::uint8_t MultitaskerNone = 2;
 // One idle slice: short enough that a wait ends close to its time, long enough to cost no CPU.
 constexpr int SliceMs = 5;
+constexpr std::int32_t MsPerDay = 86400000;
 
 }  // namespace
 
@@ -27,6 +28,11 @@ std::int32_t seconds_now() {
 std::int32_t milliseconds_now() {
   const LocalTime t = clock_now();
   return t.hour * 3600000 + t.minute * 60000 + t.second * 1000 + t.hundredths * 10;
+}
+
+std::int32_t ms_since(std::int32_t start) {
+  const std::int32_t d = milliseconds_now() - start;
+  return d < 0 ? d + MsPerDay : d;  // the clock wraps at midnight
 }
 
 std::int16_t minutes_now() {

@@ -5,6 +5,8 @@
 
 std::int32_t seconds_now();       // h*3600 + m*60 + s
 std::int32_t milliseconds_now();  // to 10 ms
+// Milliseconds from `start` (a milliseconds_now reading) to now, across midnight.
+std::int32_t ms_since(std::int32_t start);
 std::int16_t minutes_now();       // h*60 + m
 
 // Waits n milliseconds, giving up time on each pass; ends at midnight.
