@@ -27,6 +27,7 @@ namespace {
 
 constexpr std::uint16_t MostBufferBytes = 4096;
 constexpr int LongestLine = 250;  // a longer line is sent in pieces
+constexpr int CodeLength = 4;     // "@X" and the colour's two hex digits
 constexpr std::uint8_t Cr = 0x0D;
 constexpr std::uint8_t Lf = 0x0A;
 constexpr std::uint8_t CtrlZ = 0x1A;
@@ -158,20 +159,25 @@ void long_line_check(DisplayState& d) {
 // The "@X" code that ends the line becomes its colour sequence.
 void convert_code(DisplayState& d) {
   const int n = d.line.length;
-  const ShortString colour = attribute_sequence(text_of(d.line).substr(n - 4));
-  cut_text(d.line, n - 4);
+  const ShortString colour = attribute_sequence(text_of(d.line).substr(n - CodeLength));
+  cut_text(d.line, n - CodeLength);
   // The sequence never arrives cut short: a line without room for it goes out first.
   if (d.line.length + colour.length > MaxText) partial_line(d);
   add_text(d.line, text_of(colour));
 }
 
-// One byte of text joins the line; an "@X" code becomes its colour sequence at once.
-void add_byte(DisplayState& d, char c) {
-  add_char(d.line, c);
+// Text of the file joins the line: an "@X" code it completes becomes its colour sequence
+// at once, and a line now over LongestLine goes out as a piece.
+void join_line(DisplayState& d, std::string_view text) {
+  add_text(d.line, text);
   const int n = d.line.length;
-  if (n >= 4 && d.line.chars[n - 4] == '@' && d.line.chars[n - 3] == 'X') convert_code(d);
+  if (n >= CodeLength && d.line.chars[n - CodeLength] == '@' && d.line.chars[n - CodeLength + 1] == 'X')
+    convert_code(d);
   long_line_check(d);
 }
+
+// The buffer's next byte and those after it.
+const std::uint8_t* next_bytes(const DisplayState& d) { return d.buffer + d.index - 1; }
 
 // Refills an exhausted buffer; at the end of the file or after a failed read the Ctrl-Z
 // left in the first byte is what comes next.
@@ -185,7 +191,7 @@ void refill(DisplayState& d) {
 // One byte of the file on its own: a line's end, a Ctrl-Z, a CR (ignored: lines end at
 // their line feed) or a byte of text.
 void take_byte(DisplayState& d) {
-  const std::uint8_t b = d.buffer[d.index - 1];
+  const std::uint8_t b = *next_bytes(d);
   ++d.index;
   if (b == Cr) return;
   if (b == Lf) {
@@ -195,7 +201,8 @@ void take_byte(DisplayState& d) {
     d.count = 0;
     partial_line(d);
   } else {
-    add_byte(d, static_cast<char>(b));
+    const char c = static_cast<char>(b);
+    join_line(d, std::string_view(&c, 1));
   }
 }
 
@@ -222,7 +229,7 @@ int plain_run(const DisplayState& d) {
   if (d.index > d.count) return 0;  // the Ctrl-Z of the file's end
   const int room = LongestLine + 1 - d.line.length;
   if (room <= 0 || !no_code_pending(d.line)) return 0;
-  const std::uint8_t* from = d.buffer + d.index - 1;
+  const std::uint8_t* from = next_bytes(d);
   const int available = d.count - d.index + 1;
   const int most = available < room ? available : room;
   int n = 0;
@@ -231,29 +238,20 @@ int plain_run(const DisplayState& d) {
   return n;
 }
 
-// A plain run joins the line in one copy; a line now over LongestLine goes out as add_byte's would.
-void take_run(DisplayState& d, int n) {
-  add_text(d.line, std::string_view(reinterpret_cast<const char*>(d.buffer + d.index - 1),
-                                    static_cast<std::size_t>(n)));
+// The buffer's next n bytes, a plain run or a whole code, join the line in one copy.
+void take_bytes(DisplayState& d, int n) {
+  const std::string_view text(reinterpret_cast<const char*>(next_bytes(d)), static_cast<std::size_t>(n));
   d.index = static_cast<std::int16_t>(d.index + n);
-  long_line_check(d);
+  join_line(d, text);
 }
 
-// True when the buffer's next bytes are a whole "@X" code that add_byte would convert at its
+// True when the buffer's next bytes are a whole "@X" code that join_line would convert at its
 // fourth byte and at no earlier one: no code pending, the code within the buffer and free of
 // line ends, and the line short enough that its first three bytes leave it within LongestLine.
 bool whole_code_next(const DisplayState& d) {
   if (d.index + 3 > d.count || d.line.length + 3 > LongestLine || !no_code_pending(d.line)) return false;
-  const std::uint8_t* from = d.buffer + d.index - 1;
+  const std::uint8_t* from = next_bytes(d);
   return from[0] == '@' && from[1] == 'X' && !RunEnds[from[2]] && !RunEnds[from[3]];
-}
-
-// The four bytes of a whole code join the line and become their colour sequence.
-void take_code(DisplayState& d) {
-  add_text(d.line, std::string_view(reinterpret_cast<const char*>(d.buffer + d.index - 1), 4));
-  d.index = static_cast<std::int16_t>(d.index + 4);
-  convert_code(d);
-  long_line_check(d);
 }
 
 void show_bytes(DisplayState& d) {
@@ -263,9 +261,9 @@ void show_bytes(DisplayState& d) {
     if (d.index > d.count) refill(d);
     const int run = plain_run(d);
     if (run > 0) {
-      take_run(d, run);
+      take_bytes(d, run);
     } else if (whole_code_next(d)) {
-      take_code(d);
+      take_bytes(d, CodeLength);
     } else {
       take_byte(d);
     }

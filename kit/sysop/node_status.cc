@@ -16,6 +16,7 @@
 #include "kit/console/prompts.h"
 #include "kit/display/display_file.h"
 #include "kit/dos/dos_calls.h"
+#include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/clocks.h"
 #include "kit/util/numbers.h"
@@ -25,6 +26,7 @@ namespace {
 
 constexpr std::uint32_t LargestRecordBuffer = 0xFE00;
 constexpr int OpenReadWrite = 2;
+constexpr int NameCapacity = 64;
 constexpr std::int32_t SecondsPerDay = 86400;
 
 constexpr std::string_view ListingHeading = "Node          Status                     Caller";
@@ -56,15 +58,9 @@ std::string_view status_text(char letter) {
 
 using NodeRecord = std::uint8_t[NodeRecordSize];
 
-std::string_view node_field(const NodeRecord& record, int offset, int width) {
-  return {reinterpret_cast<const char*>(record) + offset, static_cast<std::size_t>(width)};
-}
-
-bool node_in_use(const NodeRecord& record) { return record[NodeNumberField] != ' '; }
-
 // A text field without its trailing blanks and control characters.
 ShortString trimmed_field(const NodeRecord& record, int offset, int width) {
-  ShortString s = short_text(node_field(record, offset, width));
+  ShortString s = short_text(record_text(record, offset, width));
   trim_right(s);
   return s;
 }
@@ -82,15 +78,30 @@ bool record_file_fill(RecordFile& reader) {
   return reader.records_in_buffer > 0;
 }
 
+// Opens the node status file; false when it cannot be opened.
+bool node_status_open(RecordFile& reader) {
+  record_file_open(reader, stored_view(door.host.node_status_path), NodeRecordsPerBuffer, NodeRecordSize);
+  return !door.record_file_end;
+}
+
+// Reads on to the next record in use (a blank node number marks one that is not); false at the end.
+bool next_node_in_use(RecordFile& reader, NodeRecord& record) {
+  do {
+    record_file_read(reader, record);
+    if (door.record_file_end) return false;
+  } while (record[NodeNumberField] == ' ');
+  return true;
+}
+
 void node_listing_line(const NodeRecord& record) {
-  set_text(door.macro_text2, node_field(record, NodeNumberField, 2));
+  set_text(door.macro_text2, record_text(record, NodeNumberField, 2));
   show_text("$RED$ $2$    ");
   ShortString status = short_text("$GREEN$");
   add_text(status, text_of(pad_to(status_text(static_cast<char>(record[NodeStatusField])), StatusTextWidth)));
   show_text(text_of(status));
-  door.macro_text3 = trimmed_field(record, NodeNameField, 25);
+  door.macro_text3 = trimmed_field(record, NodeNameField, NodeNameWidth);
   show_text("   $CYAN$$3$");
-  ShortString city = trimmed_field(record, NodeCityField, 24);
+  ShortString city = trimmed_field(record, NodeCityField, NodeCityWidth);
   if (city.length > 0 && city.chars[0] != ' ') {
     ShortString shown = short_text(" - ");
     add_text(shown, text_of(city));
@@ -101,7 +112,7 @@ void node_listing_line(const NodeRecord& record) {
 }
 
 void announce_chat_request(const NodeRecord& record, std::uint16_t node) {
-  door.macro_text3 = trimmed_field(record, NodeNameField, 25);
+  door.macro_text3 = trimmed_field(record, NodeNameField, NodeNameWidth);
   erase_line(0);
   door.macro_word5 = node;
   show_text(ChatRequestNotice);
@@ -120,7 +131,7 @@ void record_file_open(RecordFile& reader, std::string_view name, std::uint16_t r
   reader.record_size = std::max<std::uint16_t>(record_size, 1);
   const std::uint32_t fit = LargestRecordBuffer / reader.record_size;
   reader.records_per_buffer = static_cast<std::uint16_t>(std::clamp<std::uint32_t>(records_per_buffer, 1, fit));
-  reader.handle = dos_open(name.substr(0, 64), OpenReadWrite);
+  reader.handle = dos_open(name.substr(0, NameCapacity), OpenReadWrite);
   door.record_file_end = reader.handle == -1;
   if (door.record_file_end) return;
   dos_getmem(reader.buffer, static_cast<std::uint16_t>(reader.records_per_buffer * reader.record_size));
@@ -147,23 +158,20 @@ void record_file_close(RecordFile& reader) {
 }
 
 void create_empty_file(std::string_view name) {
-  std::int16_t handle = dos_create(name.substr(0, 64));
+  std::int16_t handle = dos_create(name.substr(0, NameCapacity));
   if (handle != -1) dos_close(handle);
 }
 
 void node_listing() {
   RecordFile reader;
-  record_file_open(reader, stored_view(door.host.node_status_path), NodeRecordsPerBuffer, NodeRecordSize);
-  if (door.record_file_end) return;
+  if (!node_status_open(reader)) return;
   new_line();
   show_line(ListingHeading);
   show_plain_line(ListingRule);
   bool stopped = false;
   NodeRecord record;
-  for (;;) {
-    record_file_read(reader, record);
-    if (door.record_file_end) break;
-    if (!node_in_use(record) || stopped) continue;
+  while (next_node_in_use(reader, record)) {
+    if (stopped) continue;
     // Once the caller stops the listing, the rest of the file is read but not shown.
     stopped = more_check();
     if (!stopped) node_listing_line(record);
@@ -179,16 +187,12 @@ void chat_request_poll() {
   door.last_chat_poll = now;
 
   RecordFile reader;
-  record_file_open(reader, stored_view(door.host.node_status_path), NodeRecordsPerBuffer, NodeRecordSize);
-  if (door.record_file_end) return;
+  if (!node_status_open(reader)) return;
   const std::int16_t own = digits_to_int(stored_view(door.host.node_text));
   NodeRecord record;
-  for (;;) {
-    record_file_read(reader, record);
-    if (door.record_file_end) break;
-    if (!node_in_use(record)) continue;
+  while (next_node_in_use(reader, record)) {
     // A status without digits (a letter, blanks) names no node: nodes are numbered from 1.
-    std::int16_t wanted = digits_to_int(node_field(record, NodeStatusField, 2));
+    std::int16_t wanted = digits_to_int(record_text(record, NodeStatusField, 2));
     if (wanted == 0 || wanted != own) continue;
     announce_chat_request(record, record_file_position(reader));
   }

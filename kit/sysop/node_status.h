@@ -12,8 +12,10 @@ constexpr std::uint16_t NodeRecordSize = 53;
 constexpr std::uint16_t NodeRecordsPerBuffer = 20;
 constexpr int NodeStatusField = 0;  // 2 bytes: a status letter, or the node wanted for chat
 constexpr int NodeNumberField = 2;  // 2 bytes: the node number; a blank first byte marks a record not in use
-constexpr int NodeNameField = 4;    // 25 bytes: the caller's name
-constexpr int NodeCityField = 29;   // 24 bytes: the caller's city
+constexpr int NodeNameField = 4;    // the caller's name
+constexpr int NodeNameWidth = 25;
+constexpr int NodeCityField = 29;   // the caller's city
+constexpr int NodeCityWidth = 24;
 
 // A buffered reader of fixed-size records, the buffer taken from DOS memory.
 struct RecordFile {

@@ -113,8 +113,6 @@ void exec_form() {
   set_text(door.work_line, ExecAnswer);
 }
 
-bool starts_with(const ShortString& s, std::string_view prefix) { return text_of(s).substr(0, prefix.size()) == prefix; }
-
 }  // namespace
 
 void translate_request(std::string_view table) {
@@ -126,9 +124,9 @@ void translate_request(std::string_view table) {
   if (name.length > 0 && find_replacement(text_of(name), replacement)) {
     trace_translation(text_of(replacement));
     door.work_line = replacement;
-    if (starts_with(door.work_line, DisplayForm)) {
+    if (text_of(door.work_line).starts_with(DisplayForm)) {
       display_form();
-    } else if (starts_with(door.work_line, ExecForm)) {
+    } else if (text_of(door.work_line).starts_with(ExecForm)) {
       exec_form();
     }
   }
