@@ -195,9 +195,10 @@ void log_outcome(std::string_view outcome, char choice, std::string_view figures
   log_line(text_of(line), true);
 }
 
-ShortString figure(std::string_view label, std::string_view value) {
-  ShortString text = short_text(label);
-  add_text(text, value);
+// The error count as the log reports it after the outcome.
+ShortString errors_figure(std::string_view errors) {
+  ShortString text = short_text("  T/E=");
+  add_text(text, errors);
   return text;
 }
 
@@ -216,8 +217,9 @@ void report_aborted(char choice, std::string_view figures) {
 void record_success(char choice, std::string_view errors, std::string_view cps) {
   transfer_append_line(text_of(door.transfer_log_file), text_of(transfer_log_record(choice, errors, cps)));
   transfer_append_line(text_of(door.downloader_list_file), text_of(downloader_list_line(choice, cps)));
-  ShortString figures = figure("  T/E=", errors);
-  add_text(figures, text_of(figure("  CPS=", cps)));
+  ShortString figures = errors_figure(errors);
+  add_text(figures, "  CPS=");
+  add_text(figures, cps);
   log_outcome("  Completed using ", choice, text_of(figures));
   transfer_count_download();
 }
@@ -247,7 +249,7 @@ void protocol_menu_and_transfer() {
   ShortString cps = transfer_result_field(text_of(result_line), 19, 23);
   ShortString errors = transfer_result_field(text_of(result_line), 28, 31);
   if (!ok) {
-    report_aborted(choice, text_of(figure("  T/E=", text_of(errors))));
+    report_aborted(choice, text_of(errors_figure(text_of(errors))));
     return;
   }
   record_success(choice, text_of(errors), text_of(cps));
