@@ -8,10 +8,10 @@ runs=${2:-20}
 source "$(dirname "$0")/lib/samples.bash" "${1:-build}" bench
 
 BENCH_LIB="$(dirname "$0")/lib" python3 - "$build/zelvan" "$work" "$runs" <<'PY'
-import os, socket, subprocess, sys, time
+import os, subprocess, sys, time
 
 sys.path.insert(0, os.environ["BENCH_LIB"])
-from call import login_now, read_until
+from call import login_now, read_until, start_modem_call
 
 door, work, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
 env = dict(os.environ, DOSDRIVE_C=work)
@@ -40,13 +40,8 @@ def to_first_prompt():
 def modem_to_first_prompt():
     """Seconds from exec to the prompt's text on the caller's end of the socketpair."""
     login_now(work)
-    ours, theirs = socket.socketpair()
-    modem_env = dict(env, COMDEV="fd:%d" % theirs.fileno())
     start = time.perf_counter()
-    p = subprocess.Popen([door, "C:\\DOOR\\ZELVAN.CNF", "C:\\PCB"], cwd=os.path.join(work, "DOOR"),
-                         env=modem_env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                         stderr=subprocess.DEVNULL, pass_fds=[theirs.fileno()])
-    theirs.close()
+    ours, p = start_modem_call(door, work, env)
     read_until(ours, prompt, 20)
     elapsed = time.perf_counter() - start
     p.kill()
