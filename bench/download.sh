@@ -21,7 +21,7 @@ BENCH_LIB="$(dirname "$0")/lib" python3 - "$build" "$work" "$rounds" <<'PY'
 import os, shutil, socket, subprocess, sys, time
 
 sys.path.insert(0, os.environ["BENCH_LIB"])
-from call import cpu_seconds, login_now, read_until
+from call import cpu_seconds, login_now, read_until, start_modem_call
 
 build, work, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
 offered = os.path.join(work, "FILES", "SAMPLE.TXT")
@@ -57,14 +57,9 @@ def through_door(telnet=False):
     login_now(work)
     with open(users, "wb") as f:  # the caller's counters as the sample has them, every round alike
         f.write(sample_users)
-    caller, line = socket.socketpair()
-    env = dict(os.environ, DOSDRIVE_C=work, COMDEV=f"fd:{line.fileno()}",
-               COMSPEC=comspec, DSZLOG=os.path.join(work, "PCB", "DSZLOG.TXT"),
+    env = dict(os.environ, DOSDRIVE_C=work, COMSPEC=comspec, DSZLOG=os.path.join(work, "PCB", "DSZLOG.TXT"),
                COMTELNET="ON" if telnet else "OFF")
-    door = subprocess.Popen([os.path.join(build, "zelvan"), "C:\\DOOR\\ZELVAN.CNF", "C:\\PCB"],
-                            cwd=os.path.join(work, "DOOR"), env=env, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(line.fileno(),))
-    line.close()
+    caller, door = start_modem_call(os.path.join(build, "zelvan"), work, env)
     for prompt, answer in ((b"Do you want to download", b"\r"), (b"Protocol Choice? ", b"Z\r"),
                            (b"(Enter)=continue? ", b"\r"), (b"aborts transfer", None)):
         read_until(caller, prompt, 30)

@@ -8,10 +8,10 @@ seconds=${2:-10}
 source "$(dirname "$0")/lib/samples.bash" "${1:-build}" idle
 
 BENCH_LIB="$(dirname "$0")/lib" python3 - "$build/zelvan" "$work" "$seconds" <<'EOF'
-import os, select, socket, subprocess, sys, time
+import os, select, sys, time
 
 sys.path.insert(0, os.path.join(os.environ["BENCH_LIB"]))
-from call import cpu_seconds, login_now, read_until
+from call import cpu_seconds, login_now, read_until, start_modem_call
 
 binary, work, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
 
@@ -25,12 +25,7 @@ def idle_call(driver):
     lines[0] = driver.encode()  # the kit's driver line: BIOS, or I for the interrupt driver
     with open(control, "wb") as f:
         f.write(end.join(lines))
-    ours, theirs = socket.socketpair()
-    env = {"PATH": "/usr/bin:/bin", "DOSDRIVE_C": work, "COMDEV": f"fd:{theirs.fileno()}"}
-    door = subprocess.Popen([binary, "C:\\DOOR\\ZELVAN.CNF", "C:\\PCB"], cwd=os.path.join(work, "DOOR"),
-                            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, pass_fds=[theirs.fileno()])
-    theirs.close()
+    ours, door = start_modem_call(binary, work, {"PATH": "/usr/bin:/bin", "DOSDRIVE_C": work})
     try:
         read_until(ours, b"Do you want to download", 20)
         time.sleep(0.5)  # the prompt's hint and the drawing settle

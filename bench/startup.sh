@@ -7,8 +7,11 @@ set -euo pipefail
 runs=${2:-20}
 source "$(dirname "$0")/lib/samples.bash" "${1:-build}" bench
 
-python3 - "$build/zelvan" "$work" "$runs" <<'PY'
-import os, select, socket, subprocess, sys, time
+BENCH_LIB="$(dirname "$0")/lib" python3 - "$build/zelvan" "$work" "$runs" <<'PY'
+import os, subprocess, sys, time
+
+sys.path.insert(0, os.environ["BENCH_LIB"])
+from call import login_now, read_until, start_modem_call
 
 door, work, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
 env = dict(os.environ, DOSDRIVE_C=work)
@@ -34,35 +37,12 @@ def to_first_prompt():
     p.wait()
     return elapsed, peak
 
-def login_now():
-    """The sample caller logs in now, so that a modem call has its whole time left."""
-    path = os.path.join(work, "PCB", "PCBOARD.SYS")
-    with open(path, "rb") as f:
-        record = bytearray(f.read())
-    now = time.localtime()
-    record[52:54] = (now.tm_hour * 60 + now.tm_min).to_bytes(2, "little")  # login minute
-    record[56:61] = time.strftime("%H:%M", now).encode()                 # login time
-    with open(path, "wb") as f:
-        f.write(record)
-
 def modem_to_first_prompt():
     """Seconds from exec to the prompt's text on the caller's end of the socketpair."""
-    login_now()
-    ours, theirs = socket.socketpair()
-    modem_env = dict(env, COMDEV="fd:%d" % theirs.fileno())
+    login_now(work)
     start = time.perf_counter()
-    p = subprocess.Popen([door, "C:\\DOOR\\ZELVAN.CNF", "C:\\PCB"], cwd=os.path.join(work, "DOOR"),
-                         env=modem_env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                         stderr=subprocess.DEVNULL, pass_fds=[theirs.fileno()])
-    theirs.close()
-    seen = b""
-    while prompt not in seen:
-        if not select.select([ours], [], [], 20)[0]:
-            sys.exit("the modem call never showed its first prompt")
-        chunk = ours.recv(65536)
-        if not chunk:
-            sys.exit("the line closed before the first prompt (exit code %s): %r" % (p.wait(), seen[-300:]))
-        seen += chunk
+    ours, p = start_modem_call(door, work, env)
+    read_until(ours, prompt, 20)
     elapsed = time.perf_counter() - start
     p.kill()
     p.wait()

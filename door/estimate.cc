@@ -19,8 +19,9 @@
 namespace {
 
 constexpr Protocol ProtocolTable[] = {
-    {'X', "XModem CRC", 128, 80}, {'O', "1K-XModem", 1024, 85}, {'F', "1K-XModem /G", 1024, 85},
-    {'Y', "YModem", 1024, 90},    {'G', "YModem /G", 1024, 95}, {'Z', "ZModem", 1024, 95},
+    {'X', "XModem CRC", 128, 80, "XModem CRC", false},     {'O', "1K-XModem", 1024, 85, "1K-Xmodem", false},
+    {'F', "1K-XModem /G", 1024, 85, "1K-XModem /G", true}, {'Y', "YModem", 1024, 90, "YModem", false},
+    {'G', "YModem /G", 1024, 95, "YModem /G", true},       {'Z', "ZModem", 1024, 95, "ZModem (DSZ)", false},
 };
 
 // A local connection reports no digits ("Local") and counts as this speed.
@@ -73,6 +74,8 @@ void show_summary(const Protocol& protocol, std::string_view minutes_text, std::
 }
 
 }  // namespace
+
+std::span<const Protocol> protocols() { return ProtocolTable; }
 
 const Protocol* find_protocol(char letter) {
   for (const Protocol& p : ProtocolTable) {

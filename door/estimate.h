@@ -2,14 +2,20 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 struct Protocol {
   char letter;
   std::string_view name;  // at most 15 characters
   std::uint16_t block_size;
-  std::uint8_t efficiency;  // percent
+  std::uint8_t efficiency;      // percent
+  std::string_view menu_label;  // as the protocol menu shows it
+  bool error_corrected_only;    // offered (and accepted) only on an error-correcting connection
 };
+
+// Every protocol, in the order of the protocol menu.
+std::span<const Protocol> protocols();
 
 // The protocol of a letter (X, O, F, Y, G, Z); nullptr for any other.
 const Protocol* find_protocol(char letter);

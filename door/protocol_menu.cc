@@ -27,21 +27,9 @@
 
 namespace {
 
-struct MenuEntry {
-  char letter;
-  std::string_view line;
-  bool error_corrected_only;  // offered (and accepted) only on an error-correcting connection
-};
-
-constexpr MenuEntry ProtocolMenu[] = {
-    {'X', "   @X09<@X0EX@X09> @X0CXModem CRC", false},
-    {'O', "   @X09<@X0EO@X09> @X0C1K-Xmodem", false},
-    {'F', "   @X09<@X0EF@X09> @X0C1K-XModem /G", true},
-    {'Y', "   @X09<@X0EY@X09> @X0CYModem", false},
-    {'G', "   @X09<@X0EG@X09> @X0CYModem /G", true},
-    {'Z', "   @X09<@X0EZ@X09> @X0CZModem (DSZ)", false},
-    {'N', "   @X09<@X0EN@X09> @X0CNone (Abort Transfer)", false},
-};
+// The menu's last choice, beside the protocols.
+constexpr char NoProtocol = 'N';
+constexpr std::string_view NoProtocolLabel = "None (Abort Transfer)";
 
 // The transfer frame on the local screen: its two bars and the window between them.
 constexpr std::string_view BarWhite = "\x1b[1;37m";
@@ -73,14 +61,21 @@ DriverRun driver_run = run_in_frame;
 
 bool error_corrected() { return record_text(door.exchange.bytes, ExErrorCorrected, 2) == "-1"; }
 
-bool menu_offers(const MenuEntry& entry) { return !entry.error_corrected_only || error_corrected(); }
+bool menu_offers(const Protocol& protocol) { return !protocol.error_corrected_only || error_corrected(); }
 
 // True when the letter is one the menu shows at this connection.
 bool letter_offered(char letter) {
-  for (const MenuEntry& entry : ProtocolMenu) {
-    if (entry.letter == letter) return menu_offers(entry);
-  }
-  return false;
+  if (letter == NoProtocol) return true;
+  const Protocol* protocol = find_protocol(letter);
+  return protocol != nullptr && menu_offers(*protocol);
+}
+
+void show_menu_line(char letter, std::string_view label) {
+  ShortString line = short_text("   @X09<@X0E");
+  add_char(line, letter);
+  add_text(line, "@X09> @X0C");
+  add_text(line, label);
+  show_line(text_of(line));
 }
 
 // The first character of a one-character answer in upper case; 0 for an empty answer.
@@ -98,9 +93,10 @@ char choose_protocol() {
     new_line();
     show_line("@X0ASelect a transfer protocol to use:");
     new_line();
-    for (const MenuEntry& entry : ProtocolMenu) {
-      if (menu_offers(entry)) show_line(entry.line);
+    for (const Protocol& protocol : protocols()) {
+      if (menu_offers(protocol)) show_menu_line(protocol.letter, protocol.menu_label);
     }
+    show_menu_line(NoProtocol, NoProtocolLabel);
     new_line();
     show_time_prefix(false);
     show_text("@X0EProtocol Choice? ");
@@ -199,9 +195,10 @@ void log_outcome(std::string_view outcome, char choice, std::string_view figures
   log_line(text_of(line), true);
 }
 
-ShortString figure(std::string_view label, std::string_view value) {
-  ShortString text = short_text(label);
-  add_text(text, value);
+// The error count as the log reports it after the outcome.
+ShortString errors_figure(std::string_view errors) {
+  ShortString text = short_text("  T/E=");
+  add_text(text, errors);
   return text;
 }
 
@@ -220,8 +217,9 @@ void report_aborted(char choice, std::string_view figures) {
 void record_success(char choice, std::string_view errors, std::string_view cps) {
   transfer_append_line(text_of(door.transfer_log_file), text_of(transfer_log_record(choice, errors, cps)));
   transfer_append_line(text_of(door.downloader_list_file), text_of(downloader_list_line(choice, cps)));
-  ShortString figures = figure("  T/E=", errors);
-  add_text(figures, text_of(figure("  CPS=", cps)));
+  ShortString figures = errors_figure(errors);
+  add_text(figures, "  CPS=");
+  add_text(figures, cps);
   log_outcome("  Completed using ", choice, text_of(figures));
   transfer_count_download();
 }
@@ -233,7 +231,7 @@ void set_driver_run(DriverRun run) { driver_run = run != nullptr ? run : run_in_
 void protocol_menu_and_transfer() {
   door.offer_again = true;
   char choice = choose_protocol();
-  if (choice == 'N') leave_without_transfer();
+  if (choice == NoProtocol) leave_without_transfer();
   estimate_transfer(choice);
   if (!caller_goes_ahead()) return;
   announce_transfer();
@@ -251,7 +249,7 @@ void protocol_menu_and_transfer() {
   ShortString cps = transfer_result_field(text_of(result_line), 19, 23);
   ShortString errors = transfer_result_field(text_of(result_line), 28, 31);
   if (!ok) {
-    report_aborted(choice, text_of(figure("  T/E=", text_of(errors))));
+    report_aborted(choice, text_of(errors_figure(text_of(errors))));
     return;
   }
   record_success(choice, text_of(errors), text_of(cps));

@@ -1,7 +1,9 @@
 """What the bench scripts' calls share: the door's own CPU time, reading the caller's side of the
-line until a text arrives, and a sample caller who has just logged in."""
+line until a text arrives, a sample caller who has just logged in, and a modem call's start."""
 import os
 import select
+import socket
+import subprocess
 import sys
 import time
 
@@ -37,3 +39,14 @@ def login_now(work):
     record[56:61] = time.strftime("%H:%M", now).encode()                 # login time
     with open(path, "wb") as f:
         f.write(record)
+
+
+def start_modem_call(door, work, env):
+    """Starts the door on the sample system for a modem call whose line is a socketpair (COMDEV=fd:N),
+    with env besides; the caller's end of the line and the door's process."""
+    caller, line = socket.socketpair()
+    process = subprocess.Popen([door, "C:\\DOOR\\ZELVAN.CNF", "C:\\PCB"], cwd=os.path.join(work, "DOOR"),
+                               env=dict(env, COMDEV=f"fd:{line.fileno()}"), stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(line.fileno(),))
+    line.close()
+    return caller, process
