@@ -290,10 +290,12 @@ TEST_F(Download, ScriptPrintingMegabytesStillEndsInItsResult) {
 // The script ignores the hang-up and the polite signals; the door ends it and goes on with the lost call.
 TEST_F(Download, ScriptThatNeverEndsAfterAHangUpIsEnded) {
   write_system();
-  dir.write("WORK/ZELVANZ.BAT", "trap '' HUP TERM\nwhile :; do sleep 1; done\n");
+  dir.write("WORK/ZELVANZ.BAT", "trap '' HUP TERM\n: >TRAPPED\nwhile :; do sleep 1; done\n");
   DoorProcess door(dir, options());
   ASSERT_NO_FATAL_FAILURE(choose(door, "Z"));
-  door.pump(500);
+  // The caller hangs up only once the script ignores the signals.
+  for (int i = 0; i < 2000 && !dir.exists("WORK/TRAPPED"); ++i) door.pump(5);
+  ASSERT_TRUE(dir.exists("WORK/TRAPPED")) << door.transcript();
   door.hang_up();
   EXPECT_TRUE(door.exits_with(0, 30000));
   EXPECT_EQ(dir.read(files::caller_log).find("(D) ZELVAN.ZIP"), std::string::npos) << dir.read(files::caller_log);
