@@ -264,7 +264,7 @@ TEST_F(Download, CallerHangingUpMidTransferEndsTheDoor) {
   ASSERT_NO_FATAL_FAILURE(choose(door, "Z"));
   receive_part(door);
   door.signal_on_line(SIGKILL);
-  door.wait_on_line(10000);
+  EXPECT_EQ(door.wait_on_line(10000), 128 + SIGKILL);
   door.hang_up();
   EXPECT_TRUE(door.exits_with(0, 30000));
   EXPECT_EQ(dir.read(files::caller_log).find("(D) ZELVAN.ZIP"), std::string::npos) << dir.read(files::caller_log);
