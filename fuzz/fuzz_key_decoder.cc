@@ -15,15 +15,12 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_reads.h"
 #include "platform/key_decoder.h"
 
 namespace {
 
 constexpr char Esc = 27;
-
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
 
 struct ScanRange {
   std::uint8_t first, last;
@@ -48,21 +45,21 @@ KeyDecodeResult checked_decode(const std::string& pending, bool no_more) {
   const KeyDecodeResult r = key_decode(std::string_view(copy.get(), size), no_more);
   switch (r.answer) {
     case KeyDecode::NeedMore:
-      check(!no_more);  // a lapsed timer must settle every sequence
-      check(r.consumed == 0 && r.scan == 0);
+      fuzz_check(!no_more);  // a lapsed timer must settle every sequence
+      fuzz_check(r.consumed == 0 && r.scan == 0);
       break;
     case KeyDecode::NotMine:
-      check(r.consumed == 0 && r.scan == 0);
+      fuzz_check(r.consumed == 0 && r.scan == 0);
       break;
     case KeyDecode::Done:
       // ESC and at least one byte: a lone ESC is a key of its own, never swallowed.
-      check(r.consumed >= 2 && static_cast<std::size_t>(r.consumed) <= size);
+      fuzz_check(r.consumed >= 2 && static_cast<std::size_t>(r.consumed) <= size);
       // The ESC of the next sequence or a typed control key (Enter, Ctrl-K) is never swallowed.
-      for (int i = 1; i < r.consumed; ++i) check(static_cast<unsigned char>(copy[i]) >= 0x20);
-      check(r.scan == 0 || is_key_scan(r.scan));
+      for (int i = 1; i < r.consumed; ++i) fuzz_check(static_cast<unsigned char>(copy[i]) >= 0x20);
+      fuzz_check(r.scan == 0 || is_key_scan(r.scan));
       break;
     default:
-      check(false);
+      fuzz_check(false);
   }
   return r;
 }
@@ -112,7 +109,7 @@ std::string decode_in_reads(std::string_view bytes, std::uint32_t plan, bool lap
     if (lapsed) decode_pending(feed, true);
   }
   decode_pending(feed, true);
-  check(feed.pending.empty());
+  fuzz_check(feed.pending.empty());
   return feed.keys;
 }
 
@@ -122,7 +119,7 @@ std::string decode_at_once(std::string_view bytes) {
   feed.pending.assign(bytes);
   decode_pending(feed, false);
   decode_pending(feed, true);
-  check(feed.pending.empty());
+  fuzz_check(feed.pending.empty());
   return feed.keys;
 }
 
@@ -134,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memcpy(&plan, data, 4);
   const std::string_view bytes(reinterpret_cast<const char*>(data + 4), size - 4);
   const std::string whole = decode_at_once(bytes);
-  check(decode_in_reads(bytes, plan, false) == whole);
+  fuzz_check(decode_in_reads(bytes, plan, false) == whole);
   decode_in_reads(bytes, plan, true);
   return 0;
 }

@@ -11,14 +11,11 @@
 
 #include "door/windowed_exec.h"
 #include "fuzz/fuzz_kit.h"
+#include "fuzz/fuzz_reads.h"
 #include "kit/console/local_screen.h"
 #include "platform/screen.h"
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
 
 // Every cell with a mark of its own, so any change shows.
 void mark_screen() {
@@ -36,7 +33,7 @@ bool marked(int r, int c) {
 void check_outside(int top, int left, int bottom, int right) {
   for (int r = 0; r < screen.rows; ++r)
     for (int c = 0; c < ScreenColumns; ++c)
-      if (r < top || r > bottom || c < left || c > right) check(marked(r, c));
+      if (r < top || r > bottom || c < left || c > right) fuzz_check(marked(r, c));
 }
 
 // Writes of the lengths the input's first bytes choose.
@@ -54,7 +51,7 @@ void fuzz_ansi(std::string_view bytes, std::uint8_t x1, std::uint8_t y1, std::ui
   std::uint8_t y2 = static_cast<std::uint8_t>(y1 + split % (26 - y1));
   set_window(x1, y1, x2, y2);
   feed(bytes, split, [](std::string_view w) { local_ansi(w); });
-  check(where_x() >= 1 && where_x() <= x2 - x1 + 1 && where_y() >= 1 && where_y() <= y2 - y1 + 1);
+  fuzz_check(where_x() >= 1 && where_x() <= x2 - x1 + 1 && where_y() >= 1 && where_y() <= y2 - y1 + 1);
   check_outside(y1 - 1, x1 - 1, y2 - 1, x2 - 1);
 }
 
@@ -68,17 +65,17 @@ void fuzz_window(std::string_view bytes, std::uint8_t x1, std::uint8_t y1, std::
     mark_screen();
     screen_set_cursor(screen, split % 30, split % 90);
     ScreenWindow w;
-    check(window_open(w, x1, y1, x2, y2, static_cast<std::uint8_t>(split)));
+    fuzz_check(window_open(w, x1, y1, x2, y2, static_cast<std::uint8_t>(split)));
     if (pass == 0) {
       feed(bytes, split, [&w](std::string_view part) { window_put_bytes(w, part); });
       std::memcpy(by_run, screen.cells, sizeof by_run);
       run_window = w;
     } else {
       for (char b : bytes) window_put_char(w, static_cast<std::uint8_t>(b));
-      check(std::memcmp(by_run, screen.cells, sizeof by_run) == 0);
-      check(w.cursor_row == run_window.cursor_row && w.cursor_col == run_window.cursor_col);
+      fuzz_check(std::memcmp(by_run, screen.cells, sizeof by_run) == 0);
+      fuzz_check(w.cursor_row == run_window.cursor_row && w.cursor_col == run_window.cursor_col);
     }
-    check(w.cursor_row >= w.top && w.cursor_row <= w.bottom && w.cursor_col >= w.left &&
+    fuzz_check(w.cursor_row >= w.top && w.cursor_row <= w.bottom && w.cursor_col >= w.left &&
           w.cursor_col <= w.right);
     check_outside(y1 - 1, x1 - 1, y2 - 1, x2 - 1);
   }

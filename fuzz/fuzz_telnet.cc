@@ -7,13 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/fuzz_reads.h"
 #include "platform/telnet.h"
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
 
 struct Result {
   std::string data;
@@ -28,13 +25,11 @@ Result decode(const std::uint8_t* bytes, std::size_t size, std::uint32_t plan, b
   Result r;
   std::size_t at = 0;
   while (at < size) {
-    std::size_t n = plan == 0 ? size - at : 1 + plan % 13;
-    if (n > size - at) n = size - at;
-    plan = plan * 1103515245u + 12345u;
+    const std::size_t n = fuzz_next_read(plan, size - at, 13);
     std::string chunk(reinterpret_cast<const char*>(bytes + at), n);
     int kept =
         telnet_decode(link, reinterpret_cast<std::uint8_t*>(chunk.data()), static_cast<int>(n), r.replies);
-    check(kept >= 0 && static_cast<std::size_t>(kept) <= n);
+    fuzz_check(kept >= 0 && static_cast<std::size_t>(kept) <= n);
     r.data.append(chunk, 0, static_cast<std::size_t>(kept));
     at += n;
   }
@@ -53,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   size -= 5;
   const Result whole = decode(data, size, 0, keys);
   const Result split = decode(data, size, plan | 1, keys);
-  check(whole.data == split.data);
-  check(whole.replies == split.replies);
+  fuzz_check(whole.data == split.data);
+  fuzz_check(whole.replies == split.replies);
   // Every answer is three bytes for a request of at least three.
-  check(whole.replies.size() <= size);
+  fuzz_check(whole.replies.size() <= size);
   return 0;
 }

@@ -7,25 +7,20 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/fuzz_reads.h"
 #include "platform/cp437.h"
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
 
 std::string decode(const std::uint8_t* bytes, std::size_t size, std::uint32_t plan) {
   Utf8Decoder d;
   std::string out;
   std::size_t at = 0;
   while (at < size) {
-    std::size_t n = plan == 0 ? size - at : 1 + plan % 7;
-    if (n > size - at) n = size - at;
-    plan = plan * 1103515245u + 12345u;
+    const std::size_t n = fuzz_next_read(plan, size - at, 7);
     std::unique_ptr<std::uint8_t[]> room(new std::uint8_t[n + 1]);
     int kept = utf8_to_cp437(d, bytes + at, static_cast<int>(n), room.get());
-    check(kept >= 0 && static_cast<std::size_t>(kept) <= n + 1);
+    fuzz_check(kept >= 0 && static_cast<std::size_t>(kept) <= n + 1);
     out.append(reinterpret_cast<const char*>(room.get()), static_cast<std::size_t>(kept));
     at += n;
   }
@@ -41,10 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   data += 4;
   size -= 4;
   const std::string whole = decode(data, size, 0);
-  check(decode(data, size, plan | 1) == whole);
-  check(whole.size() <= size);
+  fuzz_check(decode(data, size, plan | 1) == whole);
+  fuzz_check(whole.size() <= size);
   bool ascii = true;
   for (std::size_t i = 0; i < size; ++i) ascii = ascii && data[i] < 0x80;
-  if (ascii) check(whole == std::string(reinterpret_cast<const char*>(data), size));
+  if (ascii) fuzz_check(whole == std::string(reinterpret_cast<const char*>(data), size));
   return 0;
 }

@@ -20,12 +20,7 @@ class ComTest : public KitTest {
   }
 
   // Opens COM<port> for a modem call, in direct mode or BIOS mode.
-  void open_port(bool direct, int port = 1) {
-    door.local_connect = false;
-    door.port_number = static_cast<std::int16_t>(port);
-    door.use_bios = !direct;
-    com_open();
-  }
+  void open_port(bool direct, int port = 1) { open_memory_line(direct, port); }
 
   // Every byte the driver hands on as received, as com_read_char returns them.
   std::string received() {

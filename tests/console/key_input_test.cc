@@ -95,12 +95,6 @@ class KeyInputTest : public KitTest {
     set_record_word(door.exchange.bytes, ExMinutesAllowed, static_cast<std::uint16_t>(minutes_allowed));
     watch = Watch{};
   }
-  void open_caller_line() {
-    door.local_connect = false;
-    door.port_number = 1;
-    door.use_bios = false;
-    com_open();
-  }
   // Runs edit_line on the typed keys after the prompt; the console output after the prompt.
   std::string edit(const std::string& keys, ShortString& buffer, std::int16_t max, bool echo = true,
                    const std::string& prompt = "? ") {
@@ -134,7 +128,7 @@ TEST_F(KeyInputTest, LocalSourcesComeInOrderTypeAheadFileKeyboard) {
 }
 
 TEST_F(KeyInputTest, ALocalKeyComesBeforeTheCallersAndKeyFromCallerTellsWhich) {
-  open_caller_line();
+  open_memory_line();
   memory_line.to_door = "d";
   memory_console.keys = "c";
   EXPECT_EQ(get_key(), 'c');
@@ -168,7 +162,7 @@ TEST_F(KeyInputTest, ImmediateAnswersOfTheWait) {
 }
 
 TEST_F(KeyInputTest, LostCarrierGives227) {
-  open_caller_line();
+  open_memory_line();
   memory_line.carrier = false;
   EXPECT_EQ(get_key(), NoCarrierCode);
 }
@@ -266,7 +260,7 @@ TEST_F(KeyInputTest, AnEndedCallKeepsWhatWasTypedALostCarrierGives227) {
   EXPECT_TRUE(door.logoff);
 
   fresh();
-  open_caller_line();
+  open_memory_line();
   put_text("? ");
   memory_console.keys = "ab";
   memory_line.carrier = false;
@@ -276,7 +270,7 @@ TEST_F(KeyInputTest, AnEndedCallKeepsWhatWasTypedALostCarrierGives227) {
 }
 
 TEST_F(KeyInputTest, CtrlKShowsThePromptAndTheTypedTextAgain) {
-  open_caller_line();
+  open_memory_line();
   ShortString buffer;
   std::string out = edit(
       "ab\x0b"
@@ -360,7 +354,7 @@ TEST_F(KeyInputTest, CallersKeySequencesAreKeysNotText) {
   for (const Case& c : cases) {
     fresh();
     set_line_ops(&timed);
-    open_caller_line();
+    open_memory_line();
     set_console_ops(&WatchConsole);
     arrivals = c.caller;
     arrivals_start = memory_clock_waited_ms();

@@ -61,17 +61,10 @@ class OutputTest : public KitTest {
     unsetenv("LPT1");
     KitTest::TearDown();
   }
-  // The caller's line on the in-memory line, in direct mode.
-  void open_caller_line() {
-    door.local_connect = false;
-    door.port_number = 1;
-    door.use_bios = false;
-    com_open();
-  }
 };
 
 TEST_F(OutputTest, EveryDestinationHasTheTextBeforeTheLocalScreenWhichGoesWithoutTheBel) {
-  open_caller_line();
+  open_memory_line();
   door.debug_capture = true;
   kit_text_assign(door.capture, "CAPTURE.TXT");
   ASSERT_TRUE(kit_text_rewrite(door.capture));
@@ -173,7 +166,7 @@ TEST_F(OutputTest, TypeAheadKeepsAtMost128Keys) {
 }
 
 TEST_F(OutputTest, LocalCtrlKEmptiesTheQueuedOutputAtOnce) {
-  open_caller_line();
+  open_memory_line();
   memory_line.cts = false;  // hold output in the transmit ring
   put_text("queued text");
   EXPECT_GT(door.tx.count, 0);

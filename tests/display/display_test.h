@@ -22,10 +22,7 @@ class DisplayTest : public KitTest {
     door.user.bytes[UsPageLength] = 23;
     door.security_level = 10;
     set_text(door.first_name, "JOHN");
-    door.local_connect = false;
-    door.port_number = 1;
-    door.use_bios = true;
-    com_open();
+    open_memory_line(false);
     door.line_counter = 1;
   }
 

@@ -37,10 +37,7 @@ class RunCommandTest : public KitTest {
     chmod((dir + "/SHELL.SH").c_str(), 0755);
     set_text(door.comspec, dir + "/SHELL.SH");
     // A modem call in direct mode on the in-memory line.
-    door.local_connect = false;
-    door.port_number = 1;
-    door.use_bios = false;
-    com_open();
+    open_memory_line();
     memory_console.output.clear();
     unsetenv("REPORT");
   }

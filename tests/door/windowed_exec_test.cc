@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -252,10 +253,15 @@ TEST_F(LineChildTest, AHangUpEndsTheChildWithSignalsAFewSecondsApart) {
       {"trap '' HUP", 0x100 | 15, 2.5},  // then SIGTERM
   };
   for (const Case& c : cases) {
-    write_file("hangup.sh", std::string(c.traps) + "\nexec sleep 30\n");
+    // The program says when its traps are set, so the hang-up never comes before them.
+    const std::string ready = dir + "/ready";
+    std::remove(ready.c_str());
+    write_file("hangup.sh", std::string(c.traps) + "\n: >'" + ready + "'\nexec sleep 30\n");
     auto start = std::chrono::steady_clock::now();
-    std::thread caller([this] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::thread caller([this, ready] {
+      for (int i = 0; i < 1000 && !std::ifstream(ready).good(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
       close(ends[1]);  // the caller hangs up while the program runs
     });
     std::uint16_t result = run_in_window("/bin/sh", dir + "/hangup.sh", 1, 14, 80, 21, 11);

@@ -63,8 +63,8 @@ class Download : public ::testing::Test {
   }
 
   // The caller accepts the offer and picks the protocol; the door has started the script when this returns.
-  void choose(DoorProcess& door, const std::string& letter) {
-    ASSERT_TRUE(door.wait_caller(Offer));
+  void choose(DoorProcess& door, const std::string& letter, const std::string& offer = Offer) {
+    ASSERT_TRUE(door.wait_caller(offer));
     door.send("\r");
     ASSERT_TRUE(door.wait_caller("Protocol Choice? "));
     door.send(letter + "\r");
@@ -167,12 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ProtocolCase{"YModem", "Y", {"rz", "--ymodem"}}),
     [](const ::testing::TestParamInfo<ProtocolCase>& info) { return std::string(info.param.name); });
 
-struct LineCase {
-  const char* name;
-  Line line;
-};
-
-class ZModemOver : public Download, public ::testing::WithParamInterface<LineCase> {};
+class ZModemOver : public Download, public ::testing::WithParamInterface<e2e::LineCase> {};
 
 TEST_P(ZModemOver, FileArrivesWhole) {
   write_system();
@@ -184,8 +179,9 @@ TEST_P(ZModemOver, FileArrivesWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ZModemOver,
-                         ::testing::Values(LineCase{"StdioPty", Line::StdioPty}, LineCase{"Tcp", Line::Tcp}),
-                         [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+                         ::testing::Values(e2e::LineCase{"StdioPty", Line::StdioPty},
+                                           e2e::LineCase{"Tcp", Line::Tcp}),
+                         e2e::line_case_name);
 
 // A caller on a raw telnet connection: the door relays the driver's descriptor 3 through the
 // escaping, so a file full of 255s arrives whole through a client that undoubles them, and the
@@ -268,7 +264,7 @@ TEST_F(Download, CallerHangingUpMidTransferEndsTheDoor) {
   ASSERT_NO_FATAL_FAILURE(choose(door, "Z"));
   receive_part(door);
   door.signal_on_line(SIGKILL);
-  door.wait_on_line(10000);
+  EXPECT_EQ(door.wait_on_line(10000), 128 + SIGKILL);
   door.hang_up();
   EXPECT_TRUE(door.exits_with(0, 30000));
   EXPECT_EQ(dir.read(files::caller_log).find("(D) ZELVAN.ZIP"), std::string::npos) << dir.read(files::caller_log);
@@ -277,10 +273,6 @@ TEST_F(Download, CallerHangingUpMidTransferEndsTheDoor) {
   expect_written_back();
   EXPECT_EQ(dir.read(files::users).size(), sys.users_bytes().size());
 }
-
-}  // namespace
-
-namespace {
 
 TEST_F(Download, ScriptPrintingMegabytesStillEndsInItsResult) {
   write_system();
@@ -298,10 +290,12 @@ TEST_F(Download, ScriptPrintingMegabytesStillEndsInItsResult) {
 // The script ignores the hang-up and the polite signals; the door ends it and goes on with the lost call.
 TEST_F(Download, ScriptThatNeverEndsAfterAHangUpIsEnded) {
   write_system();
-  dir.write("WORK/ZELVANZ.BAT", "trap '' HUP TERM\nwhile :; do sleep 1; done\n");
+  dir.write("WORK/ZELVANZ.BAT", "trap '' HUP TERM\n: >TRAPPED\nwhile :; do sleep 1; done\n");
   DoorProcess door(dir, options());
   ASSERT_NO_FATAL_FAILURE(choose(door, "Z"));
-  door.pump(500);
+  // The caller hangs up only once the script ignores the signals.
+  for (int i = 0; i < 2000 && !dir.exists("WORK/TRAPPED"); ++i) door.pump(5);
+  ASSERT_TRUE(dir.exists("WORK/TRAPPED")) << door.transcript();
   door.hang_up();
   EXPECT_TRUE(door.exits_with(0, 30000));
   EXPECT_EQ(dir.read(files::caller_log).find("(D) ZELVAN.ZIP"), std::string::npos) << dir.read(files::caller_log);
@@ -317,13 +311,7 @@ TEST_F(Download, ShellCharactersInNamesAreOnlyCharacters) {
   write_system();
   dir.write("F$(touch${IFS}MADE);`touch${IFS}MADE`/A&B|C;$HOME.ZIP", sys.offered_file);
   DoorProcess door(dir, options());
-  ASSERT_TRUE(door.wait_caller("Do you want to download A&B|C;$HOME.ZIP?"));
-  door.send("\r");
-  ASSERT_TRUE(door.wait_caller("Protocol Choice? "));
-  door.send("Z\r");
-  ASSERT_TRUE(door.wait_caller("(Enter)=continue? "));
-  door.send("\r");
-  ASSERT_TRUE(door.wait_caller("(Ctrl-K) aborts transfer"));
+  ASSERT_NO_FATAL_FAILURE(choose(door, "Z", "Do you want to download A&B|C;$HOME.ZIP?"));
   door.start_on_line({"rz"}, dir.root() + "/RECV");
   EXPECT_EQ(door.wait_on_line(60000), 0) << dir.read("RECV.err");
   EXPECT_TRUE(door.exits_with(0, 30000));

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "kit/comm/serial.h"
 #include "kit/dos/dos_calls.h"
 #include "kit/startup/door_state.h"
 #include "kit/startup/startup.h"
@@ -39,6 +40,13 @@ void local_call() {
   door.mode_letter = 'K';
   door.exchange.bytes[ExDisplay] = '-';
   set_record_word(door.exchange.bytes, ExMinutesAllowed, 999);
+}
+
+void open_memory_line(bool direct, int port) {
+  door.local_connect = false;
+  door.port_number = static_cast<std::int16_t>(port);
+  door.use_bios = !direct;
+  com_open();
 }
 
 void KitTest::SetUp() {

@@ -14,6 +14,9 @@ void reset_kit(const LocalTime& now = LocalTime{1991, 11, 28, 14, 5, 0, 0});
 // A local call (no time prefix before the prompts) with 999 minutes allowed.
 void local_call();
 
+// A modem call on the in-memory line at COM`port`: `direct` drives the port itself, else through the BIOS.
+void open_memory_line(bool direct = true, int port = 1);
+
 // Runs init_kit_state on a command line given as words after the program name.
 void init_with_args(std::initializer_list<const char*> words);
 

@@ -40,10 +40,7 @@ class SysopTest : public KitTest {
     set_record_word(door.exchange.bytes, ExLoginMinute, LoginMinute);
     set_record_word(door.exchange.bytes, ExMinutesAllowed, 60);
     savestr(door.caller_log_path, "CALLER");
-    door.local_connect = false;
-    door.port_number = 1;
-    door.use_bios = false;
-    com_open();
+    open_memory_line();
   }
   std::string caller_log() { return read_file("CALLER"); }
   // What the caller's line received, as text.
