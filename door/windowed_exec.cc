@@ -103,19 +103,6 @@ void window_put_run(ScreenWindow& w, std::string_view run) {
   window_set_cursor(w);
 }
 
-std::vector<std::string> split_at_blanks(std::string_view tail) {
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  while (i < tail.size()) {
-    while (i < tail.size() && (tail[i] == ' ' || tail[i] == '\t')) ++i;
-    std::size_t j = i;
-    while (j < tail.size() && tail[j] != ' ' && tail[j] != '\t') ++j;
-    if (j > i) words.emplace_back(tail.substr(i, j - i));
-    i = j;
-  }
-  return words;
-}
-
 // The program's console output: into the window, and into the record of a headless door.
 void draw_child_output(std::string_view bytes) {
   console_write(bytes);  // a record that fails is the record's loss, not the program's
@@ -194,7 +181,7 @@ std::uint16_t run_in_window(std::string_view program, std::string_view parameter
   if (!window_open(running, x1, y1, x2, y2, attribute)) return WindowCornersUnusable;
   ChildSetup setup;
   setup.program = std::string(program.substr(0, MostTextLength));
-  setup.args = split_at_blanks(parameters.substr(0, MostTextLength));
+  setup.args = exec_split_words(parameters.substr(0, MostTextLength));
   console_present(true);
   return exec_in_pty(setup, running.bottom - running.top + 1, running.right - running.left + 1, WindowHooks);
 }

@@ -404,6 +404,18 @@ std::uint16_t exec_wait(int pid) {
   return exec_result(status);
 }
 
+std::vector<std::string> exec_split_words(std::string_view tail) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < tail.size()) {
+    while (i < tail.size() && static_cast<unsigned char>(tail[i]) <= ' ') ++i;
+    std::size_t start = i;
+    while (i < tail.size() && static_cast<unsigned char>(tail[i]) > ' ') ++i;
+    if (i > start) words.emplace_back(tail.substr(start, i - start));
+  }
+  return words;
+}
+
 std::uint16_t exec_result(int wait_status) {
   if (WIFSIGNALED(wait_status)) return static_cast<std::uint16_t>(0x100 | (WTERMSIG(wait_status) & 0xFF));
   return static_cast<std::uint16_t>(WEXITSTATUS(wait_status) & 0xFF);

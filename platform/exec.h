@@ -23,6 +23,10 @@ struct ChildSetup {
   int line_fd = -1;               // becomes descriptor 3 with COMDEV=fd:3; -1: none, COMDEV removed
 };
 
+// A command tail split into a program's arguments: words between blanks (a tab or any other
+// control byte counts as one), never read by a shell.
+std::vector<std::string> exec_split_words(std::string_view tail);
+
 // Starts the child; its process id (also its process group), or -1 with *error set to the
 // errno of what failed (the program missing or not executable included): nothing then runs.
 int exec_start_child(const ChildSetup& setup, int* error);

@@ -21,19 +21,6 @@ namespace {
 
 constexpr int CannotRun = 127;
 
-// The parameters as separate arguments, split at blanks and control characters.
-std::vector<std::string> split_arguments(std::string_view parameters) {
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  while (i < parameters.size()) {
-    while (i < parameters.size() && static_cast<unsigned char>(parameters[i]) <= ' ') ++i;
-    std::size_t start = i;
-    while (i < parameters.size() && static_cast<unsigned char>(parameters[i]) > ' ') ++i;
-    if (i > start) words.emplace_back(parameters.substr(start, i - start));
-  }
-  return words;
-}
-
 // Starts the child and waits for it: its result, or 127 when it could not start.
 int run_and_wait(const ChildSetup& setup) {
   int error = 0;
@@ -47,7 +34,7 @@ int run_for_caller(std::string_view program, std::string_view parameters) {
   if (program.empty()) return CannotRun;
   ChildSetup setup;
   setup.program = std::string(program);
-  setup.args = split_arguments(parameters);
+  setup.args = exec_split_words(parameters);
   setup.line_fd = line_fd();
   setup.foreground = console_key_fd() >= 0;
   if (!setup.foreground) {

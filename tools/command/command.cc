@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/exec.h"
 #include "platform/files.h"
 
 namespace {
@@ -37,19 +38,12 @@ bool command_is_switch(std::string_view word) {
   return word.size() >= 2 && word[0] == '/' && (word[1] == 'C' || word[1] == 'c');
 }
 
-// Splits every word at blanks and tabs, as a DOS command tail is split.
+// The words after /C, each split again at blanks: a tail the host passed as one argument too.
 std::vector<std::string> command_split(const std::vector<std::string_view>& words) {
   std::vector<std::string> out;
   for (std::string_view w : words) {
-    std::size_t at = 0;
-    while (at < w.size()) {
-      std::size_t start = w.find_first_not_of(" \t", at);
-      if (start == std::string_view::npos) break;
-      std::size_t end = w.find_first_of(" \t", start);
-      if (end == std::string_view::npos) end = w.size();
-      out.emplace_back(w.substr(start, end - start));
-      at = end;
-    }
+    std::vector<std::string> split = exec_split_words(w);
+    out.insert(out.end(), split.begin(), split.end());
   }
   return out;
 }
