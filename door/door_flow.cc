@@ -24,6 +24,7 @@
 #include "kit/startup/shutdown.h"
 #include "kit/startup/startup.h"
 #include "kit/util/clocks.h"
+#include "kit/util/control_bytes.h"
 #include "kit/util/dates.h"
 #include "kit/util/text.h"
 
@@ -35,7 +36,6 @@ constexpr int NameKeyWidth = 25;
 constexpr std::string_view NoGuestKey = "NUL                      ";
 constexpr int GuestAnswerLimit = 25;
 constexpr std::int32_t SecondsPerDay = 86400;
-constexpr std::uint8_t CtrlK = 0x0B;
 constexpr int CountdownSteps = 11;
 
 // The control file's lines 2 to 8, in file order; line 1 (the driver choice) is the kit's.

@@ -8,17 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "kit/util/control_bytes.h"
 #include "platform/console.h"
 #include "platform/exec.h"
 #include "platform/screen.h"
 
 namespace {
 
-constexpr std::uint8_t Bell = 7;
-constexpr std::uint8_t Backspace = 8;
-constexpr std::uint8_t Tab = 9;
-constexpr std::uint8_t LineFeed = 10;
-constexpr std::uint8_t CarriageReturn = 13;
 constexpr std::size_t MostTextLength = 255;
 
 // The one window of the program that runs.

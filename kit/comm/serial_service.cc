@@ -8,11 +8,11 @@
 #include "kit/comm/serial.h"
 #include "kit/comm/serial_internal.h"
 #include "kit/startup/door_state.h"
+#include "kit/util/control_bytes.h"
 #include "platform/line.h"
 
 namespace {
 
-constexpr std::uint8_t CtrlK = 11;
 // What one service step reads from the line at most, so a flood cannot hold it.
 constexpr int ReadChunk = 256;
 constexpr int ReadChunksPerStep = 16;

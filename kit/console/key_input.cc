@@ -17,6 +17,7 @@
 #include "kit/sysop/function_keys.h"
 #include "kit/sysop/status_line.h"
 #include "kit/util/clocks.h"
+#include "kit/util/control_bytes.h"
 #include "platform/clock.h"
 #include "platform/key_decoder.h"
 #include "platform/process.h"
@@ -24,7 +25,6 @@
 namespace {
 
 constexpr std::uint8_t NothingToActOn = 255;
-constexpr std::uint8_t CtrlK = 11;
 constexpr std::uint8_t NoPause = 255;
 constexpr std::int32_t ClockJumpSeconds = 9999;
 constexpr std::int32_t BellWindowSeconds = 90;
@@ -50,8 +50,6 @@ std::uint8_t local_key() {
   return k == NoCarrierCode ? NothingToActOn : k;
 }
 
-constexpr std::uint8_t Esc = 27;
-constexpr std::uint8_t Backspace = 8;
 // How long the rest of a sequence may take after its ESC before the bytes count as typed.
 constexpr std::int32_t SequenceWaitMs = 150;
 constexpr std::uint8_t LeftScan = 0x4B;

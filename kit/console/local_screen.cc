@@ -14,13 +14,13 @@
 #include "kit/console/colours.h"
 #include "kit/console/text_file.h"
 #include "kit/startup/door_state.h"
+#include "kit/util/control_bytes.h"
 #include "platform/console.h"
 #include "platform/process.h"
 #include "platform/screen.h"
 
 namespace {
 
-constexpr std::uint8_t Esc = 27;
 constexpr std::uint8_t WhiteOnBlack = 0x0F;
 constexpr std::uint8_t BlackOnGrey = 0x70;
 constexpr std::uint8_t Blink = 0x80;

@@ -17,13 +17,10 @@
 #include "kit/host/caller_log.h"
 #include "kit/startup/door_state.h"
 #include "kit/sysop/function_keys.h"
+#include "kit/util/control_bytes.h"
 
 namespace {
 
-constexpr char Bel = 7;
-constexpr char Cr = 13;
-constexpr char Lf = 10;
-constexpr std::uint8_t CtrlK = 11;
 constexpr int TypeAheadSize = 128;
 constexpr std::int16_t LastCountedLine = 999;
 constexpr std::string_view ClearLine = "\r\x1b[K";
@@ -64,9 +61,9 @@ void put_text(std::string_view text) {
   if (!door.local_connect) com_send(t);
   if (door.debug_capture) kit_text_write(door.capture, t);
   if (door.printer_echo_on) printer_echo(t);
-  if (t[0] == Bel && caller_alarm_off()) t.remove_prefix(1);
+  if (t[0] == Bell && caller_alarm_off()) t.remove_prefix(1);
   if (t.empty()) return;
-  if (t[0] == Cr) {
+  if (t[0] == CarriageReturn) {
     set_text(door.current_line, "");
   } else {
     add_text(door.current_line, t);
@@ -79,8 +76,8 @@ void put_char(char c) { put_text(std::string_view(&c, 1)); }
 void new_line() {
   com_wait_room();
   check_carrier();
-  put_char(Cr);
-  put_char(Lf);
+  put_char(CarriageReturn);
+  put_char(LineFeed);
   // A count of lines stops at 999: climbing on, it would read as the caller's No after
   // a thousand lines shown without a pause.
   if (door.line_counter != LastCountedLine) ++door.line_counter;
@@ -104,7 +101,7 @@ void show_line(std::string_view text) {
   new_line();
 }
 
-void bell() { put_char(Bel); }
+void bell() { put_char(Bell); }
 
 void put_spaces(std::uint8_t n) {
   if (n == 0) return;
@@ -122,9 +119,9 @@ void erase_line(std::int16_t extra) {
   if (door.graphics) {
     show_plain(ClearLine);
   } else {
-    put_char(Cr);
+    put_char(CarriageReturn);
     put_spaces(static_cast<std::uint8_t>(std::clamp(n + extra, 0, MaxText)));
-    put_char(Cr);
+    put_char(CarriageReturn);
   }
   default_colour();
 }

@@ -10,13 +10,13 @@
 
 #include "kit/dos/dos_calls.h"
 #include "kit/dos/failure.h"
+#include "kit/util/control_bytes.h"
 #include "platform/files.h"
 #include "platform/process.h"
 
 namespace {
 
 constexpr int MaxNameLength = 64;
-constexpr char CtrlZ = 0x1A;
 constexpr int DiskReadError = 100;
 
 // A file variable copied from another (a DoorState copy) would point into the other's

@@ -21,6 +21,7 @@
 #include "kit/host/caller_log.h"
 #include "kit/startup/door_state.h"
 #include "kit/sysop/status_line.h"
+#include "kit/util/control_bytes.h"
 #include "kit/util/paths.h"
 
 namespace {
@@ -28,9 +29,6 @@ namespace {
 constexpr std::uint16_t MostBufferBytes = 4096;
 constexpr int LongestLine = 250;  // a longer line is sent in pieces
 constexpr int CodeLength = 4;     // "@X" and the colour's two hex digits
-constexpr std::uint8_t Cr = 0x0D;
-constexpr std::uint8_t Lf = 0x0A;
-constexpr std::uint8_t CtrlZ = 0x1A;
 constexpr std::string_view NoMacros = "$NOMACS$";
 constexpr std::string_view HelpFileMark = "$HELPFILE$";
 constexpr std::string_view NoBuffer = "Can't allocate DISPLAY_FILE buffer!";
@@ -193,8 +191,8 @@ void refill(DisplayState& d) {
 void take_byte(DisplayState& d) {
   const std::uint8_t b = *next_bytes(d);
   ++d.index;
-  if (b == Cr) return;
-  if (b == Lf) {
+  if (b == CarriageReturn) return;
+  if (b == LineFeed) {
     line_end(d);
   } else if (b == CtrlZ) {
     // The count goes first, so that a choice point in the last text can still rewind the file.
@@ -209,7 +207,7 @@ void take_byte(DisplayState& d) {
 // The bytes a plain run stops before: each needs the byte-at-a-time path.
 constexpr std::array<bool, 256> RunEnds = [] {
   std::array<bool, 256> ends{};
-  for (std::uint8_t b : {Cr, Lf, CtrlZ}) ends[b] = true;
+  for (std::uint8_t b : {CarriageReturn, LineFeed, CtrlZ}) ends[b] = true;
   return ends;
 }();
 

@@ -8,6 +8,7 @@
 // themselves go to platform/files, whose descriptors are the kit's handles.
 #include "kit/dos/dos_calls.h"
 
+#include "kit/util/control_bytes.h"
 #include "kit/util/numbers.h"
 #include "kit/util/text.h"
 #include "platform/files.h"
@@ -185,7 +186,6 @@ std::int32_t dos_position() { return dos.position; }
 
 void dos_seek_eof_mark(std::int16_t handle) {
   constexpr int BlockSize = 128;
-  constexpr std::uint8_t CtrlZ = 0x1A;
   dos_lseek(handle, 0, 2);
   std::int32_t size = dos.position;
   if (size <= 0) return;

@@ -12,16 +12,11 @@
 #include "kit/display/display_file.h"
 #include "kit/host/caller_log.h"
 #include "kit/startup/door_state.h"
+#include "kit/util/control_bytes.h"
 
 namespace {
 
-constexpr std::uint8_t Backspace = 8;
-constexpr std::uint8_t LineFeed = 10;
-constexpr std::uint8_t Return = 13;
-constexpr std::uint8_t CtrlZ = 26;
-constexpr std::uint8_t Esc = 27;
 constexpr std::uint8_t Space = 32;
-constexpr std::uint8_t Delete = 127;
 constexpr std::uint8_t NoKey = 255;
 constexpr std::uint8_t LastColumn = 78;  // a key beyond it starts a new line
 constexpr std::uint8_t WrapColumn = 68;  // a word begun beyond it moves to a new line
@@ -47,7 +42,7 @@ void chat_echo(std::uint8_t key, std::uint8_t previous) {
     case Delete:
       if (column > 1) show_plain("\b \b");
       return;
-    case Return:
+    case CarriageReturn:
       new_line();
       return;
     default:

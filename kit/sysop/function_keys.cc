@@ -23,6 +23,7 @@
 #include "kit/sysop/chat.h"
 #include "kit/sysop/node_status.h"
 #include "kit/sysop/status_line.h"
+#include "kit/util/control_bytes.h"
 #include "platform/files.h"
 #include "platform/memory_use.h"
 #include "platform/shell.h"
@@ -32,7 +33,6 @@ namespace {
 constexpr int TypeAheadSize = 128;
 constexpr std::int32_t FiveMinutes = 300;
 constexpr std::int32_t OneMinute = 60;
-constexpr char Cr = 13;
 
 // A two-character flag of the exchange record: "-1" on, " 0" off.
 void toggle_flag(int offset) {
@@ -100,7 +100,7 @@ void macro_key(std::uint8_t scan) {
   set_text(door.type_ahead, "");
   for (char c : macro)
     if (static_cast<std::uint8_t>(c) != NoCarrierCode) add_char(door.type_ahead, c, TypeAheadSize);
-  add_char(door.type_ahead, Cr, TypeAheadSize);
+  add_char(door.type_ahead, CarriageReturn, TypeAheadSize);
 }
 
 struct SysopKey {
