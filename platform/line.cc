@@ -133,8 +133,7 @@ std::int64_t monotonic_us() {
 }
 
 // True when the kernel is to be asked again; the look is then counted as made.
-bool check_due(LineCheck& check) {
-  std::int64_t now = monotonic_us();
+bool check_due(LineCheck& check, std::int64_t now) {
   if (!check.due && now - check.last_us < LineSliceUs) return false;
   check.due = false;
   check.last_us = now;
@@ -142,7 +141,7 @@ bool check_due(LineCheck& check) {
 }
 
 // Gathered output that has waited a slice by `now` goes out; false when the carrier is gone.
-bool flush_if_due(std::int64_t now = monotonic_us()) {
+bool flush_if_due(std::int64_t now) {
   return pl.pending.empty() || now - pl.last_flush_us < LineSliceUs || flush_pending();
 }
 
@@ -432,8 +431,9 @@ int telnet_take(std::uint8_t* bytes, int count) {
 // Raw bytes, then the tty's error marks, the telnet protocol and the caller's UTF-8 taken out.
 int posix_read(std::uint8_t* buffer, int max) {
   if (!pl.open || pl.gone) return -1;
-  if (!flush_if_due()) return -1;
-  if (max <= 0 || !check_due(pl.input_check)) return 0;
+  const std::int64_t now = monotonic_us();
+  if (!flush_if_due(now)) return -1;
+  if (max <= 0 || !check_due(pl.input_check, now)) return 0;
   std::uint8_t raw[LineChunk];
   // A UTF-8 sequence cut short in the last read gives one byte more than this read holds.
   int room = std::min(pl.utf8 ? max - 1 : max, LineChunk);
@@ -520,8 +520,9 @@ bool hung_up() {
 
 bool posix_carrier() {
   if (!pl.open || pl.gone) return false;
-  if (!flush_if_due()) return false;
-  if (host_hangup_requested() || (check_due(pl.hangup_check) && hung_up())) {
+  const std::int64_t now = monotonic_us();
+  if (!flush_if_due(now)) return false;
+  if (host_hangup_requested() || (check_due(pl.hangup_check, now) && hung_up())) {
     mark_gone();
     return false;
   }

@@ -119,5 +119,5 @@ void com_drain() {
 }
 
 void com_wait_room() {
-  if (com_direct()) wait_for_output(ComRoomLevel);
+  if (com_direct() && door.tx.count > ComRoomLevel) wait_for_output(ComRoomLevel);
 }

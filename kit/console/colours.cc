@@ -7,7 +7,9 @@
 // @X codes vanish from what the caller sees; only clear_to_eol is always sent.
 #include "kit/console/colours.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "kit/console/local_screen.h"
 #include "kit/console/output.h"
@@ -44,12 +46,16 @@ int code_nibble(char c) {
 ShortString colour_sequence(std::string_view code) {
   ShortString& current = door.current_colour;
   current.length = 0;
-  current.chars[0] = 0;
   if (door.graphics) {
-    set_text(current, "\x1b[", ColourCodeCapacity);
-    add_text(current, code.substr(0, ColourCodeCapacity), ColourCodeCapacity);
-    add_text(current, "m", ColourCodeCapacity);
+    // ESC [ code m, cut at the capacity (the 'm' goes only where it fits).
+    const std::size_t n = std::min<std::size_t>(code.size(), ColourCodeCapacity - 2);
+    current.chars[0] = '\x1b';
+    current.chars[1] = '[';
+    if (n > 0) std::memcpy(current.chars + 2, code.data(), n);
+    current.length = static_cast<std::uint8_t>(n + 2);
+    if (current.length < ColourCodeCapacity) current.chars[current.length++] = 'm';
   }
+  current.chars[current.length] = 0;
   return current;
 }
 
@@ -88,10 +94,13 @@ ShortString attribute_sequence(std::string_view code) {
     b = (door.saved_attribute >> 4) & 0x0F;
   }
   if (b < 0 || b > 15 || f < 0 || f > 15) return {};
-  ShortString params = short_text("0");
-  add_text(params, ForegroundCodes[f]);
-  add_text(params, BackgroundCodes[b]);
-  return colour_sequence(text_of(params));
+  char params[16] = {'0'};
+  std::size_t n = 1;
+  for (std::string_view part : {ForegroundCodes[f], BackgroundCodes[b]}) {
+    std::memcpy(params + n, part.data(), part.size());
+    n += part.size();
+  }
+  return colour_sequence(std::string_view(params, n));
 }
 
 void clear_to_eol() { put_text("\x1b[K"); }

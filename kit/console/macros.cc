@@ -9,6 +9,7 @@
 // @MORE@, @WAIT@, @BEEP@) run while the text is expanded, before it is shown.
 #include "kit/console/macros.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -274,9 +275,18 @@ static_assert(names_indexable());
 int first_name_present(const ShortString& work, int from) {
   int best = static_cast<int>(MacroNames.size());
   const std::string_view t = text_of(work);
-  // Each '$' or '@' with a character after it may begin a name.
-  for (std::size_t p = t.find_first_of("$@"); best > from && p != std::string_view::npos && p + 1 < t.size();
-       p = t.find_first_of("$@", p + 1)) {
+  // Each '$' or '@' with a character after it may begin a name; the next of each is
+  // found by its own search, so that the text between them is passed over quickly.
+  std::size_t dollar = t.find('$');
+  std::size_t at = t.find('@');
+  while (best > from) {
+    const std::size_t p = std::min(dollar, at);
+    if (p == std::string_view::npos || p + 1 >= t.size()) break;
+    if (p == dollar) {
+      dollar = t.find('$', p + 1);
+    } else {
+      at = t.find('@', p + 1);
+    }
     const std::string_view rest = t.substr(p);
     const int k = bucket_of(t[p], t[p + 1]);
     for (int j = ScanIndex.start[k]; j < ScanIndex.start[k + 1]; ++j) {
@@ -386,10 +396,18 @@ void expand_macros(ShortString& text) {
   ShortString work = text;
   int pass = 1;
   const int names = static_cast<int>(MacroNames.size());
-  for (int i = first_name_present(work, FirstScanned); i < names;) {
-    const bool again = expand_entry(work, i) && pass < PassLimit;
+  int from = FirstScanned;
+  for (int i = first_name_present(work, from); i < names; i = first_name_present(work, from)) {
+    const ShortString before = work;
+    bool again = expand_entry(work, i) && pass < PassLimit;
+    // A name left as it was (it has no value here) is the first one again on every new
+    // pass until the passes run out: they are counted as spent at once.
+    if (again && from == FirstScanned && work == before) {
+      pass = PassLimit;
+      again = false;
+    }
     if (again) ++pass;
-    i = first_name_present(work, again ? FirstScanned : i + 1);
+    from = again ? FirstScanned : i + 1;
   }
   expand_arguments(work);
   text = work;

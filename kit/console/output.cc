@@ -24,6 +24,7 @@ namespace {
 constexpr int TypeAheadSize = 128;
 constexpr std::int16_t LastCountedLine = 999;
 constexpr std::string_view ClearLine = "\r\x1b[K";
+constexpr std::string_view LineEnd = "\r\n";
 
 // Takes one waiting local key: a sysop key, a Ctrl-K, or a key for type_ahead.
 void poll_local_key() {
@@ -76,8 +77,10 @@ void put_char(char c) { put_text(std::string_view(&c, 1)); }
 void new_line() {
   com_wait_room();
   check_carrier();
-  put_char(CarriageReturn);
-  put_char(LineFeed);
+  // The two bytes go out as one text; current_line then holds the line feed, as a CR and
+  // then a LF sent alone would leave it.
+  put_text(LineEnd);
+  set_text(door.current_line, LineEnd.substr(1));
   // A count of lines stops at 999: climbing on, it would read as the caller's No after
   // a thousand lines shown without a pause.
   if (door.line_counter != LastCountedLine) ++door.line_counter;

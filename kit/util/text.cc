@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -47,17 +48,26 @@ ShortString pad_to(std::string_view text, std::int16_t width) {
 }
 
 void replace_all(ShortString& s, std::string_view old_text, std::string_view new_text) {
-  const ShortString old_t = short_text(old_text, ReplaceArgCapacity);
-  const ShortString new_t = short_text(new_text, ReplaceArgCapacity);
+  // Copies of the arguments' bytes only, as either may alias s.
+  char old_copy[ReplaceArgCapacity];
+  char new_copy[ReplaceArgCapacity];
+  const std::size_t old_n = std::min<std::size_t>(old_text.size(), ReplaceArgCapacity);
+  const std::size_t new_n = std::min<std::size_t>(new_text.size(), ReplaceArgCapacity);
   // An empty old text occurs nowhere, as a search for an empty text finds nothing.
-  if (old_t.length == 0) return;
+  if (old_n == 0) return;
+  std::memcpy(old_copy, old_text.data(), old_n);
+  if (new_n > 0) std::memcpy(new_copy, new_text.data(), new_n);
+  const std::string_view old_t(old_copy, old_n);
   for (int step = 0; step < ReplaceLimit; ++step) {
-    const auto at = text_of(s).find(text_of(old_t));
+    const std::size_t at = text_of(s).find(old_t);
     if (at == std::string_view::npos) return;
-    ShortString out = short_text(text_of(s).substr(0, at));
-    add_text(out, text_of(new_t));
-    add_text(out, text_of(s).substr(at + old_t.length));
-    s = out;
+    // In place: the rest moves to follow the new text, and the whole is cut at MaxText.
+    const std::size_t put = std::min<std::size_t>(new_n, MaxText - at);
+    const std::size_t rest = std::min<std::size_t>(s.length - at - old_n, MaxText - at - put);
+    std::memmove(s.chars + at + put, s.chars + at + old_n, rest);
+    std::memcpy(s.chars + at, new_copy, put);
+    s.length = static_cast<std::uint8_t>(at + put + rest);
+    s.chars[s.length] = 0;
   }
 }
 

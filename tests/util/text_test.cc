@@ -86,6 +86,10 @@ TEST(TextTest, ReplaceAllCutsAt255AndTakesArgumentsFromTheTextItself) {
   replace_all(s, "ab", std::string(20, 'N'));
   EXPECT_EQ(s.length, 255);
   EXPECT_EQ(text_of(s), std::string(250, '.') + std::string(5, 'N'));
+  // The text after a replacement is what gets cut.
+  ShortString middle = short_text(std::string(200, '.') + "ab" + std::string(50, 'z'));
+  replace_all(middle, "ab", std::string(20, 'N'));
+  EXPECT_EQ(text_of(middle), std::string(200, '.') + std::string(20, 'N') + std::string(35, 'z'));
 
   ShortString same = short_text("SELF");
   replace_all(same, text_of(same), "X");
