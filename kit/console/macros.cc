@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 
 #include "kit/console/colours.h"
 #include "kit/console/output.h"
@@ -270,35 +271,185 @@ constexpr bool names_indexable() {
 }
 static_assert(names_indexable());
 
-// The lowest table index at or after `from` whose name occurs in the text; the table's
-// size when none does. The same answer as searching the text for each name in turn.
-int first_name_present(const ShortString& work, int from) {
-  int best = static_cast<int>(MacroNames.size());
-  const std::string_view t = text_of(work);
-  // Each '$' or '@' with a character after it may begin a name; the next of each is
-  // found by its own search, so that the text between them is passed over quickly.
+// The lowest table index in [from, below) whose name begins at p, a '$' or '@' with a
+// character after it; `below` when none does.
+int name_at(std::string_view t, std::size_t p, int from, int below) {
+  const std::string_view rest = t.substr(p);
+  const int k = bucket_of(t[p], t[p + 1]);
+  for (int j = ScanIndex.start[k]; j < ScanIndex.start[k + 1]; ++j) {
+    const int i = ScanIndex.order[j];
+    if (i >= below) break;
+    if (i >= from && rest.starts_with(MacroNames[i].name)) return i;
+  }
+  return below;
+}
+
+// Calls found(p) for each '$' or '@' with a character after it, left to right, while it
+// returns true. The next of each is found by its own search, so that the text between
+// them is passed over quickly.
+template <typename Found>
+void each_marker(std::string_view t, Found found) {
   std::size_t dollar = t.find('$');
   std::size_t at = t.find('@');
-  while (best > from) {
+  while (true) {
     const std::size_t p = std::min(dollar, at);
-    if (p == std::string_view::npos || p + 1 >= t.size()) break;
+    if (p == std::string_view::npos || p + 1 >= t.size() || !found(p)) return;
     if (p == dollar) {
       dollar = t.find('$', p + 1);
     } else {
       at = t.find('@', p + 1);
     }
-    const std::string_view rest = t.substr(p);
-    const int k = bucket_of(t[p], t[p + 1]);
-    for (int j = ScanIndex.start[k]; j < ScanIndex.start[k + 1]; ++j) {
-      const int i = ScanIndex.order[j];
-      if (i >= best) break;
-      if (i >= from && rest.starts_with(MacroNames[i].name)) {
-        best = i;
-        break;
-      }
-    }
   }
+}
+
+// The lowest table index at or after `from` whose name occurs in the text; the table's
+// size when none does. The same answer as searching the text for each name in turn.
+int first_name_present(const ShortString& work, int from) {
+  int best = static_cast<int>(MacroNames.size());
+  const std::string_view t = text_of(work);
+  each_marker(t, [&](std::size_t p) {
+    best = name_at(t, p, from, best);
+    return best > from;
+  });
   return best;
+}
+
+constexpr int NoName = static_cast<int>(MacroNames.size());
+
+// No scanned name begins another, so that at most one name begins at any character.
+constexpr bool no_name_begins_another() {
+  for (int i = FirstScanned; i < NoName; ++i)
+    for (int j = FirstScanned; j < NoName; ++j)
+      if (i != j && MacroNames[j].name.starts_with(MacroNames[i].name)) return false;
+  return true;
+}
+static_assert(no_name_begins_another());
+
+// The names whose values act (clear the screen, stop or force the pager, wait, ring): only
+// the passes reach them, each in its turn.
+constexpr std::array<bool, MacroNames.size()> Acts = [] {
+  std::array<bool, MacroNames.size()> acts{};
+  for (int i = 0; i < NoName; ++i)
+    for (std::string_view name : {"@CLS@", "$NONSTOP$", "@MORE@", "@WAIT@", "@BEEP@"})
+      if (MacroNames[i].name == name) acts[i] = true;
+  return acts;
+}();
+
+// How far past a mark the names of its bucket reach, and at least its two characters: a
+// replacement closer than that can change which name begins there.
+constexpr std::array<std::uint8_t, BucketCount> BucketReach = [] {
+  std::array<std::uint8_t, BucketCount> reach{};
+  reach.fill(2);
+  for (int i = FirstScanned; i < NoName; ++i) {
+    std::uint8_t& r = reach[bucket_of(MacroNames[i].name[0], MacroNames[i].name[1])];
+    r = std::max(r, static_cast<std::uint8_t>(MacroNames[i].name.size()));
+  }
+  return reach;
+}();
+
+constexpr int ValuePool = 512;  // the values of one text's names, end to end
+
+// A '$' or '@' of the text and the name beginning there (NoName for none).
+struct NameMark {
+  std::uint8_t at;
+  std::uint8_t index;
+};
+
+// Every name of the text replaced by its value in one pass, where that is what the passes
+// would make of it: each name stands apart from the others and is none that acts or that
+// the scan handles itself, none occurs more than ReplaceLimit times, no value holds a '$'
+// or '@', the result fits, and no other '$' or '@' lies close enough before a replaced
+// name to begin a new name across its value. The passes then replace each name by its
+// value and do nothing else, whatever their order. False, with the text unchanged and no
+// value computed that acts, where any of this does not hold.
+bool expand_in_one_pass(ShortString& work) {
+  const std::string_view t = text_of(work);
+  NameMark marks[MaxText];
+  int count = 0;
+  bool usable = true;
+  each_marker(t, [&](std::size_t p) {
+    const int i = name_at(t, p, FirstScanned, NoName);
+    usable = i == NoName || !(i == MembershipIndex || i == AttributeIndex || Acts[i]);
+    marks[count++] = NameMark{static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(i)};
+    return usable;
+  });
+  if (!usable) return false;
+
+  // Names apart from each other, how often each occurs, and which occur, in table order.
+  std::array<std::uint8_t, MacroNames.size()> occurs{};
+  std::uint8_t names[MaxText];
+  int distinct = 0;
+  std::size_t match_end = 0;
+  for (int k = 0; k < count; ++k) {
+    const std::uint8_t i = marks[k].index;
+    if (i == NoName) continue;
+    if (marks[k].at < match_end || ++occurs[i] > ReplaceLimit) return false;
+    match_end = marks[k].at + MacroNames[i].name.size();
+    if (occurs[i] == 1) names[distinct++] = i;
+  }
+  std::sort(names, names + distinct);
+
+  // The values, once each and in table order; -1 for a name that has none here.
+  char pool[ValuePool];
+  std::array<std::int16_t, MacroNames.size()> value_start;
+  std::array<std::uint8_t, MacroNames.size()> value_size;
+  int pooled = 0;
+  for (int n = 0; n < distinct; ++n) {
+    const int i = names[n];
+    ShortString value;
+    if (!MacroNames[i].value(value)) {
+      value_start[i] = -1;
+      continue;
+    }
+    const std::string_view v = text_of(value);
+    if (v.find_first_of(std::string_view("$@", 2)) != std::string_view::npos) return false;
+    if (pooled + static_cast<int>(v.size()) > ValuePool) return false;
+    std::memcpy(pool + pooled, v.data(), v.size());
+    value_start[i] = static_cast<std::int16_t>(pooled);
+    value_size[i] = static_cast<std::uint8_t>(v.size());
+    pooled += static_cast<int>(v.size());
+  }
+  auto replaced = [&](const NameMark& m) { return m.index != NoName && value_start[m.index] >= 0; };
+
+  // The replaced name after each mark, found from the end. The passes cut the text at
+  // MaxText after each replacement: no order of them may take it past that.
+  constexpr std::uint16_t NoneAfter = 2 * MaxText;
+  std::uint16_t next_start[MaxText];
+  std::uint16_t next = NoneAfter;
+  std::size_t longest = t.size();
+  for (int k = count - 1; k >= 0; --k) {
+    next_start[k] = next;
+    if (!replaced(marks[k])) continue;
+    next = marks[k].at;
+    const std::size_t name_size = MacroNames[marks[k].index].name.size();
+    if (value_size[marks[k].index] > name_size) longest += value_size[marks[k].index] - name_size;
+  }
+  if (longest > static_cast<std::size_t>(MaxText)) return false;
+
+  // The text again, each replaced name now its value. Every other mark must stay clear of
+  // the next replaced name, also one inside a name replaced later: until then it stands.
+  ShortString out;
+  std::size_t copied = 0;  // the text before this is in out
+  auto copy = [&](const char* from, std::size_t n) {
+    if (out.length + n > static_cast<std::size_t>(MaxText)) return false;
+    std::memcpy(out.chars + out.length, from, n);
+    out.length = static_cast<std::uint8_t>(out.length + n);
+    return true;
+  };
+  for (int k = 0; k < count; ++k) {
+    const NameMark& m = marks[k];
+    if (!replaced(m)) {
+      if (m.at + BucketReach[bucket_of(t[m.at], t[m.at + 1])] > next_start[k]) return false;
+      continue;
+    }
+    if (!copy(t.data() + copied, m.at - copied) || !copy(pool + value_start[m.index], value_size[m.index]))
+      return false;
+    copied = m.at + MacroNames[m.index].name.size();
+  }
+  if (!copy(t.data() + copied, t.size() - copied)) return false;
+  out.chars[out.length] = 0;
+  work = out;
+  return true;
 }
 
 // Replaces the `count` characters at `at` with new_text, cutting the text at 255.
@@ -394,6 +545,11 @@ void expand_macros(ShortString& text) {
   if (kept_for_debug(text)) return;
 
   ShortString work = text;
+  if (expand_in_one_pass(work)) {
+    expand_arguments(work);
+    text = work;
+    return;
+  }
   int pass = 1;
   const int names = static_cast<int>(MacroNames.size());
   int from = FirstScanned;

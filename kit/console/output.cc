@@ -74,23 +74,42 @@ void put_text(std::string_view text) {
 
 void put_char(char c) { put_text(std::string_view(&c, 1)); }
 
+namespace {
+
+// After a line's end went out: current_line holds the line feed, as a CR and then a LF
+// sent alone would leave it, and the line is counted. The count stops at 999: climbing
+// on, it would read as the caller's No after a thousand lines shown without a pause.
+void line_ended() {
+  set_text(door.current_line, LineEnd.substr(1));
+  if (door.line_counter != LastCountedLine) ++door.line_counter;
+}
+
+}  // namespace
+
 void new_line() {
   com_wait_room();
   check_carrier();
-  // The two bytes go out as one text; current_line then holds the line feed, as a CR and
-  // then a LF sent alone would leave it.
   put_text(LineEnd);
-  set_text(door.current_line, LineEnd.substr(1));
-  // A count of lines stops at 999: climbing on, it would read as the caller's No after
-  // a thousand lines shown without a pause.
-  if (door.line_counter != LastCountedLine) ++door.line_counter;
+  line_ended();
 }
 
 void show_plain(std::string_view text) { put_text(text); }
 
+// The text and its line end go out as one text where they fit, a pass through the
+// pipeline less for every line.
 void show_plain_line(std::string_view text) {
-  show_plain(text);
-  new_line();
+  if (text.size() + LineEnd.size() > static_cast<std::size_t>(MaxText)) {
+    show_plain(text);
+    new_line();
+    return;
+  }
+  char joined[MaxText];
+  std::memcpy(joined, text.data(), text.size());
+  std::memcpy(joined + text.size(), LineEnd.data(), LineEnd.size());
+  com_wait_room();
+  put_text(std::string_view(joined, text.size() + LineEnd.size()));
+  check_carrier();
+  line_ended();
 }
 
 void show_text(std::string_view text) {

@@ -48,19 +48,25 @@ void display_stop(DisplayState& d) {
   set_text(d.line, "");
 }
 
-// The line of a screen or a help file: its macros, the two directives, or the text itself.
-void screen_line(DisplayState& d) {
+// The line of a screen or a help file: its macros, the two directives, or the text itself;
+// at the line's end (`ends`) a line end follows while the display shows its lines.
+void screen_line(DisplayState& d, bool ends) {
   if (d.macros_on) expand_macros(d.line);
+  bool line_end_sent = false;
   if (d.line == NoMacros) {
     d.macros_on = !d.macros_on;
   } else if (d.line == HelpFileMark) {
     d.mode = DisplayHelp;
   } else if (d.mode == DisplayHelp) {
     help_line(d);
+  } else if (ends && d.displaying) {
+    show_plain_line(text_of(d.line));
+    line_end_sent = true;
   } else {
     put_text(text_of(d.line));
   }
   set_text(d.line, "");
+  if (ends && d.displaying && !line_end_sent) new_line();
 }
 
 // A closing-text line: a leading ';' shows as a blank; macros are always expanded.
@@ -125,7 +131,7 @@ void partial_line(DisplayState& d) {
   if (d.mode == DisplayResults) {
     if (d.line.length > 0) report_line(d, !d.continued);
   } else {
-    screen_line(d);
+    screen_line(d, false);
   }
   d.continued = true;
 }
@@ -138,8 +144,7 @@ void line_end(DisplayState& d) {
   } else if (d.mode == DisplayClosing) {
     closing_line(d);
   } else {
-    screen_line(d);
-    if (d.displaying) new_line();
+    screen_line(d, true);
   }
   d.continued = false;
 }
@@ -211,6 +216,13 @@ constexpr std::array<bool, 256> RunEnds = [] {
   return ends;
 }();
 
+// The bytes a plain run is looked at more closely before: those that end it, and '@'.
+constexpr std::array<bool, 256> RunStops = [] {
+  std::array<bool, 256> stops = RunEnds;
+  stops['@'] = true;
+  return stops;
+}();
+
 // True when no '@' lies in the line's last three characters: no code begun there waits
 // for the next bytes to complete it.
 bool no_code_pending(const ShortString& line) {
@@ -231,9 +243,11 @@ int plain_run(const DisplayState& d) {
   const int available = d.count - d.index + 1;
   const int most = available < room ? available : room;
   int n = 0;
-  for (; n < most && !RunEnds[from[n]]; ++n)
-    if (from[n] == '@' && (n + 1 >= available || from[n + 1] == 'X')) break;
-  return n;
+  while (true) {
+    while (n < most && !RunStops[from[n]]) ++n;
+    if (n >= most || from[n] != '@' || n + 1 >= available || from[n + 1] == 'X') return n;
+    ++n;  // an '@' that starts no code
+  }
 }
 
 // The buffer's next n bytes, a plain run or a whole code, join the line in one copy.

@@ -204,6 +204,23 @@ TEST_F(MacroTest, ValuesAreScannedAgainUntilThePassLimit) {
   EXPECT_EQ(expand("$FIRST$"), std::string(200, 'A') + "$FIRST$");
 }
 
+TEST_F(MacroTest, NamesThatTouchComeOutAsThePassesMakeThem) {
+  // A pass replaces the lowest name first, everywhere, and cuts at 255 characters each time:
+  // marks beside a replaced name can begin a new name, and a value can push others out.
+  const std::string dots(240, '.');
+  const struct {
+    std::string text;
+    std::string expanded;
+  } cases[] = {
+      {"Hi $FIRST$, @USER@!", "Hi JOHN, JOHN DOE!"},
+      {"$NO$$YES$$YES$", "$NOYESYES$"},  // "$YES$" formed again across the closing '$' of "$NO$"
+      {"$$NO$$NO$", "NONO$"},
+      {"$NO$YES$", "$NOYES"},  // the two share a '$'
+      {dots + "@USER@$YES$$NO$", dots + "JOHN DOEYES$N"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(expand(c.text), c.expanded) << c.text;
+}
+
 TEST_F(MacroTest, ArgumentTextsComeLastAndAreNeverScanned) {
   set_text(door.macro_text2, "$5W$ $3$");
   set_text(door.macro_text3, "@USER@");
