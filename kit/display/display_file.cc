@@ -9,7 +9,9 @@
 // in pieces; a Ctrl-Z, the end of the file or a failed read ends the file.
 #include "kit/display/display_file.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "kit/console/colours.h"
 #include "kit/console/macros.h"
@@ -226,9 +228,32 @@ constexpr std::array<bool, 256> RunStops = [] {
 // True when no '@' lies in the line's last three characters: no code begun there waits
 // for the next bytes to complete it.
 bool no_code_pending(const ShortString& line) {
-  for (int i = line.length < 3 ? 0 : line.length - 3; i < line.length; ++i)
-    if (line.chars[i] == '@') return false;
-  return true;
+  const int n = line.length;
+  return !(n >= 1 && line.chars[n - 1] == '@') && !(n >= 2 && line.chars[n - 2] == '@') &&
+         !(n >= 3 && line.chars[n - 3] == '@');
+}
+
+// True when none of the eight bytes at `from` is below 0x20 (where CR, LF and Ctrl-Z lie)
+// or an '@': the word tests of each byte at once, exact for "any".
+bool word_runs_on(const std::uint8_t* from) {
+  constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t Highs = 0x8080808080808080ULL;
+  std::uint64_t x;
+  std::memcpy(&x, from, sizeof x);
+  const std::uint64_t at = x ^ (Ones * '@');
+  return ((((x - Ones * 0x20) & ~x) | ((at - Ones) & ~at)) & Highs) == 0;
+}
+
+// How many of the `most` bytes at `from` come before the first that stops a run.
+int run_length(const std::uint8_t* from, int most) {
+  int n = 0;
+  while (true) {
+    while (n + 8 <= most && word_runs_on(from + n)) n += 8;
+    const int end = std::min(n + 8, most);
+    for (; n < end; ++n)
+      if (RunStops[from[n]]) return n;
+    if (n >= most) return n;
+  }
 }
 
 // How many of the buffer's next bytes join the line as they are: none of them ends a line
@@ -244,7 +269,7 @@ int plain_run(const DisplayState& d) {
   const int most = available < room ? available : room;
   int n = 0;
   while (true) {
-    while (n < most && !RunStops[from[n]]) ++n;
+    n += run_length(from + n, most - n);
     if (n >= most || from[n] != '@' || n + 1 >= available || from[n + 1] == 'X') return n;
     ++n;  // an '@' that starts no code
   }
