@@ -17,7 +17,8 @@
 // prompt), but during a burst the bytes wait until a chunk is full, the door
 // waits or sleeps (line_flush), or a slice has passed. In the same way the
 // kernel is asked for input and for a hang-up only when output has just gone
-// out, the door has waited, or a slice has passed, not on every service step.
+// out (for input: 16 KB of it), the door has waited, or a slice has passed, not
+// on every service step.
 #include "platform/line.h"
 
 #include <arpa/inet.h>
@@ -66,6 +67,9 @@ constexpr int LineChunk = 4096;
 // Gathered output goes out, and input and a hang-up are looked for, at least this often
 // while the door keeps using the line; a write after a longer quiet spell goes out at once.
 constexpr std::int64_t LineSliceUs = 5000;
+// Input is looked for once this much has gone out since the last look, if no wait or slice
+// came first: a fast peer takes it in a few milliseconds, and a slow one makes the door wait.
+constexpr long InputLookBytes = 16384;
 // How long closing the line waits for the kernel to take what is pending, at most, without progress.
 constexpr int ClosingFlushMs = 2000;
 // How long connecting to tcp: or unix: may take.
@@ -106,6 +110,7 @@ struct PosixLine {
   std::int64_t last_flush_us = 0;  // the last time pending output was handed to the kernel
   LineCheck input_check;
   LineCheck hangup_check;
+  long sent_unlooked = 0;  // bytes sent since input was last looked for
 };
 
 PosixLine pl;
@@ -434,6 +439,7 @@ int posix_read(std::uint8_t* buffer, int max) {
   const std::int64_t now = monotonic_us();
   if (!flush_if_due(now)) return -1;
   if (max <= 0 || !check_due(pl.input_check, now)) return 0;
+  pl.sent_unlooked = 0;
   std::uint8_t raw[LineChunk];
   // A UTF-8 sequence cut short in the last read gives one byte more than this read holds.
   int room = std::min(pl.utf8 ? max - 1 : max, LineChunk);
@@ -474,7 +480,8 @@ bool flush_pending() {
       return false;
     }
     sent += static_cast<std::size_t>(n);
-    pl.input_check.due = true;  // the caller's Ctrl-S or Ctrl-K is looked for once per chunk sent
+    pl.sent_unlooked += n;
+    if (pl.sent_unlooked >= InputLookBytes) pl.input_check.due = true;
   }
   pl.pending.erase(0, sent);
   return true;
