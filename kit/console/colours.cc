@@ -34,6 +34,24 @@ constexpr std::array<std::string_view, 16> BackgroundCodes = {
     "",   ";44",   ";42",   ";46",   ";41",   ";45",   ";43",   ";47",
     ";5", ";5;44", ";5;42", ";5;46", ";5;41", ";5;45", ";5;43", ";5;47"};
 
+// The SGR parameters of every attribute, background nibble first: "0", then the parts above.
+struct AttributeParams {
+  std::uint8_t size = 0;
+  char text[15] = {};
+};
+constexpr std::array<AttributeParams, 256> AttributeTable = [] {
+  std::array<AttributeParams, 256> table{};
+  for (int b = 0; b < 16; ++b) {
+    for (int f = 0; f < 16; ++f) {
+      AttributeParams& p = table[b * 16 + f];
+      p.text[p.size++] = '0';
+      for (std::string_view part : {ForegroundCodes[f], BackgroundCodes[b]})
+        for (char c : part) p.text[p.size++] = c;
+    }
+  }
+  return table;
+}();
+
 // A code character as a nibble: "0".."9" and "A".."F" give 0..15, anything else lies outside.
 int code_nibble(char c) {
   int v = static_cast<unsigned char>(c) - 48;
@@ -94,13 +112,8 @@ ShortString attribute_sequence(std::string_view code) {
     b = (door.saved_attribute >> 4) & 0x0F;
   }
   if (b < 0 || b > 15 || f < 0 || f > 15) return {};
-  char params[16] = {'0'};
-  std::size_t n = 1;
-  for (std::string_view part : {ForegroundCodes[f], BackgroundCodes[b]}) {
-    std::memcpy(params + n, part.data(), part.size());
-    n += part.size();
-  }
-  return colour_sequence(std::string_view(params, n));
+  const AttributeParams& params = AttributeTable[b * 16 + f];
+  return colour_sequence(std::string_view(params.text, params.size));
 }
 
 void clear_to_eol() { put_text("\x1b[K"); }

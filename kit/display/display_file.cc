@@ -161,14 +161,20 @@ void long_line_check(DisplayState& d) {
   }
 }
 
-// The "@X" code that ends the line becomes its colour sequence.
-void convert_code(DisplayState& d) {
-  const int n = d.line.length;
-  const ShortString colour = attribute_sequence(text_of(d.line).substr(n - CodeLength));
-  cut_text(d.line, n - CodeLength);
-  // The sequence never arrives cut short: a line without room for it goes out first.
+// The colour sequence of an "@X" code joins the line. The sequence never arrives cut short:
+// a line without room for it goes out first.
+void add_colour(DisplayState& d, std::string_view code) {
+  const ShortString colour = attribute_sequence(code);
   if (d.line.length + colour.length > MaxText) partial_line(d);
   add_text(d.line, text_of(colour));
+}
+
+// The "@X" code that ends the line becomes its colour sequence.
+void convert_code(DisplayState& d) {
+  char code[CodeLength];
+  std::memcpy(code, d.line.chars + d.line.length - CodeLength, CodeLength);
+  cut_text(d.line, d.line.length - CodeLength);
+  add_colour(d, std::string_view(code, CodeLength));
 }
 
 // Text of the file joins the line: an "@X" code it completes becomes its colour sequence
@@ -275,11 +281,20 @@ int plain_run(const DisplayState& d) {
   }
 }
 
-// The buffer's next n bytes, a plain run or a whole code, join the line in one copy.
+// The buffer's next n bytes, a plain run, join the line in one copy.
 void take_bytes(DisplayState& d, int n) {
   const std::string_view text(reinterpret_cast<const char*>(next_bytes(d)), static_cast<std::size_t>(n));
   d.index = static_cast<std::int16_t>(d.index + n);
   join_line(d, text);
+}
+
+// A whole "@X" code of the buffer joins the line as its colour sequence, as join_line would
+// make of its four bytes, without copying them first.
+void take_code(DisplayState& d) {
+  const std::string_view code(reinterpret_cast<const char*>(next_bytes(d)), CodeLength);
+  d.index = static_cast<std::int16_t>(d.index + CodeLength);
+  add_colour(d, code);
+  long_line_check(d);
 }
 
 // True when the buffer's next bytes are a whole "@X" code that join_line would convert at its
@@ -300,7 +315,7 @@ void show_bytes(DisplayState& d) {
     if (run > 0) {
       take_bytes(d, run);
     } else if (whole_code_next(d)) {
-      take_bytes(d, CodeLength);
+      take_code(d);
     } else {
       take_byte(d);
     }

@@ -10,9 +10,11 @@ namespace {
 
 constexpr int DateCapacity = 8;
 
-// Adds the two-digit form of n.
+// Adds the two-digit form of n (the texts built here stay within DateCapacity).
 void add_two(ShortString& s, int n) {
-  add_text(s, text_of(two_digits(static_cast<std::int16_t>(n))), DateCapacity);
+  const int v = std::abs(n);
+  add_char(s, static_cast<char>('0' + (v / 10) % 10));
+  add_char(s, static_cast<char>('0' + v % 10));
 }
 
 // The character at index i of t, or a blank where t is too short.
@@ -46,9 +48,9 @@ ShortString system_date() {
   const LocalTime t = clock_now();
   ShortString s;
   add_two(s, t.month);
-  add_char(s, '-', DateCapacity);
+  add_char(s, '-');
   add_two(s, t.day);
-  add_char(s, '-', DateCapacity);
+  add_char(s, '-');
   add_two(s, t.year - 1900);
   return s;
 }
@@ -57,7 +59,7 @@ ShortString system_time() {
   const LocalTime t = clock_now();
   ShortString s;
   add_two(s, t.hour);
-  add_char(s, ':', DateCapacity);
+  add_char(s, ':');
   add_two(s, t.minute);
   return s;
 }

@@ -78,14 +78,17 @@ std::int16_t char_pos(char c, std::string_view text) {
 }
 
 ShortString insert_commas(std::string_view text) {
-  ShortString s = short_text(text, CommasCapacity);
-  int n = s.length;
-  if (n > 0 && s.chars[n - 1] == 'k') --n;
-  while (n > 3) {
-    n -= 3;
-    insert_text(s, n, ",", CommasCapacity);
+  text = text.substr(0, std::min<std::size_t>(text.size(), CommasCapacity));
+  std::size_t n = text.size();
+  if (n > 0 && text[n - 1] == 'k') --n;
+  // A comma before each group of three from the right; the whole is cut at the capacity.
+  char out[2 * CommasCapacity];
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i > 0 && i < n && (n - i) % 3 == 0) out[length++] = ',';
+    out[length++] = text[i];
   }
-  return s;
+  return short_text(std::string_view(out, length), CommasCapacity);
 }
 
 bool env_on(std::string_view name) {
