@@ -292,7 +292,7 @@ bool DoorProcess::reap() {
 
 bool DoorProcess::running() { return !reap(); }
 
-void DoorProcess::pump(int ms) {
+void DoorProcess::pump(int ms, bool until_data) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
     accept_pending();
@@ -333,7 +333,7 @@ void DoorProcess::pump(int ms) {
       }
     }
     if (exited && !got) return;
-    if (!exited && ms_left(deadline) == 0) return;
+    if (!exited && (ms_left(deadline) == 0 || (until_data && got))) return;
   }
 }
 
@@ -356,7 +356,7 @@ void DoorProcess::pump(int ms) {
              << "\nafter the last match it sent:\n\"" << visible(stream.unmatched()) << "\"\n"
              << transcript();
     }
-    pump(std::min(ms_left(deadline), 50));
+    pump(std::min(ms_left(deadline), 50), true);
   }
 }
 
@@ -373,7 +373,7 @@ void DoorProcess::pump(int ms) {
              << (exited ? "the door exited with code " + std::to_string(exit_code_) : "timed out")
              << "\nthe screen:\n" << screen_.text() << "\n" << transcript();
     }
-    pump(std::min(ms_left(deadline), 50));
+    pump(std::min(ms_left(deadline), 50), true);
   }
 }
 

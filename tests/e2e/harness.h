@@ -131,8 +131,9 @@ class DoorProcess {
   bool on_line_running();
   void signal_on_line(int signal);
 
-  // Reads what the door sends for ms milliseconds (or until it has exited).
-  void pump(int ms);
+  // Reads what the door sends for ms milliseconds (or until it has exited); with until_data,
+  // only until something has come, so that a wait stops reading soon after its text.
+  void pump(int ms, bool until_data = false);
   // Waits for the end and compares the exit code; a door still running after
   // the time-out is killed and reported.
   ::testing::AssertionResult exits_with(int code, int timeout_ms = 20000);
