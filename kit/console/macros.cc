@@ -273,7 +273,7 @@ static_assert(names_indexable());
 
 // The lowest table index in [from, below) whose name begins at p, a '$' or '@' with a
 // character after it; `below` when none does.
-int name_at(std::string_view t, std::size_t p, int from, int below) {
+inline int name_at(std::string_view t, std::size_t p, int from, int below) {
   const std::string_view rest = t.substr(p);
   const int k = bucket_of(t[p], t[p + 1]);
   for (int j = ScanIndex.start[k]; j < ScanIndex.start[k + 1]; ++j) {
@@ -361,14 +361,18 @@ struct NameMark {
 // or '@', the result fits, and no other '$' or '@' lies close enough before a replaced
 // name to begin a new name across its value. The passes then replace each name by its
 // value and do nothing else, whatever their order. False, with the text unchanged and no
-// value computed that acts, where any of this does not hold.
-bool expand_in_one_pass(ShortString& work) {
+// value computed that acts, where any of this does not hold. `arguments` tells whether the
+// result can hold $2$, $3$ or $4$: only where the text held a '$' before a '2', '3' or '4', as
+// a mark just before a replaced name never lets a new one form.
+bool expand_in_one_pass(ShortString& work, bool& arguments) {
   const std::string_view t = text_of(work);
   NameMark marks[MaxText];
   int count = 0;
   bool usable = true;
+  arguments = false;
   each_marker(t, [&](std::size_t p) {
     const int i = name_at(t, p, FirstScanned, NoName);
+    if (t[p] == '$' && t[p + 1] >= '2' && t[p + 1] <= '4') arguments = true;
     usable = i == NoName || !(i == MembershipIndex || i == AttributeIndex || Acts[i]);
     marks[count++] = NameMark{static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(i)};
     return usable;
@@ -544,12 +548,16 @@ void expand_macros(ShortString& text) {
   if (t.find('$') == std::string_view::npos && t.find('@') == std::string_view::npos) return;
   if (kept_for_debug(text)) return;
 
-  ShortString work = text;
-  if (expand_in_one_pass(work)) {
+  bool arguments = true;
+  if (expand_in_one_pass(text, arguments)) {
+    if (!arguments) return;
+    // On a copy: the text may be one of the argument texts themselves.
+    ShortString work = text;
     expand_arguments(work);
     text = work;
     return;
   }
+  ShortString work = text;
   int pass = 1;
   const int names = static_cast<int>(MacroNames.size());
   int from = FirstScanned;

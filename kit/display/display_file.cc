@@ -233,7 +233,7 @@ constexpr std::array<bool, 256> RunStops = [] {
 
 // True when no '@' lies in the line's last three characters: no code begun there waits
 // for the next bytes to complete it.
-bool no_code_pending(const ShortString& line) {
+inline bool no_code_pending(const ShortString& line) {
   const int n = line.length;
   return !(n >= 1 && line.chars[n - 1] == '@') && !(n >= 2 && line.chars[n - 2] == '@') &&
          !(n >= 3 && line.chars[n - 3] == '@');
@@ -241,7 +241,7 @@ bool no_code_pending(const ShortString& line) {
 
 // True when none of the eight bytes at `from` is below 0x20 (where CR, LF and Ctrl-Z lie)
 // or an '@': the word tests of each byte at once, exact for "any".
-bool word_runs_on(const std::uint8_t* from) {
+inline bool word_runs_on(const std::uint8_t* from) {
   constexpr std::uint64_t Ones = 0x0101010101010101ULL;
   constexpr std::uint64_t Highs = 0x8080808080808080ULL;
   std::uint64_t x;
