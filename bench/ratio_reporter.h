@@ -1,6 +1,9 @@
 // A console reporter that also keeps each benchmark's byte rate, so that a
 // benchmark program can print, after the usual table, how one rate compares
-// with another measured in the same run.
+// with another measured in the same run. Each benchmark runs several times
+// (Repetitions, unless the command line sets --benchmark_repetitions) and the
+// best rate of each is compared: on a shared machine that is the figure least
+// disturbed by other work, for both sides alike.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -16,7 +19,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       auto rate = run.counters.find("bytes_per_second");
-      if (rate != run.counters.end()) rates_[run.benchmark_name()] = rate->second.value;
+      if (run.run_type != Run::RT_Iteration || rate == run.counters.end()) continue;
+      double& best = rates_[run.benchmark_name()];
+      if (rate->second.value > best) best = rate->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -29,7 +34,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       return;
     }
     double ratio = m->second / a->second;
-    std::printf("%s: %.2f (goal %.2f or more: %s)\n", what, ratio, goal, ratio >= goal ? "met" : "NOT met");
+    std::printf("%s: %.2f, best rates (goal %.2f or more: %s)\n", what, ratio, goal, ratio >= goal ? "met" : "NOT met");
   }
 
  private:
@@ -39,6 +44,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
 // Runs the benchmarks asked for on the command line with a RatioReporter, then `report` on it.
 template <typename Report>
 int run_with_ratios(int argc, char** argv, Report report) {
+  constexpr const char* Repetitions = "--benchmark_repetitions=5";
+  std::vector<char*> args(argv, argv + argc);
+  bool repetitions_set = false;
+  for (int i = 1; i < argc; ++i) repetitions_set |= std::string(argv[i]).starts_with("--benchmark_repetitions");
+  if (!repetitions_set) args.push_back(const_cast<char*>(Repetitions));
+  argc = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
