@@ -309,10 +309,7 @@ bool whole_code_next(const DisplayState& d) {
 void show_bytes(DisplayState& d) {
   do {
     // A More prompt inside the file must not bring back a colour of the file afterwards.
-    if (door.current_colour.length > 0) {
-      door.current_colour.length = 0;
-      door.current_colour.chars[0] = 0;
-    }
+    if (door.current_colour.length > 0) set_text(door.current_colour, "");
     if (d.index > d.count) refill(d);
     const int run = plain_run(d);
     if (run > 0) {

@@ -10,7 +10,8 @@ namespace {
 
 constexpr int DateCapacity = 8;
 
-// Adds the two-digit form of n (the texts built here stay within DateCapacity).
+// Adds the two-digit form of n (the texts built here stay within DateCapacity). A negative
+// number shows the digits of its magnitude rather than characters below '0'.
 void add_two(ShortString& s, int n) {
   const int v = std::abs(n);
   add_char(s, static_cast<char>('0' + (v / 10) % 10));
@@ -23,11 +24,8 @@ char char_or_blank(std::string_view t, std::size_t i) { return i < t.size() ? t[
 }  // namespace
 
 ShortString two_digits(std::int16_t n) {
-  // A negative number shows the digits of its magnitude rather than characters below '0'.
-  const int v = std::abs(static_cast<int>(n));
   ShortString s;
-  add_char(s, static_cast<char>('0' + (v / 10) % 10));
-  add_char(s, static_cast<char>('0' + v % 10));
+  add_two(s, n);
   return s;
 }
 
