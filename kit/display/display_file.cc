@@ -306,13 +306,71 @@ bool whole_code_next(const DisplayState& d) {
   return from[0] == '@' && from[1] == 'X' && !RunEnds[from[2]] && !RunEnds[from[3]];
 }
 
+// Adds n bytes to a line known to have room for them.
+void append(ShortString& line, const void* bytes, int n) {
+  std::memcpy(line.chars + line.length, bytes, static_cast<std::size_t>(n));
+  line.length = static_cast<std::uint8_t>(line.length + n);
+}
+
+// A whole line of the buffer in one step, where the steps above would only join its text
+// and codes and then end it: nothing of the line is collected yet, the buffer holds its
+// line feed, no CR comes before that but one just before it, no Ctrl-Z, and the line with
+// its codes converted stays within LongestLine. False, with nothing taken, otherwise (a code
+// read on the way has only set the colour or noted the screen's, which the steps do again).
+bool take_line(DisplayState& d) {
+  if (d.line.length != 0 || d.index > d.count) return false;
+  const std::uint8_t* from = next_bytes(d);
+  const int available = d.count - d.index + 1;
+  const void* feed = std::memchr(from, LineFeed, static_cast<std::size_t>(available));
+  if (feed == nullptr) return false;
+  const int end = static_cast<int>(static_cast<const std::uint8_t*>(feed) - from);
+  const int text_end = end > 0 && from[end - 1] == CarriageReturn ? end - 1 : end;
+  if (std::memchr(from, CarriageReturn, static_cast<std::size_t>(text_end)) != nullptr ||
+      std::memchr(from, CtrlZ, static_cast<std::size_t>(text_end)) != nullptr)
+    return false;
+  ShortString& line = d.line;
+  auto give_up = [&line] {
+    set_text(line, "");
+    return false;
+  };
+  for (int p = 0; p < text_end;) {
+    const void* at = std::memchr(from + p, '@', static_cast<std::size_t>(text_end - p));
+    const int q = at != nullptr ? static_cast<int>(static_cast<const std::uint8_t*>(at) - from) : text_end;
+    if (line.length + (q - p) > LongestLine) return give_up();
+    append(line, from + p, q - p);
+    if (q == text_end) break;
+    if (q + CodeLength <= text_end && from[q + 1] == 'X') {
+      // Closer to LongestLine, the steps take the code's bytes one by one and cut the line there.
+      if (line.length + CodeLength - 1 > LongestLine) return give_up();
+      const ShortString colour =
+          attribute_sequence(std::string_view(reinterpret_cast<const char*>(from + q), CodeLength));
+      if (line.length + colour.length > LongestLine) return give_up();
+      // A code that leaves nothing can join an '@' before it to the bytes after it.
+      if (colour.length == 0 && !no_code_pending(line)) return give_up();
+      append(line, colour.chars, colour.length);
+      p = q + CodeLength;
+    } else {
+      if (line.length + 1 > LongestLine) return give_up();
+      append(line, from + q, 1);  // an '@' that starts no code
+      p = q + 1;
+    }
+  }
+  line.chars[line.length] = 0;
+  d.index = static_cast<std::int16_t>(d.index + end + 1);
+  if (door.current_colour.length > 0) set_text(door.current_colour, "");
+  line_end(d);
+  return true;
+}
+
 void show_bytes(DisplayState& d) {
   do {
     // A More prompt inside the file must not bring back a colour of the file afterwards.
     if (door.current_colour.length > 0) set_text(door.current_colour, "");
     if (d.index > d.count) refill(d);
-    const int run = plain_run(d);
-    if (run > 0) {
+    const int run = take_line(d) ? -1 : plain_run(d);
+    if (run < 0) {
+      // the whole line is taken
+    } else if (run > 0) {
       take_bytes(d, run);
     } else if (whole_code_next(d)) {
       take_code(d);

@@ -91,6 +91,11 @@ TEST_F(DisplayTest, FileBytesBecomeTheCallersText) {
       {"@X with non-hex digits", "Bad @XZZcode\r\n", "Bad code\r\n"},
       {"@X at the end is text", "$NOMACS$\r\nEnd @X\r\nEnd @X1\r\n", "\r\nEnd @X\r\nEnd @X1\r\n"},
       {"$NOMACS$ toggles", "$NOMACS$\r\n$FIRST$\r\n$NOMACS$\r\n$FIRST$\r\n", "\r\n$FIRST$\r\n\r\nJOHN\r\n"},
+      {"a code that leaves nothing joins an '@' before it to what follows", "$NOMACS$\r\n@@X1FX1Fx\r\n",
+       "\r\nx\r\n"},
+      {"a code reaching past 250 characters is cut as text", "$NOMACS$\r\n" + std::string(248, 'x') + "@X1F\r\n",
+       "\r\n" + std::string(248, 'x') + "@X1F\r\n"},
+      {"a code just within 250 characters", std::string(240, 'x') + "@X1F\r\n", std::string(240, 'x') + "\r\n"},
       {"a 600-character line", std::string(600, 'w') + "\r\n", std::string(600, 'w') + "\r\n"},
       {"a 100 KB line", std::string(100000, 'k') + "\r\nend\r\n", std::string(100000, 'k') + "\r\nend\r\n"},
   };
