@@ -316,7 +316,7 @@ void append(ShortString& line, const void* bytes, int n) {
 // and codes and then end it: nothing of the line is collected yet, the buffer holds its
 // line feed, no CR comes before that but one just before it, no Ctrl-Z, and the line with
 // its codes converted stays within LongestLine. False, with nothing taken, otherwise (a code
-// read on the way has only set the colour or noted the screen's, which the steps do again).
+// read on the way has only set the colour, which the steps set again).
 bool take_line(DisplayState& d) {
   if (d.line.length != 0 || d.index > d.count) return false;
   const std::uint8_t* from = next_bytes(d);
@@ -342,6 +342,9 @@ bool take_line(DisplayState& d) {
     if (q + CodeLength <= text_end && from[q + 1] == 'X') {
       // Closer to LongestLine, the steps take the code's bytes one by one and cut the line there.
       if (line.length + CodeLength - 1 > LongestLine) return give_up();
+      // @X00 notes the screen's colour for a later @XFF: the steps alone read those two.
+      const std::string_view digits(reinterpret_cast<const char*>(from + q + 2), 2);
+      if (digits == "00" || digits == "FF") return give_up();
       const ShortString colour =
           attribute_sequence(std::string_view(reinterpret_cast<const char*>(from + q), CodeLength));
       if (line.length + colour.length > LongestLine) return give_up();

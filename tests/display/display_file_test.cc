@@ -112,6 +112,15 @@ TEST_F(DisplayTest, ColourCodesAreConvertedAsRead) {
   EXPECT_NE(got.find("Hi \x1b[0;1;44mthere @X\r\n"), std::string::npos) << got;
 }
 
+// @X00 notes the local screen's colour and a later @XFF brings it back; an @XFF before the
+// @X00 of its line uses the colour noted before, also on a line too long to take at once.
+TEST_F(DisplayTest, AnXffBeforeTheX00OfItsLineKeepsTheColourNotedBefore) {
+  door.graphics = true;
+  const std::string alone = shown("@XFF\r\n");
+  const std::string got = shown("@XFF@X00" + std::string(300, 'w') + "\r\n");
+  EXPECT_EQ(got.substr(0, alone.size() - 2), alone.substr(0, alone.size() - 2)) << got;
+}
+
 // With a buffer of 25 bytes every code and macro of the file lies across a buffer's edge somewhere.
 TEST_F(DisplayTest, CodesAndMacrosAcrossTheBuffersEdge) {
   dos_set_maxavail(100);
