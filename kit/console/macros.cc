@@ -274,12 +274,17 @@ static_assert(names_indexable());
 // The lowest table index in [from, below) whose name begins at p, a '$' or '@' with a
 // character after it; `below` when none does.
 inline int name_at(std::string_view t, std::size_t p, int from, int below) {
-  const std::string_view rest = t.substr(p);
   const int k = bucket_of(t[p], t[p + 1]);
   for (int j = ScanIndex.start[k]; j < ScanIndex.start[k + 1]; ++j) {
     const int i = ScanIndex.order[j];
     if (i >= below) break;
-    if (i >= from && rest.starts_with(MacroNames[i].name)) return i;
+    if (i < from) continue;
+    // The bucket holds names with the text's first two characters: the rest is compared here.
+    const std::string_view name = MacroNames[i].name;
+    if (t.size() - p < name.size()) continue;
+    std::size_t c = 2;
+    while (c < name.size() && t[p + c] == name[c]) ++c;
+    if (c == name.size()) return i;
   }
   return below;
 }
