@@ -8,7 +8,7 @@
 // End of input, EIO, EPIPE, ECONNRESET or SIGHUP mean the carrier is gone, and
 // from then on the line reads and writes nothing. The kernel is handed only a
 // few kilobytes beyond what the peer has taken (on a tty, about a quarter second
-// of output at its speed), so that the caller's Ctrl-S and Ctrl-K act on output
+// of output at its speed; on a socket other than TCP, its 16 KB buffer), so that the caller's Ctrl-S and Ctrl-K act on output
 // still queued in the driver rather than in kernel buffers. While a program has
 // the line (lent), those keys are not the door's: the socket's send buffer is the
 // one it was found with and what is pending goes to the kernel whole.
@@ -48,8 +48,11 @@
 namespace {
 
 // The send buffer of a socket other than TCP, whose queue the kernel counts with its
-// buffer overhead: the kernel itself then refuses more, and the door waits for room.
-constexpr int SocketSendBuffer = 4096;
+// buffer overhead: the kernel itself then refuses more, and the door waits for room. Such a
+// socket leads to a program on this host that passes the output on through buffers of its
+// own; below 16 KB the door wakes that program for every few kilobytes and loses a quarter
+// of its speed, while what a Ctrl-S no longer reaches hardly grows.
+constexpr int SocketSendBuffer = 16384;
 // The kernel's output queue (as it counts it) above which the line takes nothing more.
 constexpr int LineQueueLimit = 4096;
 // A tty's queue is kept to about a quarter second of output at its speed, at least this much.

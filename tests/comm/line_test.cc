@@ -151,7 +151,9 @@ TEST_F(LineTest, StalledPeerNeverBlocksTheDoor) {
     taken += n;
   }
   EXPECT_GT(taken, 0);
-  EXPECT_LT(taken, 16384);  // the rest stays with the driver, where Ctrl-S and Ctrl-K reach it
+  // The socket's own buffer (16 KB, counted twice over with the kernel's overhead) and a chunk
+  // gathered; the rest stays with the driver, where Ctrl-S and Ctrl-K reach it.
+  EXPECT_LT(taken, 40960);
   EXPECT_EQ(static_cast<long>(fd_read_all(sv[1], static_cast<std::size_t>(taken)).size()), taken);
   EXPECT_GT(line_write(reinterpret_cast<const std::uint8_t*>(block.data()), 1000), 0);
 }
