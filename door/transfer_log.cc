@@ -37,7 +37,7 @@ void transfer_clear_result() {
 bool transfer_read_result(ShortString& line) {
   std::string name = env_get("DSZLOG");
   if (name.empty()) return false;
-  std::int16_t handle = dos_open(name, 0);
+  std::int16_t handle = dos_open(name, DosOpenRead);
   if (handle < 0) return false;
   // The first line matters only as far as a text holds it, so one read of that much is enough.
   char bytes[MaxText];

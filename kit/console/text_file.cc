@@ -92,7 +92,7 @@ void kit_text_assign(KitTextFile& f, std::string_view name) {
   f.io_result = 0;
 }
 
-bool kit_text_reset(KitTextFile& f) { return opened(f, dos_open(text_of(f.name), 0), TextMode::Reading); }
+bool kit_text_reset(KitTextFile& f) { return opened(f, dos_open(text_of(f.name), DosOpenRead), TextMode::Reading); }
 
 bool kit_text_rewrite(KitTextFile& f) { return opened(f, dos_create(text_of(f.name)), TextMode::Writing); }
 
@@ -102,8 +102,8 @@ bool kit_text_rewrite(KitTextFile& f) { return opened(f, dos_create(text_of(f.na
 // same log at once the one that loses the race opens the other's file.
 bool kit_text_append(KitTextFile& f) {
   std::string_view name = text_of(f.name);
-  std::int16_t handle = dos_exists(name) ? dos_open(name, 2) : dos_create_new(name);
-  if (handle < 0 && dos.last_error == DosFileExists) handle = dos_open(name, 2);
+  std::int16_t handle = dos_exists(name) ? dos_open(name, DosOpenReadWrite) : dos_create_new(name);
+  if (handle < 0 && dos.last_error == DosFileExists) handle = dos_open(name, DosOpenReadWrite);
   if (!opened(f, handle, TextMode::Writing)) return false;
   dos_lock_append(handle);
   dos_seek_eof_mark(handle);

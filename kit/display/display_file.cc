@@ -405,7 +405,7 @@ void display_file(std::string_view name, std::int16_t mode) {
   if (chosen.length == 0) return;
   DisplayState d;
   d.mode = mode;
-  d.handle = dos_open(text_of(chosen), 0);
+  d.handle = dos_open(text_of(chosen), DosOpenRead);
   if (d.handle == -1) return;
   default_colour();
   d.size = buffer_size();

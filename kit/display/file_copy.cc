@@ -18,8 +18,6 @@ namespace {
 constexpr std::int32_t CopyBufferSize = 32768;
 constexpr std::int32_t MemoryKeptFree = 2048;
 constexpr int NameCapacity = 65;
-constexpr int OpenRead = 0;
-constexpr int OpenReadWrite = 2;
 
 constexpr std::string_view NoBufferText = "Can't allocate COPY_FILE buffer!";
 constexpr std::string_view DiskFullText = "Sorry, no disk space for ";
@@ -42,7 +40,7 @@ CopyEnd copy_blocks(std::int16_t source, std::int16_t destination, std::uint8_t*
 // Gives the file the current date and time by writing its first byte back; an empty or
 // unwritable file keeps its date.
 void touch_file(std::string_view name) {
-  std::int16_t handle = dos_open(name, OpenReadWrite);
+  std::int16_t handle = dos_open(name, DosOpenReadWrite);
   if (handle == -1) return;
   std::uint8_t first = 0;
   if (dos_read(handle, &first, 1) == 1) {
@@ -57,7 +55,7 @@ void touch_file(std::string_view name) {
 bool copy_file(std::string_view source, std::string_view destination) {
   source = source.substr(0, NameCapacity);
   destination = destination.substr(0, NameCapacity);
-  std::int16_t from = dos_open(source, OpenRead);
+  std::int16_t from = dos_open(source, DosOpenRead);
   if (from == -1) return false;
   std::int16_t to = dos_create(destination);
   if (to == -1) {

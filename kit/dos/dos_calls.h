@@ -23,6 +23,9 @@ extern DosLayer dos;
 // Reads RETRY_COUNT once at program start.
 void dos_init_retry_count();
 
+// The access modes of dos_open.
+constexpr int DosOpenRead = 0;
+constexpr int DosOpenReadWrite = 2;
 std::int16_t dos_open(std::string_view name, int access);                     // handle or -1
 // The DOS error of the last failed dos_open; file not found when it made no call (no name, no tries).
 std::int16_t dos_open_error();

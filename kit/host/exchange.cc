@@ -83,7 +83,7 @@ bool write_through_copy() {
 
 void read_exchange() {
   ExchangeRecord& ex = door.exchange;
-  std::int16_t handle = dos_open(text_of(door.exchange_path), 0);
+  std::int16_t handle = dos_open(text_of(door.exchange_path), DosOpenRead);
   if (handle < 0) cant_open_exit(CantOpenForReading);
   std::memset(ex.bytes, 0, sizeof ex.bytes);
   ex.main_length = static_cast<std::int16_t>(std::max(0, dos_read(handle, ex.bytes, ExchangeSize)));
