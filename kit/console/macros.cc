@@ -439,24 +439,18 @@ bool expand_in_one_pass(ShortString& work, bool& arguments) {
   // the next replaced name, also one inside a name replaced later: until then it stands.
   ShortString out;
   std::size_t copied = 0;  // the text before this is in out
-  auto copy = [&](const char* from, std::size_t n) {
-    if (out.length + n > static_cast<std::size_t>(MaxText)) return false;
-    std::memcpy(out.chars + out.length, from, n);
-    out.length = static_cast<std::uint8_t>(out.length + n);
-    return true;
-  };
   for (int k = 0; k < count; ++k) {
     const NameMark& m = marks[k];
     if (!replaced(m)) {
       if (m.at + BucketReach[bucket_of(t[m.at], t[m.at + 1])] > next_start[k]) return false;
       continue;
     }
-    if (!copy(t.data() + copied, m.at - copied) || !copy(pool + value_start[m.index], value_size[m.index]))
-      return false;
+    // Within MaxText: the longest order of replacements was measured above.
+    add_text(out, t.substr(copied, m.at - copied));
+    add_text(out, std::string_view(pool + value_start[m.index], value_size[m.index]));
     copied = m.at + MacroNames[m.index].name.size();
   }
-  if (!copy(t.data() + copied, t.size() - copied)) return false;
-  out.chars[out.length] = 0;
+  add_text(out, t.substr(copied));
   work = out;
   return true;
 }

@@ -306,12 +306,6 @@ bool whole_code_next(const DisplayState& d) {
   return from[0] == '@' && from[1] == 'X' && !RunEnds[from[2]] && !RunEnds[from[3]];
 }
 
-// Adds n bytes to a line known to have room for them.
-void append(ShortString& line, const void* bytes, int n) {
-  std::memcpy(line.chars + line.length, bytes, static_cast<std::size_t>(n));
-  line.length = static_cast<std::uint8_t>(line.length + n);
-}
-
 // A whole line of the buffer in one step, where the steps above would only join its text
 // and codes and then end it: nothing of the line is collected yet, the buffer holds its
 // line feed, no CR comes before that but one just before it, no Ctrl-Z, and the line with
@@ -337,7 +331,7 @@ bool take_line(DisplayState& d) {
     const void* at = std::memchr(from + p, '@', static_cast<std::size_t>(text_end - p));
     const int q = at != nullptr ? static_cast<int>(static_cast<const std::uint8_t*>(at) - from) : text_end;
     if (line.length + (q - p) > LongestLine) return give_up();
-    append(line, from + p, q - p);
+    add_text(line, std::string_view(reinterpret_cast<const char*>(from + p), static_cast<std::size_t>(q - p)));
     if (q == text_end) break;
     if (q + CodeLength <= text_end && from[q + 1] == 'X') {
       // Closer to LongestLine, the steps take the code's bytes one by one and cut the line there.
@@ -350,15 +344,14 @@ bool take_line(DisplayState& d) {
       if (line.length + colour.length > LongestLine) return give_up();
       // A code that leaves nothing can join an '@' before it to the bytes after it.
       if (colour.length == 0 && !no_code_pending(line)) return give_up();
-      append(line, colour.chars, colour.length);
+      add_text(line, text_of(colour));
       p = q + CodeLength;
     } else {
       if (line.length + 1 > LongestLine) return give_up();
-      append(line, from + q, 1);  // an '@' that starts no code
+      add_char(line, '@');  // an '@' that starts no code
       p = q + 1;
     }
   }
-  line.chars[line.length] = 0;
   d.index = static_cast<std::int16_t>(d.index + end + 1);
   if (door.current_colour.length > 0) set_text(door.current_colour, "");
   line_end(d);
