@@ -287,6 +287,7 @@ bool DoorProcess::reap() {
   int status = 0;
   if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
   exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  exited_at_ = Clock::now();
   return true;
 }
 
@@ -305,7 +306,11 @@ void DoorProcess::pump(int ms, bool until_data) {
     }
     if (listen_fd_ >= 0 && caller_write_fd_ < 0) fds[n++] = {listen_fd_, POLLIN, 0};
     const bool exited = reap();
-    const int wait = exited ? 0 : std::min(ms_left(deadline), 20);
+    // Over TCP what the door sent last can still be on its way when it has exited (held for an
+    // acknowledgement); the caller's end is read on until the door's close arrives, for a bound.
+    const bool in_flight = exited && options_.line == Line::Tcp && line_pid_ <= 0 && caller_.fd_ >= 0 &&
+                           ms_left(exited_at_ + std::chrono::milliseconds(TcpTailMs)) > 0;
+    const int wait = in_flight ? 20 : exited ? 0 : std::min(ms_left(deadline), 20);
     const int ready = poll(fds, static_cast<nfds_t>(n), wait);
     bool got = false;
     if (ready > 0) {
@@ -332,7 +337,7 @@ void DoorProcess::pump(int ms, bool until_data) {
         }
       }
     }
-    if (exited && !got) return;
+    if (exited && !got && !in_flight) return;
     if (!exited && (ms_left(deadline) == 0 || (until_data && got))) return;
   }
 }

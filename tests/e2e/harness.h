@@ -163,6 +163,8 @@ class DoorProcess {
   Screen screen_;
   std::string unix_path_;
   std::chrono::steady_clock::time_point started_;
+  std::chrono::steady_clock::time_point exited_at_;  // when reap() saw the door end
+  static constexpr int TcpTailMs = 2000;
 };
 
 // Printable form of bytes for failure messages: controls as \xNN, ESC as \e.
