@@ -293,6 +293,19 @@ bool DoorProcess::reap() {
 
 bool DoorProcess::running() { return !reap(); }
 
+// After the door's exit, what it wrote last can still be on its way: over TCP held for an
+// acknowledgement, through a pty not yet passed on to the master. The streams are read on until
+// each has ended: a TCP caller's for up to TcpTailMs, the others while data keeps coming.
+int DoorProcess::exit_tail_ms(Stream* const (&streams)[3]) const {
+  bool open = false;
+  for (const Stream* s : streams) open = open || (s != nullptr && s->fd_ >= 0);
+  if (!open) return 0;
+  if (options_.line == Line::Tcp && streams[0] != nullptr && streams[0]->fd_ >= 0) {
+    return ms_left(exited_at_ + std::chrono::milliseconds(TcpTailMs));
+  }
+  return ms_left(std::max(exited_at_, last_arrival_) + std::chrono::milliseconds(QuietTailMs));
+}
+
 void DoorProcess::pump(int ms, bool until_data) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
@@ -306,11 +319,8 @@ void DoorProcess::pump(int ms, bool until_data) {
     }
     if (listen_fd_ >= 0 && caller_write_fd_ < 0) fds[n++] = {listen_fd_, POLLIN, 0};
     const bool exited = reap();
-    // Over TCP what the door sent last can still be on its way when it has exited (held for an
-    // acknowledgement); the caller's end is read on until the door's close arrives, for a bound.
-    const bool in_flight = exited && options_.line == Line::Tcp && line_pid_ <= 0 && caller_.fd_ >= 0 &&
-                           ms_left(exited_at_ + std::chrono::milliseconds(TcpTailMs)) > 0;
-    const int wait = in_flight ? 20 : exited ? 0 : std::min(ms_left(deadline), 20);
+    const int tail = exited ? exit_tail_ms(streams) : 0;
+    const int wait = std::min(exited ? tail : ms_left(deadline), 20);
     const int ready = poll(fds, static_cast<nfds_t>(n), wait);
     bool got = false;
     if (ready > 0) {
@@ -323,6 +333,7 @@ void DoorProcess::pump(int ms, bool until_data) {
           s->arrivals_.push_back(
               {s->data_.size(), std::chrono::duration<double>(Clock::now() - started_).count()});
           if (s == &console_ && options_.console == Console::Pty) screen_.feed(std::string_view(buf, r));
+          last_arrival_ = Clock::now();
           got = true;
         } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
           // End of data: the door closed its end (or a pty has no slave left).
@@ -337,7 +348,7 @@ void DoorProcess::pump(int ms, bool until_data) {
         }
       }
     }
-    if (exited && !got && !in_flight) return;
+    if (exited && !got && tail == 0) return;
     if (!exited && (ms_left(deadline) == 0 || (until_data && got))) return;
   }
 }

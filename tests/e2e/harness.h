@@ -147,6 +147,7 @@ class DoorProcess {
   void start(const fixture::SystemDir& dir);
   void accept_pending();
   bool reap();
+  int exit_tail_ms(Stream* const (&streams)[3]) const;
   void write_all(int fd, std::string_view bytes);
 
   RunOptions options_;
@@ -163,8 +164,10 @@ class DoorProcess {
   Screen screen_;
   std::string unix_path_;
   std::chrono::steady_clock::time_point started_;
-  std::chrono::steady_clock::time_point exited_at_;  // when reap() saw the door end
+  std::chrono::steady_clock::time_point exited_at_;     // when reap() saw the door end
+  std::chrono::steady_clock::time_point last_arrival_;  // when the last bytes were read
   static constexpr int TcpTailMs = 2000;
+  static constexpr int QuietTailMs = 50;
 };
 
 // Printable form of bytes for failure messages: controls as \xNN, ESC as \e.
