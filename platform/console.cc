@@ -53,6 +53,12 @@ struct Console {
 
 Console con;
 volatile sig_atomic_t console_hung_up = 0;  // set by the SIGHUP check
+// The kernel marks a terminal hung up before it sends the SIGHUP, so the door can find its
+// console gone before the signal comes. For a while after, a SIGHUP is still taken for that
+// hang-up's own; later ones are the host's.
+volatile sig_atomic_t console_signal_owed = 0;
+Clock::time_point console_lost_at;
+constexpr auto ConsoleSignalWait = std::chrono::seconds(2);
 const ConsoleOps* installed = nullptr;
 
 // ---- the record ----
@@ -136,7 +142,14 @@ void drop_console() {
 }
 
 void check_console_gone() {
-  if (con.sysop && (console_hung_up || terminal_gone())) drop_console();
+  if (console_signal_owed && Clock::now() - console_lost_at > ConsoleSignalWait) console_signal_owed = 0;
+  if (!con.sysop) return;
+  if (!console_hung_up) {
+    if (!terminal_gone()) return;
+    console_lost_at = Clock::now();
+    console_signal_owed = 1;  // its SIGHUP may follow
+  }
+  drop_console();
 }
 
 bool descriptor_hung_up(int fd, short events) {
@@ -145,11 +158,13 @@ bool descriptor_hung_up(int fd, short events) {
 }
 
 // Asked by the SIGHUP handler (async-signal-safe calls only): the hang-up was the sysop
-// console's alone when the console's terminal is gone and the caller's line is not.
+// console's alone when the console's terminal is gone and the caller's line is not; the
+// console is still up, or was dropped for that hang-up a moment before its signal.
 bool console_alone_hung_up() {
-  if (!con.sysop || !descriptor_hung_up(STDIN_FILENO, 0)) return false;
+  if (!(con.sysop || console_signal_owed) || !descriptor_hung_up(STDIN_FILENO, 0)) return false;
   int line = line_fd();
   if (line >= 0 && descriptor_hung_up(line, POLLRDHUP)) return false;
+  console_signal_owed = 0;  // the hang-up's one signal has come
   console_hung_up = 1;
   return true;
 }
@@ -181,6 +196,7 @@ void console_open(bool line_is_stdio) {
   bool out_tty = isatty(STDOUT_FILENO) == 1;
   con = Console{};
   console_hung_up = 0;
+  console_signal_owed = 0;
   con.sysop = in_tty && out_tty && !line_is_stdio;
   con.write_out = !out_tty && !line_is_stdio;
   if (con.sysop && !terminal_probe()) {

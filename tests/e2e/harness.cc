@@ -233,7 +233,8 @@ void DoorProcess::start(const fixture::SystemDir& dir) {
       int master = -1, slave = -1;
       open_pty(master, slave);
       console_.fd_ = console_write_fd_ = master;
-      child_in = child_out = child_tty = slave;
+      child_in = child_out = slave;
+      if (options_.console_controls) child_tty = slave;
     } else {
       int out[2];
       if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");

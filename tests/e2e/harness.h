@@ -52,6 +52,8 @@ struct RunOptions {
   std::vector<std::string> args = fixture::standard_args();
   Line line = Line::Socket;
   Console console = Console::Pipes;
+  // Console::Pty: the pty is the door's controlling terminal, so that its hang-up signals the door.
+  bool console_controls = true;
   // libfaketime's FAKETIME ("@2026-12-20 23:50:00", "@... x10"); empty: the real clock.
   std::string faketime;
   // Further environment variables (the door starts with a clean environment).

@@ -3,6 +3,7 @@
 // goes away mid-call leaves the call going on headless, and a host that never
 // reads the door's standard output costs the caller nothing.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -111,6 +112,37 @@ TEST(SysopTerminal, ATerminalThatGoesAwayLeavesTheCallGoingOn) {
   EXPECT_EQ(dir.read(fixture::files::caller_log).find("Carrier Lost"), std::string::npos);
 }
 
+// The kernel marks a terminal hung up before it sends the SIGHUP, so the door can see its terminal
+// gone before the signal comes: that signal is still the console's, and the call goes on. A SIGHUP
+// long after it is the host's: the carrier is lost.
+TEST(SysopTerminal, ASighupSoonAfterTheTerminalWentIsItsOwnALaterOneTheHosts) {
+  struct Case {
+    int after_ms;
+    bool call_goes_on;
+  };
+  for (const Case c : {Case{300, true}, Case{3000, false}}) {
+    SCOPED_TRACE(c.after_ms);
+    SystemDir dir;
+    StandardSystem sys;
+    sys.write_to(dir);
+    RunOptions options = call_over(Line::Socket);
+    options.console = e2e::Console::Pty;
+    options.console_controls = false;  // the signal comes from the test, when it chooses
+    DoorProcess door(dir, options);
+    ASSERT_TRUE(door.wait_caller(Offer));
+    ASSERT_TRUE(door.wait_screen(Offer));
+    door.close_console();
+    door.pump(c.after_ms);
+    door.send_signal(SIGHUP);
+    door.pump(300);
+    EXPECT_EQ(door.running(), c.call_goes_on) << door.transcript();
+    door.send("N\r");
+    ASSERT_TRUE(door.exits_with(0)) << door.transcript();
+    const bool lost = dir.read(fixture::files::caller_log).find("Carrier Lost") != std::string::npos;
+    EXPECT_EQ(lost, !c.call_goes_on);
+  }
+}
+
 // A host that reads the door's standard output late: the long welcome still reaches the caller
 // in full and the door goes on; once the host reads, the record notes how many bytes were lost
 // (the offer among them, written while the record was full) and goes on from there.
@@ -139,12 +171,13 @@ TEST(HeadlessRecord, AHostThatNeverReadsTheRecordCostsTheCallerNothing) {
     rest += door.drain_unread_console();
   }
   ASSERT_TRUE(door.exits_with(0)) << door.transcript();
-  rest += door.drain_unread_console();
-  std::size_t note = rest.find(" bytes lost, the reader fell behind]");
-  ASSERT_NE(note, std::string::npos) << rest.substr(rest.size() > 300 ? rest.size() - 300 : 0);
-  EXPECT_EQ(rest.find(e2e::welcome_line(Lines)), std::string::npos);  // the welcome's end was lost
-  EXPECT_NE(rest.find("]\r\nN\r\n", note), std::string::npos)
-      << rest.substr(note);  // the answer typed after it
+  // The door writes on while the host reads, so the note can come in the first read already.
+  const std::string read = first + rest + door.drain_unread_console();
+  std::size_t note = read.find(" bytes lost, the reader fell behind]");
+  ASSERT_NE(note, std::string::npos) << read.substr(read.size() > 300 ? read.size() - 300 : 0);
+  EXPECT_EQ(read.find(e2e::welcome_line(Lines)), std::string::npos);  // the welcome's end was lost
+  EXPECT_NE(read.find("]\r\nN\r\n", note), std::string::npos)
+      << read.substr(note);  // the answer typed after it
 }
 
 }  // namespace
