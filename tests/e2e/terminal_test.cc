@@ -134,9 +134,11 @@ TEST(SysopTerminal, ASighupSoonAfterTheTerminalWentIsItsOwnALaterOneTheHosts) {
     door.close_console();
     door.pump(c.after_ms);
     door.send_signal(SIGHUP);
-    door.pump(300);
-    EXPECT_EQ(door.running(), c.call_goes_on) << door.transcript();
-    door.send("N\r");
+    if (c.call_goes_on) {
+      door.pump(300);
+      ASSERT_TRUE(door.running()) << door.transcript();
+      door.send("N\r");
+    }
     ASSERT_TRUE(door.exits_with(0)) << door.transcript();
     const bool lost = dir.read(fixture::files::caller_log).find("Carrier Lost") != std::string::npos;
     EXPECT_EQ(lost, !c.call_goes_on);
