@@ -187,6 +187,11 @@ void join_line(DisplayState& d, std::string_view text) {
   long_line_check(d);
 }
 
+// A More prompt inside the file must not bring back a colour of the file afterwards.
+void forget_file_colour() {
+  if (door.current_colour.length > 0) set_text(door.current_colour, "");
+}
+
 // The buffer's next byte and those after it.
 const std::uint8_t* next_bytes(const DisplayState& d) { return d.buffer + d.index - 1; }
 
@@ -353,20 +358,18 @@ bool take_line(DisplayState& d) {
     }
   }
   d.index = static_cast<std::int16_t>(d.index + end + 1);
-  if (door.current_colour.length > 0) set_text(door.current_colour, "");
+  forget_file_colour();
   line_end(d);
   return true;
 }
 
 void show_bytes(DisplayState& d) {
   do {
-    // A More prompt inside the file must not bring back a colour of the file afterwards.
-    if (door.current_colour.length > 0) set_text(door.current_colour, "");
+    forget_file_colour();
     if (d.index > d.count) refill(d);
-    const int run = take_line(d) ? -1 : plain_run(d);
-    if (run < 0) {
+    if (take_line(d)) {
       // the whole line is taken
-    } else if (run > 0) {
+    } else if (const int run = plain_run(d); run > 0) {
       take_bytes(d, run);
     } else if (whole_code_next(d)) {
       take_code(d);
