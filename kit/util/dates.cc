@@ -37,8 +37,9 @@ ShortString date_year() { return two_digits(static_cast<std::int16_t>(clock_now(
 
 ShortString date_full_year() {
   const int year = clock_now().year;
-  ShortString s = two_digits(static_cast<std::int16_t>(year / 100));
-  add_text(s, text_of(two_digits(static_cast<std::int16_t>(year % 100))));
+  ShortString s;
+  add_two(s, year / 100);
+  add_two(s, year % 100);
   return s;
 }
 
