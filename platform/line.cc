@@ -8,10 +8,11 @@
 // End of input, EIO, EPIPE, ECONNRESET or SIGHUP mean the carrier is gone, and
 // from then on the line reads and writes nothing. The kernel is handed only a
 // few kilobytes beyond what the peer has taken (on a tty, about a quarter second
-// of output at its speed; on a socket other than TCP, its 16 KB buffer), so that the caller's Ctrl-S and Ctrl-K act on output
-// still queued in the driver rather than in kernel buffers. While a program has
-// the line (lent), those keys are not the door's: the socket's send buffer is the
-// one it was found with and what is pending goes to the kernel whole.
+// of output at its speed; on a socket other than TCP, its 16 KB buffer), so that
+// the caller's Ctrl-S and Ctrl-K act on output still queued in the driver rather
+// than in kernel buffers. While a program has the line (lent), those keys are not
+// the door's: the socket's send buffer is the one it was found with and what is
+// pending goes to the kernel whole.
 //
 // Output is gathered: a write after a quiet spell goes out at once (an echo, a
 // prompt), but during a burst the bytes wait until a chunk is full, the door
