@@ -12,6 +12,11 @@ constexpr int FatalExitCode = 99;
 // The run-time error code of an allocation that cannot be met (heap overflow).
 constexpr int RuntimeHeapOverflow = 203;
 
+// Opens /dev/null on each of descriptors 0, 1 and 2 that the host left closed, so that no file
+// the program opens later takes a standard stream's number (its record would be written into it).
+// The first thing the program does.
+void process_fill_standard_streams();
+
 // The value of an environment variable; empty when unset.
 std::string env_get(std::string_view name);
 

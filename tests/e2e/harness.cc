@@ -265,6 +265,7 @@ void DoorProcess::start(const fixture::SystemDir& dir) {
     dup2(err_pipe[1], 2);
     if (child_line >= 0) dup2(child_line, 3);
     close_range(child_line >= 0 ? 4 : 3, ~0U, 0);
+    for (int fd : options_.closed) close(fd);
     signal(SIGPIPE, SIG_DFL);
     if (chdir(cwd.c_str()) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());

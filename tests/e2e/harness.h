@@ -60,6 +60,8 @@ struct RunOptions {
   std::vector<std::pair<std::string, std::string>> env;
   // The door's current directory, relative to the system folder.
   std::string cwd = fixture::files::work;
+  // Standard descriptors (0, 1, 2) the host leaves closed when it starts the door.
+  std::vector<int> closed;
 };
 
 // What the door sent on one channel.
