@@ -130,7 +130,7 @@ void record_file_open(RecordFile& reader, std::string_view name, std::uint16_t r
   reader.record_size = std::max<std::uint16_t>(record_size, 1);
   const std::uint32_t fit = LargestRecordBuffer / reader.record_size;
   reader.records_per_buffer = static_cast<std::uint16_t>(std::clamp<std::uint32_t>(records_per_buffer, 1, fit));
-  reader.handle = dos_open(name.substr(0, NameCapacity), DosOpenReadWrite);
+  reader.handle = dos_open(name.substr(0, NameCapacity), DosOpenRead);
   door.record_file_end = reader.handle == -1;
   if (door.record_file_end) return;
   dos_getmem(reader.buffer, static_cast<std::uint16_t>(reader.records_per_buffer * reader.record_size));

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
@@ -267,6 +268,9 @@ void DoorProcess::start(const fixture::SystemDir& dir) {
     close_range(child_line >= 0 ? 4 : 3, ~0U, 0);
     for (int fd : options_.closed) close(fd);
     signal(SIGPIPE, SIG_DFL);
+    if (options_.run_as >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options_.run_as)) != 0 ||
+                                 setuid(static_cast<uid_t>(options_.run_as)) != 0))
+      _exit(126);
     if (chdir(cwd.c_str()) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);

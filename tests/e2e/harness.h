@@ -62,6 +62,8 @@ struct RunOptions {
   std::string cwd = fixture::files::work;
   // Standard descriptors (0, 1, 2) the host leaves closed when it starts the door.
   std::vector<int> closed;
+  // A user id (and group id) the door runs as, as a host runs it unprivileged; -1: the harness's own.
+  int run_as = -1;
 };
 
 // What the door sent on one channel.

@@ -4,6 +4,11 @@
 // request from another node announced to the caller.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "tests/e2e/harness.h"
@@ -82,6 +87,9 @@ TEST(RequestTranslation, ProtectedScreensAndProgramsAtTheMorePrompt) {
   }
 }
 
+// The user a host runs its doors as, without rights to the host's own files.
+constexpr int Nobody = 65534;
+
 // A node status record of 53 bytes.
 std::string node_record(const std::string& status, const std::string& node, const std::string& name) {
   return (status + "  ").substr(0, 2) + (node + "  ").substr(0, 2) + (name + std::string(25, ' ')).substr(0, 25) +
@@ -104,6 +112,48 @@ TEST(ChatRequest, ARequestFromAnotherNodeIsAnnounced) {
   door.send("n\r");
   ASSERT_TRUE(door.exits_with(0)) << door.transcript();
   EXPECT_EQ(door.caller().count("wants to CHAT"), 1u);
+}
+
+// The host owns the node status file and lets the door only read it (0644 for a door run as nobody; for
+// a test not run as root, 0444 of its own): the chat request and the Alt-M listing come at once.
+TEST(ChatRequest, AFileTheDoorMayOnlyReadIsRead) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.host_config[41] = "C:\\PCB\\NODES.DAT";
+  sys.host_config[90] = "-1";
+  sys.host_config[91] = "1";
+  sys.write_to(dir);
+  dir.write("PCB/NODES.DAT", node_record("D", "1", "JOHN DOE") + node_record(" 1", "2", "JANE ASKER"));
+  e2e::RunOptions options = e2e::call_over();
+  options.console = e2e::Console::Pty;
+  const std::string nodes = dir.path("PCB/NODES.DAT");
+  if (geteuid() == 0) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.root()))
+      ASSERT_EQ(lchown(entry.path().c_str(), Nobody, Nobody), 0);
+    ASSERT_EQ(chown(dir.root().c_str(), Nobody, Nobody), 0);
+    ASSERT_EQ(chown(nodes.c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(nodes.c_str(), 0644), 0);
+    options.run_as = Nobody;
+  } else {
+    ASSERT_EQ(chmod(nodes.c_str(), 0444), 0);
+  }
+  DoorProcess door(dir, options);
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(door.wait_caller("(JANE ASKER) on node (2) wants to CHAT with you!\a", 5000)) << door.transcript();
+  ASSERT_TRUE(door.wait_caller(Offer));
+  door.type_local("\x1bm");
+  ASSERT_TRUE(door.wait_caller("Node          Status                     Caller", 5000)) << door.transcript();
+  ASSERT_TRUE(door.wait_caller("Running a DOOR"));
+  ASSERT_TRUE(door.wait_caller("JANE ASKER"));
+  ASSERT_TRUE(door.wait_screen("JANE ASKER"));
+  // No retries of a refused open (each a 3-second pause) came between.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  door.send("n\r");
+  ASSERT_TRUE(door.exits_with(0)) << door.transcript();
+  for (const std::string& text : {door.caller().all(), door.console().all()}) {
+    EXPECT_EQ(text.find("DOS error"), std::string::npos) << e2e::visible(text);
+    EXPECT_EQ(text.find("ccess denied"), std::string::npos) << e2e::visible(text);
+  }
 }
 
 }  // namespace
