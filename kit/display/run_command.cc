@@ -22,12 +22,17 @@ constexpr std::string_view CommandSwitch = "/c ";
 
 }  // namespace
 
-void run_command(std::string_view command) {
+void run_command(std::string_view command, std::string_view caller_words) {
   com_drain();
   ShortString expanded = short_text(command);
   expand_macros(expanded);
   ShortString line = short_text(CommandSwitch);
   add_text(line, text_of(expanded));
+  // The caller's words are never expanded: no caller text becomes a macro's value or action.
+  if (!caller_words.empty()) {
+    add_char(line, ' ');
+    add_text(line, caller_words);
+  }
   check_command_length(line);
   com_close();
   if (line.length > 0) run_for_caller(text_of(door.comspec), text_of(line));

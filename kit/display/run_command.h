@@ -3,6 +3,7 @@
 
 #include <string_view>
 
-// Runs the command (macros expanded) through the command processor named by COMSPEC with the
-// serial driver closed around it, then shows the program's result report.
-void run_command(std::string_view command);
+// Runs the command (the sysop's text, macros expanded) followed by the caller's words exactly as typed
+// through the command processor named by COMSPEC with the serial driver closed around it, then shows
+// the program's result report.
+void run_command(std::string_view command, std::string_view caller_words = {});

@@ -3,9 +3,11 @@
 // Each line of the table holds a minimum security level, a word and the
 // replacement: text that takes the word's place, "DISP-" and a display file
 // (the rest of the replacement then stands first), or "EXEC-" and a command,
-// to which the caller's remaining words are appended as arguments. Everything
+// to which the caller's remaining words are appended as typed, as arguments. Everything
 // from a ';' on is a comment. The answer is left as it was when no line fits.
 #include "kit/sysop/request_translation.h"
+
+#include <algorithm>
 
 #include "kit/console/prompts.h"
 #include "kit/console/text_file.h"
@@ -98,6 +100,8 @@ void display_form() {
   door.work_line = rest;
 }
 
+// The sysop's command (its macros expanded later) and the caller's remaining words, which are handed
+// over as typed: together at most 128 characters with the blank between them.
 void exec_form() {
   ShortString words = door.input_line;
   for (char c : CommandCharacters) {
@@ -105,11 +109,10 @@ void exec_form() {
       delete_chars(words, at - 1, 1);
   }
   ShortString command = short_text(text_of(door.work_line), CommandCapacity);
-  add_text(command, " ", CommandCapacity);
-  add_text(command, text_of(words), CommandCapacity);
+  cut_text(words, std::max(0, CommandCapacity - command.length - 1));
   delete_chars(command, 0, static_cast<int>(ExecForm.size()));
   set_text(door.input_line, ExecAnswer);
-  run_command(text_of(command));
+  run_command(text_of(command), text_of(words));
   set_text(door.work_line, ExecAnswer);
 }
 

@@ -91,6 +91,23 @@ ShortString insert_commas(std::string_view text) {
   return short_text(std::string_view(out, length), CommasCapacity);
 }
 
+ShortString visible_controls(std::string_view text) {
+  constexpr char Caret = '^';
+  constexpr unsigned char Del = 0x7F;
+  constexpr unsigned char CaretOffset = 0x40;
+  ShortString out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < ' ' || byte == Del) {
+      add_char(out, Caret);
+      add_char(out, static_cast<char>(byte == Del ? '?' : byte + CaretOffset));
+    } else {
+      add_char(out, c);
+    }
+  }
+  return out;
+}
+
 bool env_on(std::string_view name) {
   const std::string var(text_of(short_text(name, EnvCapacity)));
   const char* value = std::getenv(var.c_str());

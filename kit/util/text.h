@@ -28,6 +28,10 @@ std::int16_t char_pos(char c, std::string_view text);
 // Thousands commas in a run of digits, optionally ending in "k".
 ShortString insert_commas(std::string_view text);
 
+// The text with each control byte written as a caret and a character (ESC as "^[", form feed as "^L",
+// DEL as "^?"), for a log that must show what a text held without acting on it; cut at 255.
+ShortString visible_controls(std::string_view text);
+
 // True when the environment variable (cut to 20 characters), upper-cased, is exactly "ON".
 bool env_on(std::string_view name);
 

@@ -23,6 +23,7 @@ const std::string Table = std::string("; the sysop's words\r\n") + std::string(1
                           "0 E ; only a comment\r\n"
                           "0,M,DISP- SHOWME.TXT MORE WORDS\r\n"
                           "0 X EXEC- PROG\r\n"
+                          "0 Y EXEC- PROG @SECURITY@ $FIRST$\r\n"
                           "LEVEL Z ZULU\r\n"
                           "70000 H HIGH\r\n"
                           "65536 W WRAPPED\r\n";
@@ -39,7 +40,7 @@ class TranslateTest : public KitTest {
     savestr(door.host.download_security_path, "FSEC.LST");
     memory_console.output.clear();
   }
-  std::string translate(const char* answer) {
+  std::string translate(std::string_view answer) {
     set_text(door.input_line, answer);
     translate_request(TranslationTable);
     return std::string(text_of(door.input_line));
@@ -113,6 +114,56 @@ TEST_F(TranslateTest, AnExecRequestRunsTheCommandWithTheWordsAsArguments) {
   EXPECT_EQ(read_file("ARGS.TXT"), "/c\nPROG\nFILE1\nOUT\n");
   EXPECT_EQ(translate("X A<B|C;D `E` $(F) G*"), "/");
   EXPECT_EQ(read_file("ARGS.TXT"), "/c\nPROG\nABC;D\n`E`\n$(F)\nG*\n");
+}
+
+// Only the sysop's text is expanded: what the caller typed after the word is handed over as typed
+// (a control byte parts words as a blank does), never as macros, colour codes or their actions.
+TEST_F(TranslateTest, TheCallersWordsAfterAnExecWordAreTakenAsTyped) {
+  write_file("SHELL.SH", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > ARGS.TXT\n");
+  chmod((dir + "/SHELL.SH").c_str(), 0755);
+  set_text(door.comspec, dir + "/SHELL.SH");
+  door.security_level = 20;
+  set_text(door.first_name, "JOHN");
+  set_text(door.macro_text2, "ARGUMENT");
+  savestr(door.host.sysop_name, "SYSOPNAME");
+  struct Case {
+    std::string words;
+    std::string arguments;
+  };
+  const Case cases[] = {
+      {"$SYSOP$ $PLAY$ @HOMEPHONE@ $FIRST$", "$SYSOP$\n$PLAY$\n@HOMEPHONE@\n$FIRST$\n"},
+      {"@CLS@ @BEEP@ $NONSTOP$ @X1F $RED$ $2$ $5W$", "@CLS@\n@BEEP@\n$NONSTOP$\n@X1F\n$RED$\n$2$\n$5W$\n"},
+      {"$ @ $$ @@ @X", "$\n@\n$$\n@@\n@X\n"},
+      {"A\x1b[2JB \x0c\x0c C", "A\n[2JB\nC\n"},
+      {std::string("D\0E", 3), "D\nE\n"},
+      {"a;b & && `id` $(id) ${x} *.* ? [x] ~ 'q' \"d\" \\ # ! =", "a;b\n&\n&&\n`id`\n$(id)\n${x}\n*.*\n?\n[x]\n~\n'q'\n\"d\"\n\\\n#\n!\n=\n"},
+      {"F<G>H|I >J", "FGHI\nJ\n"},
+  };
+  for (const Case& c : cases) {
+    memory_console.output.clear();
+    door.line_counter = 1;
+    EXPECT_EQ(translate("Y " + c.words), "/");
+    EXPECT_EQ(read_file("ARGS.TXT"), "/c\nPROG\n20\nJOHN\n" + c.arguments) << c.words;
+    EXPECT_EQ(memory_console.output.find_first_of("\a\f"), std::string::npos) << c.words;
+  }
+}
+
+// A command too long to run (the sysop's macros made it longer) is logged as it would have run, its
+// control bytes written visibly and the caller's words neither expanded on the screen nor in the log.
+TEST_F(TranslateTest, ATooLongCommandIsLoggedVisibly) {
+  savestr(door.caller_log_path, "CALLER");
+  set_text(door.first_name, "BARTHOLOMEW-JOHN");
+  door.security_level = 20;
+  memory_console.output.clear();
+  translate("Y @CLS@ $FIRST$ A\x1b" "B\x0c" + std::string(100, 'W'));
+  const std::string log = read_file("CALLER");
+  EXPECT_NE(log.find("      WARNING: COMMAND LINE TOO LONG!"), std::string::npos) << log;
+  EXPECT_NE(log.find("      /c  PROG 20 BARTHOLOMEW-JOHN @CLS@ $FIRST$ A^[B^LWWW"), std::string::npos) << log;
+  EXPECT_EQ(log.find_first_of("\x1b\x0c"), std::string::npos) << log;
+  const std::string& out = memory_console.output;
+  EXPECT_NE(out.find("/c  PROG 20 BARTHOLOMEW-JOHN @CLS@ $FIRST$ A^[B^LWWW"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\x1b[2J"), std::string::npos) << out;
+  EXPECT_EQ(out.find('\f'), std::string::npos) << out;
 }
 
 }  // namespace

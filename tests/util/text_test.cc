@@ -110,6 +110,18 @@ TEST(TextTest, InsertCommasGroupsThousandsBeforeAnyK) {
   for (const auto& c : cases) EXPECT_EQ(text_of(insert_commas(c.in)), c.out) << c.in;
 }
 
+TEST(TextTest, VisibleControlsWritesEachControlByteAsACaretPair) {
+  struct Case {
+    std::string_view in, out;
+  };
+  const Case cases[] = {
+      {{"A\0B", 3}, "A^@B"}, {"\x1b[2J\x0c", "^[[2J^L"}, {"\x1f\x7f", "^_^?"},
+      {"\xb3 ~^$@", "\xb3 ~^$@"}, {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text_of(visible_controls(c.in)), c.out) << c.out;
+  EXPECT_EQ(visible_controls(std::string(200, '\x1b')).length, 255);
+}
+
 TEST(TextTest, EnvOnOnlyForExactlyOnInAnyCase) {
   struct Case {
     const char* value;  // nullptr: unset
