@@ -3,8 +3,9 @@
 // Each line of the table holds a minimum security level, a word and the
 // replacement: text that takes the word's place, "DISP-" and a display file
 // (the rest of the replacement then stands first), or "EXEC-" and a command,
-// to which the caller's remaining words are appended as typed, as arguments. Everything
-// from a ';' on is a comment. The answer is left as it was when no line fits.
+// to which the caller's remaining words are appended as typed, as arguments.
+// Everything from a ';' on is a comment. The answer is left as it was when no
+// line fits.
 #include "kit/sysop/request_translation.h"
 
 #include <algorithm>
