@@ -46,7 +46,7 @@ ShortString* const ControlFields[] = {
 void read_control_file() {
   KitTextFile file;
   kit_text_assign(file, text_of(door.config_file));
-  if (!kit_text_reset(file)) kit_io_error_exit(file.io_result);
+  if (!kit_text_reset(file)) kit_io_error_exit(file.io_result, text_of(file.name));
   ShortString driver_line;
   kit_text_read_line(file, driver_line);
   for (ShortString* field : ControlFields) {

@@ -33,7 +33,7 @@ std::int32_t measure_offered_file() {
   add_text(name, "\\");
   add_text(name, text_of(door.offer_file));
   std::int16_t handle = dos_open(text_of(name), DosOpenRead);
-  if (handle == -1) kit_io_error_exit(dos_open_error());
+  if (handle == -1) kit_io_error_exit(dos_open_error(), text_of(name));
   dos_lseek(handle, 0, 2);
   std::int32_t size = dos_position();
   dos_close(handle);

@@ -90,7 +90,7 @@ ShortString downloader_list_line(char choice, std::string_view cps) {
 void transfer_append_line(std::string_view file_name, std::string_view line) {
   KitTextFile file;
   kit_text_assign(file, file_name);
-  if (!kit_text_append(file)) kit_io_error_exit(file.io_result);
+  if (!kit_text_append(file)) kit_io_error_exit(file.io_result, text_of(file.name));
   kit_text_write_line(file, line);
   kit_text_close(file);
 }

@@ -269,7 +269,7 @@ int console_read_raw_keys(char* buffer, int max) {
 }
 
 bool console_headless() {
-  if (installed) return false;
+  if (installed) return installed->rows == nullptr || installed->rows() == 0;
   return !con.sysop;
 }
 

@@ -217,7 +217,7 @@ void standard_output(std::string_view text) {
   static bool failed = false;
   if (!console_write(text) && !failed) {
     failed = true;  // the fatal path writes here too: it must not come back
-    kit_io_error_exit(DeviceWriteFault);
+    kit_io_error_exit(DeviceWriteFault, "");
   }
   while (!text.empty()) {
     if (ansi().in_escape) {
@@ -246,6 +246,8 @@ void local_screen_init() {
   screen_reset(screen, door.text_rows + 2);
   full_window();
 }
+
+bool local_keyboard_present() { return !console_headless(); }
 
 bool local_key_pressed() { return console_key_ready(); }
 

@@ -33,6 +33,8 @@ struct AnsiState {
 void local_screen_init();
 
 bool local_key_pressed();
+// False when there is no sysop console: no local key can ever come.
+bool local_keyboard_present();
 std::uint8_t local_read_key();  // an extended key gives 0, then its scan code
 
 // The text window, corners counted from 1; an invalid window is ignored.

@@ -44,7 +44,7 @@ bool opened(KitTextFile& f, std::int16_t handle, TextMode mode) {
   f.mode = TextMode::Closed;
   f.position = 0;
   f.end = 0;
-  kit_io_error_exit(dos_error);
+  kit_io_error_exit(dos_error, text_of(f.name));
 }
 
 // Writes the buffered bytes; a failed or short write is fatal.
@@ -76,8 +76,8 @@ int peek_byte(KitTextFile& f) {
 
 }  // namespace
 
-[[noreturn]] __attribute__((noinline)) void kit_io_error_exit(int dos_error) {
-  runtime_error_exit(dos_error, code_address(__builtin_return_address(0)));
+[[noreturn]] __attribute__((noinline)) void kit_io_error_exit(int dos_error, std::string_view dos_name) {
+  runtime_file_error_exit(dos_error, code_address(__builtin_return_address(0)), dos_name);
 }
 
 void kit_text_assign(KitTextFile& f, std::string_view name) {

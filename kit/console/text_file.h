@@ -60,5 +60,6 @@ constexpr int DiskWriteError = 101;
 // DOS error code for a write that a character device (the console) refused.
 constexpr int DeviceWriteFault = 29;
 
-// Ends the program in the run-time error report for an I/O error, the DOS error code as the error code.
-[[noreturn]] void kit_io_error_exit(int dos_error);
+// Ends the program in the run-time error report for an I/O error on the file of that DOS name (empty:
+// the console), the DOS error code as the error code.
+[[noreturn]] void kit_io_error_exit(int dos_error, std::string_view dos_name);

@@ -64,9 +64,7 @@ int dos_report_failure(DosOperation op, int code) {
   add_text(line, OperationNames[op]);
   add_text(line, "]");
   write_diagnostic_line(text_of(line));
-  // Where the door looked, for a sysop matching the DOS name to the host's folders.
-  if (dos.current_name.length > 0)
-    write_diagnostic_line(" Host path [" + absolute_host_path(text_of(dos.current_name)) + "]");
+  if (dos.current_name.length > 0) write_diagnostic_line(host_path_line(text_of(dos.current_name)));
   tick_delay(ReportPauseMs);
   return -1;
 }
@@ -91,6 +89,10 @@ int dos_try_open(int access, int* code) {
 }
 
 }  // namespace
+
+std::string host_path_line(std::string_view dos_name) {
+  return " Host path [" + absolute_host_path(dos_name) + "]";
+}
 
 std::int16_t dos_open(std::string_view name, int access) {
   dos.last_error = 0;  // an open that makes no call (no name, no tries) leaves no older code behind

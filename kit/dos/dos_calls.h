@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "kit/util/short_string.h"
@@ -53,6 +54,9 @@ void tick_delay(std::int32_t ms);
 
 // Holds an exclusive lock on the file until the handle is closed (appends from several nodes).
 void dos_lock_append(std::int16_t handle);
+
+// " Host path [...]": where the door looked for a DOS name, for a sysop matching it to the host's folders.
+std::string host_path_line(std::string_view dos_name);
 
 // Writes a line to diagnostic_output (the console's standard output, or the capture file while it is open).
 void write_diagnostic_line(std::string_view text);

@@ -7,8 +7,16 @@
 #include "kit/util/short_string.h"
 
 // Writes the $door.err entry, tells the caller and the sysop, closes the port and the capture,
-// gives the sysop 15 seconds, and ends with exit code 99.
+// gives the sysop 15 seconds (when there is a console to read), and ends with exit code 99.
+// A failure met on the way is shown after the message, and the path goes on.
 [[noreturn]] void fatal_exit(std::string_view message);
+
+// The file the next fatal error concerns: its host path follows the message in $door.err and on the
+// console.
+void fatal_names_file(std::string_view dos_name);
+
+// error_exit of a message about the file of that DOS name.
+[[noreturn]] void file_error_exit(std::string_view message, std::string_view dos_name);
 
 // Two bells and a line break on the local console, then fatal_exit of "Error: " + message.
 [[noreturn]] void error_exit(std::string_view message);
@@ -37,3 +45,6 @@ void capture_close();
 
 // The run-time error report: "Runtime error: " code " PC=" segment ":" offset, through fatal_exit.
 [[noreturn]] void runtime_error_exit(int code, std::uint32_t address);
+
+// The run-time error report of an I/O error on a file: the report, then " on file [" name "]".
+[[noreturn]] void runtime_file_error_exit(int code, std::uint32_t address, std::string_view dos_name);

@@ -2,6 +2,14 @@
 // caller and the caller log, the port and the capture closed, up to 15 seconds
 // for the sysop to read the screen, and exit code 99. error_exit,
 // cant_open_exit and the run-time error report all end here.
+//
+// The path is a list of steps, each begun at most once. A failure inside a step
+// (a full disk under the caller log or "$door.err", a console that refuses
+// output) comes back here as a second entry: that failure is kept to be shown
+// with the others, and the path goes on with the next step, so what was queued
+// for the caller still goes out and the sysop still learns what happened.
+#include <iterator>
+
 #include "kit/comm/serial.h"
 #include "kit/console/local_screen.h"
 #include "kit/console/macros.h"
@@ -21,8 +29,23 @@ constexpr std::string_view ErrorLogName = "$door.err";
 constexpr int PauseSteps = 150;  // 150 waits of 100 ms: the 15-second pause
 constexpr std::int32_t PauseStepMs = 100;
 constexpr int ErrorMessageCapacity = 128;
+constexpr int FileNameCapacity = 128;
+constexpr int MostLaterFailures = 4;
 
-bool fatal_running = false;
+// The fatal path under way.
+struct FatalPath {
+  int entries = 0;              // times fatal_exit was entered
+  std::size_t next_step = 0;    // the first step not begun yet
+  ShortString message;          // the failure, macros expanded
+  ShortString heading;          // date, time, node, caller, program and kit version
+  ShortString file;             // the DOS name of the file the failure concerns; empty when none
+  ShortString named_file;       // set by fatal_names_file for the next entry
+  ShortString later[MostLaterFailures];  // failures met on the way, shown after the message
+  int later_count = 0;
+  bool later_shown = false;     // the step that shows them has begun: show any further one at once
+};
+
+FatalPath fatal;
 
 // The heading of the entry: date, time, node, caller, program and kit version.
 ShortString fatal_heading() {
@@ -34,44 +57,93 @@ ShortString fatal_heading() {
   return heading;
 }
 
+
 // Best effort: a log that cannot be opened is skipped without a word.
-void fatal_write_log(const ShortString& heading, const ShortString& message) {
+void step_write_log() {
   KitTextFile log;
   kit_text_assign(log, ErrorLogName);
   if (!kit_text_append(log)) return;
-  kit_text_write_line(log, text_of(heading));
+  kit_text_write_line(log, text_of(fatal.heading));
   ShortString second = short_text(" ");
-  add_text(second, text_of(message));
+  add_text(second, text_of(fatal.message));
   kit_text_write_line(log, text_of(second));
+  if (fatal.file.length > 0) kit_text_write_line(log, host_path_line(text_of(fatal.file)));
   kit_text_close(log);
 }
 
-// Up to 15 seconds for the sysop; a waiting local key ends it at once and stays unread.
-void fatal_pause() {
+void step_show_heading() {
+  new_line();
+  local_write_line(text_of(fatal.heading));
+}
+
+void step_log_message() { log_line(text_of(fatal.message), true); }
+
+// The host path is the sysop's: it goes to the console (or the host's log) only, never to the caller.
+void step_show_host_path() {
+  if (fatal.file.length > 0) local_write_line(host_path_line(text_of(fatal.file)));
+  local_write_line("");
+}
+
+void step_show_notice() {
+  if (!door.local_connect) show_plain_line("Fatal Error!  Returning to system...");
+}
+
+void step_show_later_failures() {
+  fatal.later_shown = true;
+  for (int i = 0; i < fatal.later_count; ++i) show_plain_line(text_of(fatal.later[i]));
+}
+
+void step_close_port() { com_close(); }
+
+void step_close_capture() { capture_close(); }
+
+// Up to 15 seconds for the sysop; a waiting local key ends it at once and stays unread. Without a
+// console no key can come, and a host that asks the door to end is not kept waiting.
+void step_pause() {
+  if (!local_keyboard_present() || host_hangup_requested()) return;
   local_write("(15 second delay) Press (Enter): \a\a");
-  for (int step = 0; step < PauseSteps; ++step)
-    if (!local_key_pressed()) delay_ms(PauseStepMs);
+  for (int step = 0; step < PauseSteps; ++step) {
+    if (local_key_pressed() || host_hangup_requested()) return;
+    delay_ms(PauseStepMs);
+  }
+}
+
+using FatalStep = void (*)();
+constexpr FatalStep FatalSteps[] = {step_write_log,      step_show_heading,        step_log_message,
+                                    step_show_host_path, step_show_notice,         step_show_later_failures,
+                                    step_close_port,     step_close_capture,       step_pause};
+
+// Runs every step not begun yet, then ends the program.
+[[noreturn]] void run_fatal_steps() {
+  while (fatal.next_step < std::size(FatalSteps)) FatalSteps[fatal.next_step++]();
+  process_exit(FatalExitCode);
+}
+
+// A failure met while reporting one: shown with the message, or at once when that has been done.
+void keep_later_failure(std::string_view message) {
+  ShortString text = short_text(message);
+  expand_macros(text);
+  if (fatal.later_shown) {
+    local_write_line(text_of(text));
+  } else if (fatal.later_count < MostLaterFailures) {
+    fatal.later[fatal.later_count++] = text;
+  }
 }
 
 }  // namespace
 
+void fatal_names_file(std::string_view dos_name) { set_text(fatal.named_file, dos_name, FileNameCapacity); }
+
 [[noreturn]] void fatal_exit(std::string_view message) {
-  // A failure inside the fatal path itself ends the program here rather than starting the path again.
-  if (fatal_running) process_exit(FatalExitCode);
-  fatal_running = true;
-  ShortString text = short_text(message);
-  expand_macros(text);
-  ShortString heading = fatal_heading();
-  fatal_write_log(heading, text);
-  new_line();
-  local_write_line(text_of(heading));
-  log_line(text_of(text), true);
-  local_write_line("");
-  if (!door.local_connect) show_plain_line("Fatal Error!  Returning to system...");
-  com_close();
-  capture_close();
-  fatal_pause();
-  process_exit(FatalExitCode);
+  if (fatal.entries++ > 0) {
+    keep_later_failure(message);
+    run_fatal_steps();
+  }
+  fatal.message = short_text(message);
+  expand_macros(fatal.message);
+  fatal.file = fatal.named_file;
+  fatal.heading = fatal_heading();
+  run_fatal_steps();
 }
 
 [[noreturn]] void error_exit(std::string_view message) {
@@ -81,18 +153,42 @@ void fatal_pause() {
   fatal_exit(text_of(text));
 }
 
+[[noreturn]] void file_error_exit(std::string_view message, std::string_view dos_name) {
+  fatal_names_file(dos_name);
+  error_exit(message);
+}
+
 [[noreturn]] void cant_open_exit(std::uint16_t code) {
   set_text(door.macro_text3, text_of(dos.current_name), ErrorMessageCapacity);
   door.macro_word5 = code;
-  error_exit("[$5W$] Can't open: $3$");
+  file_error_exit("[$5W$] Can't open: $3$", text_of(dos.current_name));
 }
 
-[[noreturn]] void runtime_error_exit(int code, std::uint32_t address) {
+namespace {
+
+ShortString runtime_error_text(int code, std::uint32_t address) {
   ShortString text = short_text("Runtime error: ");
   add_text(text, text_of(long_to_text(code)));
   add_text(text, " PC=");
   add_text(text, text_of(hex_word(static_cast<std::uint16_t>(address >> 16))));
   add_text(text, ":");
   add_text(text, text_of(hex_word(static_cast<std::uint16_t>(address & 0xFFFF))));
+  return text;
+}
+
+}  // namespace
+
+[[noreturn]] void runtime_error_exit(int code, std::uint32_t address) {
+  fatal_exit(text_of(runtime_error_text(code, address)));
+}
+
+[[noreturn]] void runtime_file_error_exit(int code, std::uint32_t address, std::string_view dos_name) {
+  ShortString text = runtime_error_text(code, address);
+  if (!dos_name.empty()) {
+    // Through $3$, so that a name is never read as macros of its own.
+    set_text(door.macro_text3, dos_name, ErrorMessageCapacity);
+    add_text(text, " on file [$3$]");
+    fatal_names_file(dos_name);
+  }
   fatal_exit(text_of(text));
 }

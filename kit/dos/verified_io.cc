@@ -25,7 +25,7 @@ std::int32_t record_count(std::int16_t handle, std::uint16_t size) {
   set_text(door.macro_text4, dos_handle_name(handle), NameCapacity);
   door.macro_word5 = record;
   door.macro_word6 = static_cast<std::uint16_t>(records);
-  error_exit(message);
+  file_error_exit(message, text_of(door.macro_text4));
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ void write_exact(std::int16_t handle, const void* buffer, std::uint16_t count) {
   set_text(door.macro_text4, dos_handle_name(handle), NameCapacity);
   door.macro_word5 = static_cast<std::uint16_t>(written);
   door.macro_word6 = count;
-  error_exit("WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$");
+  file_error_exit("WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$", text_of(door.macro_text4));
 }
 
 void read_exact(std::int16_t handle, void* buffer, std::uint16_t count) {
@@ -52,7 +52,7 @@ void read_exact(std::int16_t handle, void* buffer, std::uint16_t count) {
   set_text(door.macro_text4, dos_handle_name(handle), NameCapacity);
   door.macro_word5 = count;
   door.macro_word6 = static_cast<std::uint16_t>(n);
-  error_exit("READ FAILURE, FN=$4$ B=$5W$ N=$6W$ P=$7L$");
+  file_error_exit("READ FAILURE, FN=$4$ B=$5W$ N=$6W$ P=$7L$", text_of(door.macro_text4));
 }
 
 void read_record(std::string_view name, std::uint16_t record, void* buffer, std::uint16_t size) {

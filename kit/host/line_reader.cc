@@ -29,7 +29,7 @@ bool reader_is_open() { return door.reader_buffer != nullptr && door.reader_file
 // One DOS read of the buffer's size; false when no data is left. An I/O error is a run-time error.
 bool refill(KitTextFile& file) {
   int got = dos_read(file.handle, file.buffer, file.buffer_size);
-  if (got < 0) kit_io_error_exit(dos.last_error != 0 ? dos.last_error : DiskReadError);
+  if (got < 0) kit_io_error_exit(dos.last_error != 0 ? dos.last_error : DiskReadError, text_of(file.name));
   file.position = 0;
   file.end = static_cast<std::uint16_t>(got);
   return got > 0;

@@ -64,7 +64,7 @@ ShortString table_file(std::string_view table) {
 bool find_replacement(std::string_view table, ShortString& replacement) {
   KitTextFile file;
   kit_text_assign(file, table);
-  if (!kit_text_reset(file)) kit_io_error_exit(file.io_result);
+  if (!kit_text_reset(file)) kit_io_error_exit(file.io_result, text_of(file.name));
   door.comment_char = CommentChar;
   bool found = false;
   ShortString raw;

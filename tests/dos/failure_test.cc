@@ -5,10 +5,13 @@
 #include "kit/dos/failure.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "kit/console/output.h"
+#include "kit/console/text_file.h"
 #include "kit/dos/dos_calls.h"
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
@@ -32,15 +35,17 @@ class FailureTest : public KitTest {
     set_text(door.program_name, "Zelvan");
     set_text(door.kit_version, "3.44 of 11-28-91");
     door.exchange.bytes[ExDisplay] = '-';  // the host shows the call on the local screen
+    memory_console.rows = 25;              // a sysop console, whose keyboard can end the pause
   }
   void TearDown() override {
     files_fail_call(0, 0);
     KitTest::TearDown();
   }
   std::vector<std::string> error_log() { return file_lines(dir + "/$door.err"); }
-  // The message line of the last entry, without its leading blank.
+  // The message line of the last entry, without its leading blank (a host path line may follow it).
   std::string last_message() {
     std::vector<std::string> lines = error_log();
+    if (!lines.empty() && lines.back().rfind(" Host path [", 0) == 0) lines.pop_back();
     if (lines.empty() || lines.back().empty()) return "";
     return lines.back().substr(1);
   }
@@ -114,6 +119,104 @@ TEST_F(FailureTest, AWaitingLocalKeyEndsThePauseAndStaysUnread) {
   EXPECT_NE(child.output.find(PausePrompt), std::string::npos);
   EXPECT_LT(child.waited, 100);
   EXPECT_FALSE(child.keys.empty());
+}
+
+// Without a console no key can end the pause: the door ends at once, the caller is not kept waiting.
+TEST_F(FailureTest, WithoutAConsoleThereIsNoPause) {
+  EXPECT_EXIT(
+      {
+        record_child_at_exit();
+        memory_console.rows = 0;
+        fatal_exit("Nobody at the keyboard");
+      },
+      ExitedWithCode(99), "");
+  ChildState child = read_child_state();
+  EXPECT_NE(child.output.find("Nobody at the keyboard"), std::string::npos);
+  EXPECT_EQ(child.output.find("(15 second delay)"), std::string::npos);
+  EXPECT_LT(child.waited, 100);
+}
+
+// A failure met while the path reports one (a full disk under the caller log, or under the door's
+// folder and so $door.err) is shown after the message, naming its file, and whatever was meant for
+// the caller still reaches the line; the sysop's console still gets the heading and the message.
+TEST_F(FailureTest, AFailureOnTheWayIsShownAndTheCallerStillGetsEverything) {
+  struct Case {
+    const char* what;
+    const char* caller_log;  // the caller log's name; "" for none
+    bool error_log_full;     // $door.err lies on a full disk
+    const char* failed;      // the file the second failure names
+  };
+  const Case cases[] = {
+      {"caller log on a full disk", "/dev/full", false, "/dev/full"},
+      {"door folder full", "", true, "$door.err"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove((dir + "/$door.err").c_str());
+    if (c.error_log_full) {
+      ASSERT_EQ(symlink("/dev/full", (dir + "/$door.err").c_str()), 0);
+    }
+    EXPECT_EXIT(
+        {
+          record_child_at_exit();
+          open_memory_line();
+          if (c.caller_log[0] != '\0') savestr(door.caller_log_path, c.caller_log);
+          show_plain_line("Already queued for the caller");
+          fatal_exit("Something broke");
+        },
+        ExitedWithCode(99), "");
+    ChildState child = read_child_state();
+    const std::string second = std::string("on file [") + c.failed + "]";
+    for (const std::string& text :
+         {std::string("Already queued for the caller"), std::string("Something broke"), std::string(FatalNotice),
+          std::string("Runtime error: 101 PC="), second}) {
+      EXPECT_NE(child.line.find(text), std::string::npos) << text << "\n" << child.line;
+      EXPECT_NE(child.output.find(text), std::string::npos) << text << "\n" << child.output;
+    }
+    EXPECT_LT(child.line.find("Something broke"), child.line.find(second));
+    EXPECT_NE(child.output.find(" in Zelvan 3.44 of 11-28-91"), std::string::npos);
+  }
+}
+
+// A failure about a file gives the sysop its host path: a third line in $door.err and on the console,
+// never to the caller. A run-time I/O error names its file as well.
+TEST_F(FailureTest, AFileFailureGivesTheHostPathToTheSysop) {
+  struct Case {
+    const char* what;
+    void (*fail)();
+    const char* message_start;
+    const char* message_end;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"can't open", [] { open_or_exit("NOFILE.SYS", 0, 9990); }, "Error: [9,990] Can't open: NOFILE.SYS", "",
+       "NOFILE.SYS"},
+      {"run-time I/O error", [] { kit_io_error_exit(2, "C:\\FILES\\$NODE$.ZIP"); }, "Runtime error: 2 PC=",
+       " on file [C:\\FILES\\$NODE$.ZIP]", "FILES/$NODE$.ZIP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove((dir + "/$door.err").c_str());
+    EXPECT_EXIT(
+        {
+          record_child_at_exit();
+          setenv("DOSDRIVE_C", dir.c_str(), 1);
+          open_memory_line();
+          c.fail();
+        },
+        ExitedWithCode(99), "");
+    std::vector<std::string> lines = error_log();
+    ASSERT_EQ(lines.size(), 3u);
+    const std::string message = lines[1].substr(1);
+    EXPECT_EQ(message.substr(0, std::string(c.message_start).size()), c.message_start);
+    EXPECT_EQ(message.substr(message.size() - std::string(c.message_end).size()), c.message_end);
+    const std::string host_path = " Host path [" + dir + "/" + c.file + "]";
+    EXPECT_EQ(lines[2], host_path);
+    ChildState child = read_child_state();
+    EXPECT_NE(child.output.find(host_path + "\r\n"), std::string::npos) << child.output;
+    EXPECT_NE(child.line.find(message), std::string::npos);
+    EXPECT_EQ(child.line.find("Host path"), std::string::npos);
+  }
 }
 
 TEST_F(FailureTest, EntriesFollowTheLastLineOverwritingACtrlZMark) {

@@ -3,9 +3,11 @@
 // local guest; PCBOARD.SYS round trips (through a link, mode kept); minutes
 // across midnight; '#' in PCBOARD.DAT values; a relative system directory.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <random>
 
 #include "tests/e2e/scenario.h"
@@ -22,21 +24,26 @@ using fixture::StandardSystem;
 using fixture::SystemDir;
 namespace files = fixture::files;
 
-// The two lines a fatal error adds to $door.err: the heading and the message.
+// The lines a fatal error adds to $door.err: the heading, the message and, for a failure about a file,
+// the host path of that file.
 struct ErrorEntry {
-  std::string heading, message;
+  std::string heading, message, host_path;
   bool complete = false;
 };
 
 ErrorEntry read_error_log(const SystemDir& dir) {
-  const std::string text = dir.read(files::error_log);
+  std::string text = dir.read(files::error_log);
+  std::vector<std::string> lines;
+  for (std::size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n")) {
+    lines.push_back(text.substr(0, end));
+    text.erase(0, end + 2);
+  }
   ErrorEntry e;
-  const std::size_t first = text.find("\r\n");
-  if (first == std::string::npos) return e;
-  const std::size_t second = text.find("\r\n", first + 2);
-  if (second == std::string::npos || second + 2 != text.size()) return e;
-  e.heading = text.substr(0, first);
-  e.message = text.substr(first + 2, second - first - 2);
+  if (!text.empty() || lines.size() < 2 || lines.size() > 3) return e;
+  if (lines.size() == 3 && lines[2].rfind(" Host path [", 0) != 0) return e;
+  e.heading = lines[0];
+  e.message = lines[1];
+  if (lines.size() == 3) e.host_path = lines[2];
   e.complete = true;
   return e;
 }
@@ -58,11 +65,15 @@ void run_to_fatal_end(const SystemDir& dir, FatalEnd& end) {
 }
 
 // A modem call whose start fails: the report, exit 99 and the host's files untouched.
-void expect_fatal_start(const SystemDir& dir, const StandardSystem& sys, std::string_view message) {
+void expect_fatal_start(const SystemDir& dir, const StandardSystem& sys, std::string_view message,
+                        std::string_view host_file = {}) {
   FatalEnd end;
   ASSERT_NO_FATAL_FAILURE(run_to_fatal_end(dir, end));
   const ErrorEntry& entry = end.entry;
   EXPECT_EQ(entry.message, message);
+  if (!host_file.empty()) {
+    EXPECT_EQ(entry.host_path, " Host path [" + dir.path(host_file) + "]");
+  }
   EXPECT_EQ(entry.heading.substr(0, 15), "12-20-26 14:05 ") << entry.heading;
   // The port is not open yet: the caller receives nothing, and no caller was there to be lost.
   EXPECT_EQ(end.caller_saw, "");
@@ -87,7 +98,7 @@ TEST(HostFiles, MissingHostConfigurationEndsTheCallWithCode108) {
   StandardSystem sys;
   sys.write_to(dir);
   dir.remove(files::host_config);
-  expect_fatal_start(dir, sys, " Error: [108] Can't open: C:\\PCB\\PCBOARD.DAT");
+  expect_fatal_start(dir, sys, " Error: [108] Can't open: C:\\PCB\\PCBOARD.DAT", files::host_config);
 }
 
 TEST(HostFiles, MissingExchangeFileEndsTheCallWithCode9990) {
@@ -425,6 +436,59 @@ TEST(HostFiles, ADosErrorReportGivesTheHostPath) {
   const std::string expected = " DOS error [DIR NOT FOUND] on file [C:\\NOWHERE\\USERS] during [OPEN]\r\n"
                                " Host path [" + dir.root() + "/NOWHERE/USERS]\r\n";
   EXPECT_NE(door.console().all().find(expected), std::string::npos) << e2e::visible(door.console().all());
+}
+
+// A run-time error names the DOS file and the host path; with no console the door does not wait for a
+// key that cannot come, and a run without parameters answers at once.
+TEST(HostFiles, ARunTimeErrorNamesItsFileAndAnUnattendedDoorEndsAtOnce) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_to(dir);
+  dir.remove("FILES/ZELVAN.ZIP");
+  DoorProcess door(dir, call_over(Line::Socket, e2e::Afternoon));
+  ASSERT_TRUE(door.wait_caller(Offer));
+  door.send("\r");
+  ASSERT_TRUE(door.wait_caller("Protocol Choice? "));
+  door.send("Z\r");
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(door.exits_with(99));
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
+  const ErrorEntry entry = read_error_log(dir);
+  ASSERT_TRUE(entry.complete) << e2e::visible(dir.read(files::error_log));
+  EXPECT_EQ(entry.message.rfind(" Runtime error: 2 PC=", 0), 0u) << entry.message;
+  EXPECT_NE(entry.message.find(" on file [C:\\FILES\\ZELVAN.ZIP]"), std::string::npos) << entry.message;
+  const std::string host_path = " Host path [" + dir.root() + "/FILES/ZELVAN.ZIP]";
+  EXPECT_EQ(entry.host_path, host_path);
+  EXPECT_NE(door.console().all().find(host_path + "\r\n"), std::string::npos) << e2e::visible(door.console().all());
+  EXPECT_EQ(door.console().all().find("(15 second delay)"), std::string::npos);
+  EXPECT_EQ(door.caller().all().find("Host path"), std::string::npos);
+  EXPECT_NE(door.caller().all().find("Fatal Error!  Returning to system..."), std::string::npos);
+
+  RunOptions usage;
+  usage.args = {};
+  usage.line = Line::None;
+  const auto started = std::chrono::steady_clock::now();
+  DoorProcess bare(dir, usage);
+  ASSERT_TRUE(bare.exits_with(99));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  EXPECT_NE(bare.console().all().find("Usage:"), std::string::npos);
+}
+
+// A host that ends the door during the fatal path's pause (the sysop is not at the console) is obeyed
+// at once, as at any other time.
+TEST(HostFiles, ASigtermDuringTheFatalPauseEndsTheDoor) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_to(dir);
+  dir.remove(files::host_config);
+  RunOptions options = call_over(Line::Socket, e2e::Afternoon);
+  options.console = e2e::Console::Pty;
+  DoorProcess door(dir, options);
+  ASSERT_TRUE(door.wait_screen("(15 second delay) Press (Enter):"));
+  const auto signalled = std::chrono::steady_clock::now();
+  door.send_signal(SIGTERM);
+  ASSERT_TRUE(door.exits_with(99, 5000));
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(1));
 }
 
 }  // namespace
