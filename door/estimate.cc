@@ -104,8 +104,8 @@ void estimate_transfer(char letter) {
   door.file_size = measure_offered_file();
   double minutes = transfer_minutes(door.file_size, connect_speed_bps(), *protocol);
   std::int32_t blocks = door.file_size / protocol->block_size;
-  // Equal minutes still fit before the event.
-  if (static_cast<double>(minutes_to_event()) < minutes) refuse_before_event();
+  // Equal minutes still fit before the event; without an event nothing is refused for one.
+  if (door.host.event_active && static_cast<double>(minutes_to_event()) < minutes) refuse_before_event();
   ShortString minutes_text = real_to_text(minutes, 5, 2);
   trim_left(minutes_text);
   ShortString log_text;

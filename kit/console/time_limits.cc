@@ -7,6 +7,8 @@
 // (minutes_left, added_minutes, credit_minutes), which goes back to the host.
 #include "kit/console/time_limits.h"
 
+#include <algorithm>
+
 #include "kit/console/output.h"
 #include "kit/host/caller_log.h"
 #include "kit/host/host_records.h"
@@ -78,7 +80,8 @@ bool check_event(bool limit_mode) {
   if (!door.host.event_active) return false;
   if (!door.host.no_event_reduction && minutes_to_event() < minutes_remaining()) {
     if (door.event_notice_pending) {
-      door.macro_word5 = static_cast<std::uint16_t>(minutes_to_event());
+      // Inside the minutes before the event (or once it is due) the count is 0, never wrapped round.
+      door.macro_word5 = static_cast<std::uint16_t>(std::max<std::int16_t>(minutes_to_event(), 0));
       show_line("$WHITE$Time limit reduced from ($TIME$) because an event is scheduled in $5W$ minutes.");
       door.event_notice_pending = false;
     }

@@ -1,6 +1,7 @@
 // Number to text and text to number with the kit's tolerance: a text that is
-// not a number reads as 0, configuration numbers are read from their digits
-// alone, and number texts longer than their capacity keep their first characters.
+// not a number reads as 0 and configuration numbers are read from their digits
+// alone. A number's text always has all its digits; a stored record's field
+// keeps its own width where the text is put into it.
 //
 // The conversions use to_chars/from_chars so that the locale the console sets
 // up can never change the decimal point.
@@ -17,7 +18,8 @@
 
 namespace {
 
-constexpr int NumberCapacity = 8;
+// Room for every 32-bit number with its sign, and a "k" after it.
+constexpr int NumberCapacity = 12;
 constexpr int RealTextCapacity = 20;
 constexpr int ParseCapacity = 128;
 constexpr int MaxDecimals = 18;

@@ -7,10 +7,9 @@
 
 #include "kit/util/short_string.h"
 
-// Decimal, a leading '-' for negatives (capacity 8).
+// Decimal with all its digits, a leading '-' for negatives.
 ShortString int_to_text(std::int16_t n);
 ShortString word_to_text(std::uint16_t n);
-// Decimal, cut to its first 8 characters.
 ShortString long_to_text(std::int32_t n);
 // Four upper-case hexadecimal digits.
 ShortString hex_word(std::uint16_t n);

@@ -2,6 +2,8 @@
 // summary and the refusal before the scheduled event.
 #include "door/estimate.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "kit/host/host_records.h"
@@ -119,6 +121,24 @@ TEST_F(EstimateCall, GuestRefusedBeforeTheEventIsThankedAndLoggedOff) {
         estimate_transfer('Z');
       },
       testing::ExitedWithCode(0), "Insufficient Time.*Thanks for calling ZELVAN TEST BBS");
+}
+
+// A file of 600 MiB at 2400 bps takes about 46,000 minutes: every digit of its size and blocks is shown,
+// and with no event configured nothing refuses it for an event.
+TEST_F(EstimateCall, ABigFileIsShownWholeAndNeedsNoEvent) {
+  start();
+  std::filesystem::resize_file(sys_dir.path("FILES/ZELVAN.ZIP"), 629145600);
+  // A refusal would end the program with code 0: only the summary's way on reaches code 7.
+  EXPECT_EXIT(
+      {
+        use_echo_console();
+        estimate_transfer('Z');
+        std::_Exit(door.file_size == 629145600 ? 7 : 8);
+      },
+      testing::ExitedWithCode(7),
+      "Download Time:  45990.18 minutes \\(approximate\\) FREE.*"
+      "Download Size:  629145600 bytes \\(614400 blocks\\).*"
+      "Total Will Be:  629145600 bytes");
 }
 
 TEST_F(EstimateCall, MissingOfferedFileIsARuntimeError) {

@@ -78,6 +78,30 @@ TEST_F(TimeLimits, EventShortensTheCallAndSaysSoOnce) {
   EXPECT_EQ(count(memory_console.output, "Time limit reduced"), 1);
 }
 
+// A login inside the minutes before the event, or when it is due, is told the minutes the event
+// leaves, never a count wrapped round below zero.
+TEST_F(TimeLimits, TheEventNoticeNeverCountsBelowZero) {
+  struct Case {
+    const char* event;
+    int minutes_before;
+    const char* shown;
+  };
+  const Case cases[] = {{"14:10", 8, "0"}, {"14:05", 0, "0"}, {"14:07", 0, "2"}, {"14:10", 3, "2"}};
+  for (const Case& c : cases) {
+    set(ExLoginMinute, 14 * 60);
+    set(ExMinutesAllowed, 65);
+    set(ExAddedMinutes, 0);
+    at(14, 5);
+    event_at(c.event, c.minutes_before);
+    door.event_notice_pending = true;
+    memory_console.output.clear();
+    check_event(true);
+    const std::string notice = std::string("Time limit reduced from (60) because an event is scheduled in ") + c.shown +
+                               " minutes.";
+    EXPECT_NE(memory_console.output.find(notice), std::string::npos) << c.event << "\n" << memory_console.output;
+  }
+}
+
 TEST_F(TimeLimits, EventDueAtLogoffAndExemption) {
   set(ExLoginMinute, 14 * 60);
   set(ExMinutesAllowed, 65);

@@ -12,15 +12,17 @@
 
 namespace {
 
-TEST(NumbersTest, IntegerTextsAreDecimalAndCutToEight) {
+TEST(NumbersTest, IntegerTextsAreDecimalWithAllTheirDigits) {
   EXPECT_EQ(text_of(int_to_text(0)), "0");
   EXPECT_EQ(text_of(int_to_text(-32768)), "-32768");
   EXPECT_EQ(text_of(int_to_text(32767)), "32767");
   EXPECT_EQ(text_of(word_to_text(65535)), "65535");
   EXPECT_EQ(text_of(long_to_text(-5)), "-5");
   EXPECT_EQ(text_of(long_to_text(12345678)), "12345678");
-  EXPECT_EQ(text_of(long_to_text(123456789)), "12345678");
-  EXPECT_EQ(text_of(long_to_text(std::numeric_limits<std::int32_t>::min())), "-2147483");
+  EXPECT_EQ(text_of(long_to_text(123456789)), "123456789");
+  EXPECT_EQ(text_of(long_to_text(629145600)), "629145600");
+  EXPECT_EQ(text_of(long_to_text(std::numeric_limits<std::int32_t>::min())), "-2147483648");
+  EXPECT_EQ(text_of(long_to_text(std::numeric_limits<std::int32_t>::max())), "2147483647");
 }
 
 TEST(NumbersTest, HexWordKeepsFourDigits) {
