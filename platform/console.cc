@@ -12,6 +12,7 @@
 
 #include <limits.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -181,10 +182,17 @@ void pump_keys() {
   terminal_read_keys(con.keys);
 }
 
-bool same_file(int a, int b) {
+// The same file, or the same terminal under another name: a second path to the same device, or
+// /dev/tty for the terminal it stands for (both are the controlling terminal of one session).
+bool same_file_or_terminal(int a, int b) {
   struct stat sa {};
   struct stat sb {};
-  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+  if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return true;
+  if (!S_ISCHR(sa.st_mode) || !S_ISCHR(sb.st_mode)) return false;
+  if (sa.st_rdev == sb.st_rdev) return true;
+  pid_t session_a = 0, session_b = 0;
+  return ioctl(a, TIOCGSID, &session_a) == 0 && ioctl(b, TIOCGSID, &session_b) == 0 && session_a == session_b;
 }
 
 }  // namespace
@@ -208,7 +216,8 @@ void console_open(bool line_is_stdio) {
 }
 
 void console_line_opened(int fd) {
-  if (fd < 0 || (!same_file(fd, STDIN_FILENO) && !same_file(fd, STDOUT_FILENO))) return;
+  if (fd < 0 || (!same_file_or_terminal(fd, STDIN_FILENO) && !same_file_or_terminal(fd, STDOUT_FILENO)))
+    return;
   terminal_stop();
   con.sysop = false;
   con.write_out = false;

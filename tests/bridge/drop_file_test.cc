@@ -123,7 +123,7 @@ TEST(DropFile, ShortFormsAndOddValues) {
   EXPECT_EQ(c.k_limit, -1) << "no limit line";
   EXPECT_EQ(c.files_downloaded, 0);
 
-  // A local caller, a seven-bit caller, a negative time left.
+  // No port, a seven-bit caller, a negative time left.
   lines[0] = "COM0:";
   lines[18] = "-5";
   lines[19] = "7E";
@@ -131,6 +131,22 @@ TEST(DropFile, ShortFormsAndOddValues) {
   EXPECT_EQ(c.line, DropLine::Local);
   EXPECT_EQ(c.minutes_left, 0);
   EXPECT_EQ(c.graphics, '7');
+
+  // Seconds capped at 32767 by the host: the minutes say more and count; less or as much, the seconds.
+  struct Cap {
+    const char* seconds;
+    const char* minutes;
+    std::int32_t seconds_left;
+  };
+  for (const Cap& k :
+       {Cap{"32767", "1000", 60000}, Cap{"32767", "546", 32767}, Cap{"32766", "1000", 32766}}) {
+    SCOPED_TRACE(std::string(k.seconds) + " seconds, " + k.minutes + " minutes");
+    lines[17] = k.seconds;
+    lines[18] = k.minutes;
+    c = parse_ok(join(lines, "\r\n"));
+    EXPECT_EQ(c.seconds_left, k.seconds_left);
+    EXPECT_EQ(c.minutes_left, k.seconds_left / 60);
+  }
 }
 
 TEST(DropFile, Door32WithAndWithoutItsLastLines) {
@@ -150,8 +166,14 @@ TEST(DropFile, Door32WithAndWithoutItsLastLines) {
   c = parse_ok(join({full.begin(), full.begin() + 9}, "\n"));
   EXPECT_EQ(c.node, 1);
   EXPECT_EQ(c.graphics, 'N');
-  c = parse_ok(join({"0", "0", "0", "Host", "1", "Sysop", "", "110", "1440"}, "\n"));
-  EXPECT_EQ(c.line, DropLine::Local);
+  // Comm type 0 names a handle as the others do (-1: standard input and output); an empty real
+  // name gives way to the alias.
+  c = parse_ok(join({"0", "-1", "0", "Host", "1", "", "Jr Roe", "110", "1440"}, "\n"));
+  EXPECT_EQ(c.line, DropLine::Handle);
+  EXPECT_EQ(c.handle, -1);
+  EXPECT_FALSE(c.telnet);
+  EXPECT_EQ(c.name, "Jr Roe");
+  EXPECT_TRUE(parse_ok(join(full, "\n")).telnet);
 }
 
 TEST(DropFile, NamesInCodePage437AndUtf8) {
@@ -171,10 +193,14 @@ TEST(DropFile, NamesInCodePage437AndUtf8) {
     lines[9] = k.given;
     EXPECT_EQ(parse_ok(join(lines, "\r\n")).name, k.cp437);
   }
-  // 25 characters in UTF-8 are more than 25 bytes, and still fit.
+  // 25 characters in UTF-8 are more than 25 bytes, and still fit; a longer name is cut to 25.
   std::vector<std::string> lines = door_sys_52();
   lines[9] = "\xC3\x9C" + std::string(24, 'x');
   EXPECT_EQ(parse_ok(join(lines, "\r\n")).name.size(), 25u);
+  lines[9] = "Maximiliane Josephine Roe-Smith";
+  const DropCall c = parse_ok(join(lines, "\r\n"));
+  EXPECT_EQ(c.name, "Maximiliane Josephine Roe");
+  EXPECT_EQ(c.full_name, "Maximiliane Josephine Roe-Smith");
 }
 
 TEST(DropFile, RefusalsNameTheLineAndTheFault) {
@@ -194,7 +220,6 @@ TEST(DropFile, RefusalsNameTheLineAndTheFault) {
       {"no security", with(15, ""), "DOOR.SYS line 15 (security level) is empty"},
       {"security in words", with(15, "high"), "DOOR.SYS line 15 (security level) is not a number: high"},
       {"speed with letters", with(2, "2400bps"), "DOOR.SYS line 2 (connect speed) is not a number: 2400bps"},
-      {"overlong name", with(10, std::string(26, 'N')), "line 10 (caller's name) is 26 characters long"},
       {"no name", with(10, "  "), "DOOR.SYS line 10 (caller's name) is empty"},
       {"escape in the name", with(10, "Jane\x1B[2JRoe"), "line 10 (caller's name) holds control characters"},
       {"port out of range", with(1, "COM9:"), "not a DOOR.SYS or DOOR32.SYS drop file"},
@@ -204,6 +229,9 @@ TEST(DropFile, RefusalsNameTheLineAndTheFault) {
       {"DOOR32 handle",
        {"2", "socket", "38400", "H", "1", "Jane", "J", "50", "60"},
        "DOOR32.SYS line 2 (comm handle) is not a number: socket"},
+      {"DOOR32 without any name",
+       {"0", "-1", "38400", "H", "1", " ", "", "50", "60"},
+       "DOOR32.SYS line 7 (caller's name) is empty"},
       {"DOOR32 short", {"2", "7", "38400", "H", "1", "Jane"}, "DOOR32.SYS has 6 lines; line 9"},
   };
   for (const Case& k : cases) {

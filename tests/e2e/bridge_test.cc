@@ -47,7 +47,8 @@ TEST(Bridge, Door32SocketCallGoesBackToTheHostWithTheTimeLeft) {
   dir.write(
       "PCB/DOOR32.SYS",
       join({"2", "3", "38400", "Host 1.0", "7", "J\xC3\xBCrgen Roe", "JR", "40", "45", "1", "1"}, "\r\n"));
-  RunOptions options = bridge_run(Line::Socket, "C:\\PCB\\DOOR32.SYS");
+  RunOptions options =
+      bridge_run(Line::Socket, "C:\\PCB\\DOOR32.SYS", {"--hang-up-file", "C:\\NODE1\\hangup.now"});
   options.env.push_back({"COMDEV", "/dev/no-such-line"});  // the drop file's handle wins
   DoorProcess door(dir, options);
   ASSERT_TRUE(door.wait_caller(Offer)) << door.transcript();
@@ -70,6 +71,7 @@ TEST(Bridge, Door32SocketCallGoesBackToTheHostWithTheTimeLeft) {
       << e2e::visible(drop);
   EXPECT_NE(door.stderr_text().find("the caller goes back to the host; exit code 0"), std::string::npos)
       << door.stderr_text();
+  EXPECT_FALSE(dir.exists("NODE1/hangup.now")) << "the host keeps the caller";
 }
 
 TEST(Bridge, DoorSysCallerOnStdioHangsUpAndTheDoorEndsTheCall) {
@@ -81,7 +83,8 @@ TEST(Bridge, DoorSysCallerOnStdioHangsUpAndTheDoorEndsTheCall) {
                                           "N",     "Y",     "Jane Roe", "Paris", "555",   "555", "SECRET",
                                           "20",    "3",     "12/19/26", "1800",  "30",    "GR"};
   dir.write("PCB/DOOR.SYS", join(lines, "\n"));
-  DoorProcess door(dir, bridge_run(Line::StdioPipes, "C:\\PCB\\DOOR.SYS", {"--line", "stdio"}));
+  DoorProcess door(dir, bridge_run(Line::StdioPipes, "C:\\PCB\\DOOR.SYS",
+                                   {"--line", "stdio", "--hang-up-file", "C:\\NODE1\\hangup.now"}));
   ASSERT_TRUE(door.wait_caller(Offer)) << door.transcript();
   door.hang_up();
   ASSERT_TRUE(door.exits_with(0)) << door.transcript();
@@ -104,6 +107,66 @@ TEST(Bridge, DoorSysCallerOnStdioHangsUpAndTheDoorEndsTheCall) {
   EXPECT_EQ(rest.substr(rest.find('\n')), "\n" + std::to_string(seconds / 60) + "\nGR\n") << e2e::visible(rest);
   EXPECT_NE(door.stderr_text().find("the door ended the call; exit code 0"), std::string::npos)
       << door.stderr_text();
+  EXPECT_TRUE(dir.exists("NODE1/hangup.now")) << "the host is told to hang up";
+}
+
+// The door ends the call while the caller is still connected (no time left): the host, which hangs
+// up only on the file's word, finds the hang-up file beside the drop file written back.
+TEST(Bridge, HangUpFileWhenTheDoorEndsTheCallOfAConnectedCaller) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_to(dir);
+  dir.write("PCB/DOOR32.SYS",
+            join({"2", "3", "38400", "Host 1.0", "7", "Jane Roe", "JR", "40", "0", "1", "1"}, "\r\n"));
+  DoorProcess door(dir, bridge_run(Line::Socket, "C:\\PCB\\DOOR32.SYS",
+                                   {"--hang-up-file", "C:\\NODE1\\hangup.now"}));
+  ASSERT_TRUE(door.wait_caller("Time Limit Exceeded!")) << door.transcript();
+  ASSERT_TRUE(door.exits_with(0)) << door.transcript();
+  EXPECT_TRUE(dir.exists("NODE1/hangup.now"));
+  EXPECT_NE(door.stderr_text().find("the door ended the call"), std::string::npos) << door.stderr_text();
+}
+
+// A host that runs doors on a pty gives the remote caller's terminal as standard input, output and
+// error. Whether the bridge or the host starts the door, that terminal is the caller's line and never
+// the sysop's console: the caller's F5 opens no shell, no status rows reach the caller, the offer does.
+TEST(Bridge, CallerOnThePtyNeverGetsTheSysopConsole) {
+  struct Case {
+    const char* what;
+    bool bridge;
+    const char* comdev;  // over the harness's COMDEV=stdio
+  };
+  const Case cases[] = {{"the bridge, DOOR32.SYS comm type 0 and handle -1", true, ""},
+                        {"the door started with COMDEV=stdio", false, nullptr},
+                        {"the door on its own terminal by another name", false, "/dev/tty"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SystemDir dir;
+    StandardSystem sys;
+    sys.write_to(dir);
+    dir.write("PCB/DOOR32.SYS",
+              join({"0", "-1", "38400", "Host 1.0", "7", "Jane Roe", "JR", "40", "45", "1", "1"}, "\r\n"));
+    RunOptions options =
+        c.bridge ? bridge_run(Line::StdioPty, "C:\\PCB\\DOOR32.SYS") : e2e::call_over(Line::StdioPty);
+    options.stderr_on_line = true;
+    options.env.push_back({"TERM", "xterm-256color"});
+    options.env.push_back({"COMSPEC", dir.link_program(ZELVAN_BUILD_DIR "/jastek-command", "COMMAND")});
+    options.env.push_back({"SHELL", "/bin/sh"});
+    if (c.comdev != nullptr) options.env.push_back({"COMDEV", c.comdev});  // "": the host names no line
+    DoorProcess door(dir, options);
+    ASSERT_TRUE(door.wait_caller(Offer)) << door.transcript();
+    door.send("\x1b[15~");  // F5, from the caller's terminal
+    door.pump(500);
+    door.send("echo SHELL$((6*7))\r");
+    door.pump(1000);
+    const std::string seen = door.caller().all();
+    EXPECT_EQ(seen.find("SHELL42"), std::string::npos) << door.transcript();
+    EXPECT_EQ(seen.find("Type EXIT"), std::string::npos);
+    EXPECT_EQ(seen.find("F5=DOS"), std::string::npos) << "the sysop's status rows";
+    EXPECT_EQ(seen.find("\x1b[?1049h"), std::string::npos) << "the sysop's screen";
+    EXPECT_EQ(dir.read(files::caller_log).find("Sysop exited to DOS"), std::string::npos);
+    door.hang_up();
+    EXPECT_TRUE(door.exits_with(0)) << door.transcript();
+  }
 }
 
 TEST(Bridge, RefusesWhatItCannotUseAndLeavesTheNodesFiles) {
@@ -116,9 +179,16 @@ TEST(Bridge, RefusesWhatItCannotUseAndLeavesTheNodesFiles) {
   };
   const std::string door32 = "2\r\n7\r\n38400\r\nHost\r\n1\r\nJane Roe\r\nJR\r\n40\r\n45\r\n";
   const std::string door_sys = "COM1:\r\n2400\r\n8\r\n1\r\n";
+  std::string whole_door_sys = "COM1:\r\n2400\r\n8\r\n1\r\n2400\r\nY\r\nN\r\nN\r\nY\r\nJane Roe\r\n";
+  whole_door_sys += "Paris\r\n555\r\n555\r\nX\r\n20\r\n3\r\n12/19/26\r\n1800\r\n30\r\n";
   const Case cases[] = {
       {"a socket handle that is not open", door32, {}, 69, "the caller's line, handle 7, is not open"},
       {"missing lines", door_sys, {}, 65, "DOOR.SYS has 4 lines; line 19 (minutes left)"},
+      {"a DOOR.SYS port without a line named",
+       whole_door_sys,
+       {},
+       69,
+       "DOOR.SYS says COM1: but not which line of this host the caller is on: name it with --line"},
       {"no drop file", "", {}, 66, "cannot read the drop file C:\\PCB\\DOOR32.SYS"},
       {"no template",
        door32,

@@ -263,7 +263,7 @@ void DoorProcess::start(const fixture::SystemDir& dir) {
     if (child_tty >= 0) ioctl(child_tty, TIOCSCTTY, 0);
     dup2(child_in, 0);
     dup2(child_out, 1);
-    dup2(err_pipe[1], 2);
+    dup2(options_.stderr_on_line && options_.line == Line::StdioPty ? child_out : err_pipe[1], 2);
     if (child_line >= 0) dup2(child_line, 3);
     close_range(child_line >= 0 ? 4 : 3, ~0U, 0);
     for (int fd : options_.closed) close(fd);

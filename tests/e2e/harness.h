@@ -54,6 +54,8 @@ struct RunOptions {
   Console console = Console::Pipes;
   // Console::Pty: the pty is the door's controlling terminal, so that its hang-up signals the door.
   bool console_controls = true;
+  // Line::StdioPty: standard error is the pty as well, as a host that runs doors on a pty leaves it.
+  bool stderr_on_line = false;
   // libfaketime's FAKETIME ("@2026-12-20 23:50:00", "@... x10"); empty: the real clock.
   std::string faketime;
   // Further environment variables (the door starts with a clean environment).

@@ -13,6 +13,7 @@ namespace {
 constexpr char CtrlZ = 0x1A;
 constexpr std::int32_t MaxSpeed = 99999;  // the exchange record holds five digits
 constexpr std::int32_t MaxMinutes = 32767;
+constexpr std::int32_t SecondsCap = 32767;  // the 16-bit count some hosts cap DOOR.SYS line 18 at
 
 // Code page 437's characters 80h to FFh as Unicode code points.
 constexpr std::array<char32_t, 128> Cp437High = {
@@ -87,14 +88,14 @@ constexpr int DoorSysKCounts[] = {30, 49};     // kilobytes today, kilobytes in 
 // emulation, node; the last two are left off by some hosts.
 constexpr int Door32Required = 9;
 constexpr NumberLine Door32Numbers[] = {
-    {2, "comm handle", true, 0, 65535, &DropCall::handle},
+    {2, "comm handle", true, -1, 65535, &DropCall::handle},
     {3, "connect speed", true, 0, MaxSpeed, &DropCall::connect_speed},
     {8, "security level", true, 0, 255, &DropCall::security},
     {9, "minutes left", true, 0, MaxMinutes, &DropCall::minutes_left},
     {11, "node number", false, 0, 999, &DropCall::node},
 };
 constexpr int Door32CommType = 1;
-constexpr int Door32Name = 6;
+constexpr int Door32Name = 6, Door32Alias = 7;
 constexpr int Door32Emulation = 10;
 constexpr int Door32Minutes = 9;
 
@@ -147,19 +148,15 @@ BridgeError read_numbers(const DropText& text, DropKind kind, const NumberLine* 
   return {};
 }
 
-// The caller's name in code page 437: present, printable and no longer than the records hold.
+// The caller's name in code page 437: present and printable, cut to what the records hold.
 BridgeError read_name(const DropText& text, DropKind kind, int line, DropCall& call) {
-  call.name = to_cp437(line_at(text, line));
+  call.full_name = to_cp437(line_at(text, line));
   const char* what = "caller's name";
-  if (call.name.empty()) return refuse(kind, line, what, "is empty");
-  for (unsigned char c : call.name) {
+  if (call.full_name.empty()) return refuse(kind, line, what, "is empty");
+  for (unsigned char c : call.full_name) {
     if (c < ' ' || c == 0x7F) return refuse(kind, line, what, "holds control characters");
   }
-  if (call.name.size() > CallerNameWidth) {
-    return refuse(kind, line, what,
-                  "is " + std::to_string(call.name.size()) + " characters long; the host's records hold " +
-                      std::to_string(CallerNameWidth));
-  }
+  call.name = std::string(trimmed(std::string_view(call.full_name).substr(0, CallerNameWidth)));
   return {};
 }
 
@@ -231,8 +228,11 @@ BridgeError parse_door_sys(const DropText& text, DropCall& call) {
   call.graphics = graphics_letter(line_at(text, DoorSysGraphics));
   call.last_date_on = yymmdd(line_at(text, DoorSysLastDate));
   call.last_time_on = hh_mm(line_at(text, DoorSysLastTime));
-  // The seconds are the finer count; a host that leaves them at 0 gives the minutes only.
-  if (call.seconds_left == 0) call.seconds_left = call.minutes_left * 60;
+  // The seconds are the finer count; a host that leaves them at 0 gives the minutes only, and one
+  // that caps them at 32767 (546 minutes) gives the rest in the minutes.
+  if (call.seconds_left == 0 || (call.seconds_left == SecondsCap && call.minutes_left * 60 > SecondsCap)) {
+    call.seconds_left = call.minutes_left * 60;
+  }
   call.minutes_left = call.seconds_left / 60;
   return {};
 }
@@ -241,20 +241,22 @@ BridgeError parse_door32(const DropText& text, DropCall& call) {
   const DropKind kind = DropKind::Door32;
   call.kind = kind;
   if (BridgeError e = need_lines(text, kind, Door32Required, "minutes left"); e.failed()) return e;
+  // Comm type 0 is what hosts write for a caller on standard input and output as well as for a
+  // local one: the handle, not the type, says where the caller is.
   const std::string_view type = line_at(text, Door32CommType);
-  if (type == "0") {
-    call.line = DropLine::Local;
-  } else if (type == "1" || type == "2") {
-    call.line = DropLine::Handle;
-  } else {
+  if (type != "0" && type != "1" && type != "2") {
     return refuse(kind, Door32CommType, "comm type", "is not 0, 1 or 2: " + std::string(type));
   }
+  call.line = DropLine::Handle;
+  call.telnet = type == "2";
   if (BridgeError e = read_numbers(text, kind, Door32Numbers, std::size(Door32Numbers), call); e.failed()) {
     return e;
   }
-  if (BridgeError e = read_name(text, kind, Door32Name, call); e.failed()) return e;
+  // Hosts that keep no real names leave line 6 empty; the alias stands in for it.
+  const int name_line = line_at(text, Door32Name).empty() ? Door32Alias : Door32Name;
+  if (BridgeError e = read_name(text, kind, name_line, call); e.failed()) return e;
   // A telnet connection is error-free; so is the socket a host proxies.
-  call.error_corrected = type == "2";
+  call.error_corrected = call.telnet;
   const std::string_view emulation = line_at(text, Door32Emulation);
   call.graphics = emulation.empty() || emulation == "0" ? 'N' : 'Y';
   call.seconds_left = call.minutes_left * 60;

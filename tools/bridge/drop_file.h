@@ -30,11 +30,12 @@ struct BridgeError {
 
 enum class DropKind { DoorSys, Door32 };
 
-// How the caller reaches the door according to the drop file.
+// How the caller reaches the door according to the drop file. Hosts write DOOR32.SYS comm type 0
+// and DOOR.SYS COM0: for remote callers too, so none of these is taken as a local call by itself.
 enum class DropLine {
-  Local,   // the caller sits at the host's keyboard
+  Local,   // DOOR.SYS COM0:, which names no line
   Port,    // serial port COMn (DOOR.SYS)
-  Handle,  // a descriptor the host left open: a socket or a serial handle (DOOR32.SYS)
+  Handle,  // DOOR32.SYS: a descriptor the host left open, or -1 for standard input and output
 };
 
 // The longest caller name the host's records hold.
@@ -45,11 +46,13 @@ struct DropCall {
   DropKind kind = DropKind::DoorSys;
   DropLine line = DropLine::Local;
   std::int32_t port = 0;           // COMn for DropLine::Port
-  std::int32_t handle = -1;        // the descriptor for DropLine::Handle
+  std::int32_t handle = -1;        // the descriptor for DropLine::Handle; -1: standard input and output
+  bool telnet = false;             // DOOR32.SYS comm type 2
   std::int32_t connect_speed = 0;  // bits per second; 0 when the host gives none
   std::int32_t port_speed = 0;     // computer to modem; 0: as the connect speed
   std::int32_t node = 1;
-  std::string name;  // as given (case kept), at most 25 characters
+  std::string name;       // as given (case kept), cut to 25 characters
+  std::string full_name;  // as given, before the cut
   std::string city, home_phone, data_phone;
   std::int32_t security = 0;  // 0..255
   std::int32_t times_on = 0;

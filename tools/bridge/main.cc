@@ -21,6 +21,7 @@
 #include "kit/util/paths.h"
 #include "platform/files.h"
 #include "tools/bridge/drop_file.h"
+#include "tools/bridge/line_choice.h"
 #include "tools/bridge/node_files.h"
 
 namespace {
@@ -30,17 +31,21 @@ constexpr const char* Program = "zelvan-bridge";
 constexpr std::size_t SystemDirWidth = PathCapacity - 12;
 
 constexpr const char* HelpText =
-    "Usage:   zelvan-bridge [--line LINE] [--door PROGRAM] --template PCBOARD.DAT\n"
-    "                       DROP_FILE CONFIG_FILE SYSTEM_DIR [mode]\n"
+    "Usage:   zelvan-bridge [--line LINE | --local] [--hang-up-file PATH] [--door PROGRAM]\n"
+    "                       --template PCBOARD.DAT DROP_FILE CONFIG_FILE SYSTEM_DIR [mode]\n"
     "Runs the door for a host that writes DOOR.SYS (52 lines) or DOOR32.SYS: makes\n"
     "PCBOARD.SYS, PCBOARD.DAT and USERS in SYSTEM_DIR from the drop file and the\n"
     "template, runs `zelvan CONFIG_FILE SYSTEM_DIR [mode]` and puts the time left\n"
     "back into the drop file. --line names the caller's line (stdio, fd:N, a device,\n"
-    "tcp:HOST:PORT) when the drop file does not. Exit code: the door's; 64 to 73 when\n"
-    "the bridge refuses (see zelvan-bridge(1)).\n";
+    "tcp:HOST:PORT); DOOR32.SYS handle -1 is stdio, another handle fd:N; a DOOR.SYS\n"
+    "port needs --line or COMDEV. --local runs a call at this host's keyboard, the\n"
+    "only way to one. --hang-up-file makes PATH when the door ended the call.\n"
+    "Exit code: the door's; 64 to 73 when the bridge refuses (see zelvan-bridge(1)).\n";
 
 struct Options {
   std::string line;               // --line: the caller's line, over the drop file's
+  bool local = false;             // --local: a call at this host's keyboard
+  std::string hang_up_file;       // --hang-up-file: made when the door ended the call
   std::string door;               // --door: the door program
   std::string templ;              // --template: the sysop's PCBOARD.DAT
   std::vector<std::string> args;  // DROP_FILE CONFIG_FILE SYSTEM_DIR [mode]
@@ -59,11 +64,14 @@ Options take_options(int argc, char** argv) {
     const char* name;
     std::string Options::*field;
   };
-  const Named named[] = {
-      {"--line", &Options::line}, {"--door", &Options::door}, {"--template", &Options::templ}};
+  const Named named[] = {{"--line", &Options::line},
+                         {"--hang-up-file", &Options::hang_up_file},
+                         {"--door", &Options::door},
+                         {"--template", &Options::templ}};
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
-    bool taken = false;
+    bool taken = word == "--local";
+    if (taken) o.local = true;
     for (const Named& n : named) {
       const std::string prefix = std::string(n.name) + "=";
       if (word == n.name) {
@@ -108,19 +116,32 @@ std::string node_path(const std::string& system_dir, std::string_view name) {
   return resolve_dos_path(text_of(join_path(system_dir, name)));
 }
 
-// The caller's line for the door, in COMDEV: --line first, then what the drop file names.
-void set_line(const Options& o, const DropCall& call) {
-  if (!o.line.empty()) {
-    setenv("COMDEV", o.line.c_str(), 1);
-  } else if (call.line == DropLine::Handle) {
-    if (fcntl(call.handle, F_GETFD) < 0) {
-      refuse({BridgeNoLine, "the caller's line, handle " + std::to_string(call.handle) + ", is not open"});
-    }
-    setenv("COMDEV", ("fd:" + std::to_string(call.handle)).c_str(), 1);
-  } else if (call.line == DropLine::Local) {
+bool descriptor_open(int fd) { return fcntl(fd, F_GETFD) >= 0; }
+
+// The caller's line for the door, in COMDEV; the node's files name its port.
+void set_line(const Options& o, DropCall& call) {
+  const char* env_comdev = std::getenv("COMDEV");
+  const LineAsk ask{o.line, o.local, env_comdev == nullptr ? "" : env_comdev};
+  LineChoice choice;
+  if (BridgeError e = choose_line(call, ask, descriptor_open, choice); e.failed()) refuse(e);
+  if (choice.local) {
     unsetenv("COMDEV");
+  } else {
+    setenv("COMDEV", choice.comdev.c_str(), 1);
   }
-  // A serial port keeps the COMDEV the sysop set, else the door's /dev/ttyS<n-1>.
+  call.line = choice.node_line;
+}
+
+// Tells the host that the door ended the call, for hosts that hang up only on a file's word.
+void make_hang_up_file(const std::string& name) {
+  const std::string path = resolve_dos_path(name);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    std::fprintf(stderr, "%s: cannot make the hang-up file %s: %s\n", Program, path.c_str(),
+                 std::strerror(errno));
+    return;
+  }
+  close(fd);
 }
 
 // The door program: --door, else zelvan beside the bridge, else zelvan on the PATH.
@@ -238,6 +259,8 @@ int main(int argc, char** argv) {
   if (BridgeError e = write_whole_file(resolve_dos_path(drop_name), drop_join(drop)); e.failed()) {
     std::fprintf(stderr, "%s: %s\n", Program, e.message.c_str());
   }
+  // After the drop file: a host that hangs up on the file's word takes the drop file right away.
+  if (out.call_ended && !o.hang_up_file.empty()) make_hang_up_file(o.hang_up_file);
   std::fprintf(stderr, "%s: %s used %lld minutes, %d left; %d files (%d KB) downloaded; %s; exit code %d\n",
                Program, call.name.c_str(), static_cast<long long>((elapsed + 59) / 60),
                result.seconds_left / 60, result.files_added, result.k_added,
