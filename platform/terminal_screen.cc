@@ -237,6 +237,7 @@ constexpr int KeptSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGTSTP};
 }  // namespace
 
 bool terminal_probe() {
+  tty = Terminal{};  // a console opened again starts from the terminal as it is now
   int error = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return false;
   int colours = tigetnum("colors");

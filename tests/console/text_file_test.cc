@@ -140,6 +140,7 @@ TEST_F(TextFileTest, ReadsBytesToTheEndOfTheData) {
   for (int c = kit_text_read_byte(f); c >= 0; c = kit_text_read_byte(f)) got += static_cast<char>(c);
   EXPECT_EQ(got, data);
   EXPECT_TRUE(kit_text_eof(f));
+  kit_text_close(f);
 }
 
 TEST_F(TextFileTest, AFailedOpenGivesNoHandleAndAnIoResult) {

@@ -209,8 +209,9 @@ class LineChildTest : public ChildTest {
     ASSERT_TRUE(line_open("fd:" + std::to_string(ends[0]), 1));
   }
   void TearDown() override {
-    line_close();
-    if (ends[1] >= 0) close(ends[1]);
+    line_close();  // a line on fd:N is the host's descriptor: closing the line leaves it open
+    for (int fd : ends)
+      if (fd >= 0) close(fd);
     ChildTest::TearDown();
   }
   std::string caller_reads() {
@@ -272,6 +273,7 @@ TEST_F(LineChildTest, AHangUpEndsTheChildWithSignalsAFewSecondsApart) {
     EXPECT_GE(seconds, c.least_seconds) << c.traps;
     EXPECT_LT(seconds, c.least_seconds + 2.5) << c.traps;
     line_close();
+    close(ends[0]);
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
     ASSERT_TRUE(line_open("fd:" + std::to_string(ends[0]), 1));
   }
