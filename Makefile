@@ -5,7 +5,7 @@ FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 30
 
-.PHONY: all build deps test test-asan demo call bench fuzz install clean
+.PHONY: all build dev deps test test-order test-asan demo call bench fuzz install clean
 
 all: build
 
@@ -13,12 +13,21 @@ build:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The edit-compile-test cycle: an unoptimised build without link-time optimisation in build-dev
+# (CMakePresets.json's preset "dev"), then every test.
+dev: deps
+	cmake --workflow --preset dev
+
 deps:
 	bash scripts/install-deps.sh
 
 # Installs what is missing, builds, runs every test.
 test: deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Each unit-test program as one process, once whole and once shuffled (SEED=n repeats an order).
+test-order: deps build
+	bash scripts/test-order.sh $(BUILD)
 
 # The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps
@@ -51,4 +60,4 @@ install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) build-dev
