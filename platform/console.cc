@@ -46,6 +46,7 @@ struct Record {
 
 struct Console {
   bool sysop = false;      // the terminal is drawn and its keys read
+  std::string terminal_error;  // why the terminal on standard input/output cannot be the console
   bool write_out = false;  // the record goes to standard output
   std::string keys;        // kit key bytes typed, oldest first
   Clock::time_point last_draw;
@@ -210,6 +211,7 @@ void console_open(bool line_is_stdio) {
   if (con.sysop && !terminal_probe()) {
     con.sysop = false;
     con.write_out = true;  // a terminal ncurses cannot drive still gets the record
+    con.terminal_error = terminal_probe_error();
   }
   if (con.sysop) screen.monochrome = terminal_monochrome();
   process_on_hangup(console_alone_hung_up);
@@ -221,6 +223,7 @@ void console_line_opened(int fd) {
   terminal_stop();
   con.sysop = false;
   con.write_out = false;
+  con.terminal_error.clear();
   con.keys.clear();
 }
 
@@ -276,6 +279,8 @@ int console_read_raw_keys(char* buffer, int max) {
   con.keys.clear();  // keys decoded before the program started were meant for the door
   return terminal_read_raw(buffer, max);
 }
+
+std::string_view console_terminal_error() { return installed ? std::string_view() : con.terminal_error; }
 
 bool console_headless() {
   if (installed) return installed->rows == nullptr || installed->rows() == 0;

@@ -41,6 +41,10 @@ std::uint8_t console_read_key();
 // True when there is no sysop console (no local key is ever pressed).
 bool console_headless();
 
+// Why the terminal on standard input/output cannot be the sysop's console (no terminal description
+// fits it); empty when it is the console, or when there is no such terminal.
+std::string_view console_terminal_error();
+
 // The descriptor local keys arrive on, for poll; -1 when headless.
 int console_key_fd();
 

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -57,6 +58,10 @@ constexpr short PcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR
 
 enum class Colours { None, Eight, Sixteen };
 
+// Descriptions tried, in order, when terminfo lacks the terminal's own type (a client's TERM over
+// ssh): the terminals a sysop's window program is most likely to stand in for.
+constexpr const char* FallbackTerminals[] = {"xterm-256color", "xterm", "vt100"};
+
 struct Terminal {
   bool probed = false;
   bool monochrome = false;
@@ -73,6 +78,8 @@ struct Terminal {
   bool saved_ok = false;
   char put_back[256] = {};  // the strings that end ncurses' modes, for an abrupt end
   std::size_t put_back_length = 0;
+  const char* fallback = nullptr;  // the description used in place of an unknown TERM
+  std::string probe_error;         // why no description could be found
 };
 
 Terminal tty;
@@ -234,12 +241,51 @@ void take_special(std::string& keys, int key) {
 // Signals ncurses would take for itself are left as the program set them.
 constexpr int KeptSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGTSTP};
 
+// The terminal type TERM names, for messages.
+std::string wanted_type() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' ? term : "(none)";
+}
+
+// Why no description fits: the type and every fallback named.
+std::string no_description_text() {
+  std::string text = "terminal types " + wanted_type();
+  const std::size_t n = std::size(FallbackTerminals);
+  for (std::size_t i = 0; i < n; ++i) {
+    text += i + 1 < n ? ", " : " and ";
+    text += FallbackTerminals[i];
+  }
+  return text + " are unknown";
+}
+
+// Looks TERM up, else the first fallback terminfo has (kept in tty.fallback); false when none.
+bool set_up_description() {
+  int error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) == OK) return true;
+  for (const char* name : FallbackTerminals) {
+    if (setupterm(name, STDOUT_FILENO, &error) == OK) {
+      tty.fallback = name;
+      return true;
+    }
+  }
+  tty.probe_error = no_description_text();
+  return false;
+}
+
+// The fallback becomes TERM (for ncurses and for the programs the sysop runs) and is named once.
+void take_fallback() {
+  if (tty.fallback == nullptr) return;
+  std::fprintf(stderr, "Terminal type %s is unknown here: the console uses %s\n", wanted_type().c_str(),
+               tty.fallback);
+  std::fflush(stderr);
+  setenv("TERM", tty.fallback, 1);
+}
+
 }  // namespace
 
 bool terminal_probe() {
   tty = Terminal{};  // a console opened again starts from the terminal as it is now
-  int error = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return false;
+  if (!set_up_description()) return false;
   int colours = tigetnum("colors");
   tty.monochrome = colours < 8;
   tty.rows = tigetnum("lines");
@@ -253,11 +299,14 @@ bool terminal_probe() {
   return true;
 }
 
+std::string_view terminal_probe_error() { return tty.probe_error; }
+
 bool terminal_start() {
   if (tty.started) return !tty.stopped;
   if (!tty.probed) return false;
   choose_locale();
   give_back(false);  // ncurses keeps these settings as the terminal's own
+  take_fallback();
   struct sigaction kept[std::size(KeptSignals)];
   for (std::size_t i = 0; i < std::size(KeptSignals); ++i) sigaction(KeptSignals[i], nullptr, &kept[i]);
   tty.curses = newterm(nullptr, stdout, stdin);

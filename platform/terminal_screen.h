@@ -14,12 +14,18 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/screen.h"
 
 // Looks the terminal on standard output up in terminfo without writing to it: false when
-// ncurses cannot drive it. Sets the row count and whether it shows colour.
+// ncurses cannot drive it. A type terminfo lacks is driven through the first of xterm-256color,
+// xterm and vt100 that it has; the start names the stand-in once on standard error. Sets the row
+// count and whether it shows colour.
 bool terminal_probe();
+
+// Why the probe found no description at all; empty when it found one.
+std::string_view terminal_probe_error();
 
 // Takes over the terminal on standard input and output (the first drawing does it; until then
 // nothing is written, so a terminal that turns out to be the caller's line is never touched).

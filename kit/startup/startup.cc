@@ -167,6 +167,15 @@ constexpr const char* HelpText =
     "Exit code 0 after a normal end, 99 after a fatal error (logged in $door.err).\n"
     "See the manual page %s(1).\n";
 
+// A local call is answered at the console; a terminal the console cannot drive would leave it waiting
+// for keys until the time-out, so it is refused at once, saying why.
+void refuse_local_call_without_keys() {
+  const std::string_view why = console_terminal_error();
+  if (!door.local_connect || why.empty()) return;
+  set_text(door.macro_text3, why, MacroArgumentCapacity);
+  error_exit("No console keys for a local call: $3$");
+}
+
 }  // namespace
 
 bool answer_info_request(int argc, char** argv, const ProgramInfo& program) {
@@ -231,6 +240,7 @@ void kit_start() {
     read_driver_line();
     read_user_record();
   }
+  refuse_local_call_without_keys();
   normal_colours();
   com_open();
   check_carrier();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "tests/e2e/scenario.h"
@@ -180,6 +181,54 @@ TEST(HeadlessRecord, AHostThatNeverReadsTheRecordCostsTheCallerNothing) {
   EXPECT_EQ(read.find(e2e::welcome_line(Lines)), std::string::npos);  // the welcome's end was lost
   EXPECT_NE(read.find("]\r\nN\r\n", note), std::string::npos)
       << read.substr(note);  // the answer typed after it
+}
+
+// A local call at a terminal whose type terminfo lacks (a client's own TERM over ssh): the console
+// takes a description that exists, says so once, and the sysop's keys answer the call.
+TEST(SysopTerminal, AnUnknownTerminalTypeFallsBackToOneThatExists) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_to(dir);
+  RunOptions options = call_over(Line::None);
+  options.args.push_back("LOCAL");
+  options.console = e2e::Console::Pty;
+  options.env.emplace_back("TERM", "xterm-no-such-terminal");
+  DoorProcess door(dir, options);
+  ASSERT_TRUE(door.wait_screen(Offer)) << door.transcript();
+  door.type_local("N\r");
+  ASSERT_TRUE(door.exits_with(0)) << door.transcript();
+  const std::string note = "Terminal type xterm-no-such-terminal is unknown here: the console uses xterm-256color";
+  EXPECT_NE(door.stderr_text().find(note), std::string::npos) << door.transcript();
+  EXPECT_EQ(door.stderr_text().find(note), door.stderr_text().rfind(note)) << door.stderr_text();
+}
+
+// When no description at all can be found (terminfo's folders hidden in a mount namespace of its
+// own), a local call is refused at once, saying why, instead of waiting for keys that cannot come.
+TEST(SysopTerminal, ALocalCallWithoutAnyTerminalDescriptionIsRefusedAtOnce) {
+  if (std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace here";
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_to(dir);
+  dir.write("EMPTY/README", "");
+  RunOptions options = call_over(Line::None);
+  options.program = "/usr/bin/unshare";
+  std::string hide;
+  for (const char* folder : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"})
+    hide += std::string("[ ! -d ") + folder + " ] || mount --bind " + quoted(dir.root() + "/EMPTY") + " " + folder +
+            " || exit 9; ";
+  options.args = {"-m", "sh", "-c", hide + "exec \"$0\" \"$@\"", ZELVAN_BINARY};
+  for (const std::string& a : fixture::standard_args()) options.args.push_back(a);
+  options.args.push_back("LOCAL");
+  options.console = e2e::Console::Pty;
+  options.env.emplace_back("TERM", "xterm-no-such-terminal");
+  DoorProcess door(dir, options);
+  ASSERT_TRUE(door.exits_with(99, 5000)) << door.transcript();
+  const std::string reason =
+      "No console keys for a local call: terminal types xterm-no-such-terminal, xterm-256color, xterm and vt100 "
+      "are unknown";
+  EXPECT_NE(door.console().all().find(reason), std::string::npos) << door.transcript();
+  EXPECT_NE(dir.read(fixture::files::error_log).find(reason), std::string::npos) << dir.read(fixture::files::error_log);
+  EXPECT_EQ(door.console().all().find(Offer), std::string::npos) << door.transcript();
 }
 
 }  // namespace
