@@ -45,10 +45,10 @@ struct Record {
 };
 
 struct Console {
-  bool sysop = false;      // the terminal is drawn and its keys read
+  bool sysop = false;          // the terminal is drawn and its keys read
   std::string terminal_error;  // why the terminal on standard input/output cannot be the console
-  bool write_out = false;  // the record goes to standard output
-  std::string keys;        // kit key bytes typed, oldest first
+  bool write_out = false;      // the record goes to standard output
+  std::string keys;            // kit key bytes typed, oldest first
   Clock::time_point last_draw;
   Record record;
 };

@@ -139,7 +139,8 @@ TEST(ChatRequest, AFileTheDoorMayOnlyReadIsRead) {
   }
   DoorProcess door(dir, options);
   const auto started = std::chrono::steady_clock::now();
-  ASSERT_TRUE(door.wait_caller("(JANE ASKER) on node (2) wants to CHAT with you!\a", 5000)) << door.transcript();
+  ASSERT_TRUE(door.wait_caller("(JANE ASKER) on node (2) wants to CHAT with you!\a", 5000))
+      << door.transcript();
   ASSERT_TRUE(door.wait_caller(Offer));
   door.type_local("\x1bm");
   ASSERT_TRUE(door.wait_caller("Node          Status                     Caller", 5000)) << door.transcript();

@@ -197,7 +197,8 @@ TEST(SysopTerminal, AnUnknownTerminalTypeFallsBackToOneThatExists) {
   ASSERT_TRUE(door.wait_screen(Offer)) << door.transcript();
   door.type_local("N\r");
   ASSERT_TRUE(door.exits_with(0)) << door.transcript();
-  const std::string note = "Terminal type xterm-no-such-terminal is unknown here: the console uses xterm-256color";
+  const std::string note =
+      "Terminal type xterm-no-such-terminal is unknown here: the console uses xterm-256color";
   EXPECT_NE(door.stderr_text().find(note), std::string::npos) << door.transcript();
   EXPECT_EQ(door.stderr_text().find(note), door.stderr_text().rfind(note)) << door.stderr_text();
 }
@@ -214,8 +215,8 @@ TEST(SysopTerminal, ALocalCallWithoutAnyTerminalDescriptionIsRefusedAtOnce) {
   options.program = "/usr/bin/unshare";
   std::string hide;
   for (const char* folder : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"})
-    hide += std::string("[ ! -d ") + folder + " ] || mount --bind " + quoted(dir.root() + "/EMPTY") + " " + folder +
-            " || exit 9; ";
+    hide += std::string("[ ! -d ") + folder + " ] || mount --bind " + quoted(dir.root() + "/EMPTY") + " " +
+            folder + " || exit 9; ";
   options.args = {"-m", "sh", "-c", hide + "exec \"$0\" \"$@\"", ZELVAN_BINARY};
   for (const std::string& a : fixture::standard_args()) options.args.push_back(a);
   options.args.push_back("LOCAL");
@@ -224,10 +225,11 @@ TEST(SysopTerminal, ALocalCallWithoutAnyTerminalDescriptionIsRefusedAtOnce) {
   DoorProcess door(dir, options);
   ASSERT_TRUE(door.exits_with(99, 5000)) << door.transcript();
   const std::string reason =
-      "No console keys for a local call: terminal types xterm-no-such-terminal, xterm-256color, xterm and vt100 "
-      "are unknown";
+      "No console keys for a local call: terminal types xterm-no-such-terminal, xterm-256color, xterm and "
+      "vt100 are unknown";
   EXPECT_NE(door.console().all().find(reason), std::string::npos) << door.transcript();
-  EXPECT_NE(dir.read(fixture::files::error_log).find(reason), std::string::npos) << dir.read(fixture::files::error_log);
+  EXPECT_NE(dir.read(fixture::files::error_log).find(reason), std::string::npos)
+      << dir.read(fixture::files::error_log);
   EXPECT_EQ(door.console().all().find(Offer), std::string::npos) << door.transcript();
 }
 

@@ -96,8 +96,8 @@ TEST_F(TimeLimits, TheEventNoticeNeverCountsBelowZero) {
     door.event_notice_pending = true;
     memory_console.output.clear();
     check_event(true);
-    const std::string notice = std::string("Time limit reduced from (60) because an event is scheduled in ") + c.shown +
-                               " minutes.";
+    const std::string notice =
+        std::string("Time limit reduced from (60) because an event is scheduled in ") + c.shown + " minutes.";
     EXPECT_NE(memory_console.output.find(notice), std::string::npos) << c.event << "\n" << memory_console.output;
   }
 }

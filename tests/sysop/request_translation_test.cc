@@ -136,7 +136,8 @@ TEST_F(TranslateTest, TheCallersWordsAfterAnExecWordAreTakenAsTyped) {
       {"$ @ $$ @@ @X", "$\n@\n$$\n@@\n@X\n"},
       {"A\x1b[2JB \x0c\x0c C", "A\n[2JB\nC\n"},
       {std::string("D\0E", 3), "D\nE\n"},
-      {"a;b & && `id` $(id) ${x} *.* ? [x] ~ 'q' \"d\" \\ # ! =", "a;b\n&\n&&\n`id`\n$(id)\n${x}\n*.*\n?\n[x]\n~\n'q'\n\"d\"\n\\\n#\n!\n=\n"},
+      {"a;b & && `id` $(id) ${x} *.* ? [x] ~ 'q' \"d\" \\ # ! =",
+       "a;b\n&\n&&\n`id`\n$(id)\n${x}\n*.*\n?\n[x]\n~\n'q'\n\"d\"\n\\\n#\n!\n=\n"},
       {"F<G>H|I >J", "FGHI\nJ\n"},
   };
   for (const Case& c : cases) {
@@ -155,7 +156,7 @@ TEST_F(TranslateTest, ATooLongCommandIsLoggedVisibly) {
   set_text(door.first_name, "BARTHOLOMEW-JOHN");
   door.security_level = 20;
   memory_console.output.clear();
-  translate("Y @CLS@ $FIRST$ A\x1b" "B\x0c" + std::string(100, 'W'));
+  translate("Y @CLS@ $FIRST$ A\033B\014" + std::string(100, 'W'));
   const std::string log = read_file("CALLER");
   EXPECT_NE(log.find("      WARNING: COMMAND LINE TOO LONG!"), std::string::npos) << log;
   EXPECT_NE(log.find("      /c  PROG 20 BARTHOLOMEW-JOHN @CLS@ $FIRST$ A^[B^LWWW"), std::string::npos) << log;
