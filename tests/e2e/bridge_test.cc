@@ -3,9 +3,15 @@
 // the call, the door's exit, and the files after (the node's PCBOARD.SYS and
 // USERS, the drop file with the time left). Drop files the bridge refuses end
 // with its one-line message and exit code, and leave the node's files as they were.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/scenario.h"
@@ -167,6 +173,116 @@ TEST(Bridge, CallerOnThePtyNeverGetsTheSysopConsole) {
     door.hang_up();
     EXPECT_TRUE(door.exits_with(0)) << door.transcript();
   }
+}
+
+std::string read_proc_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The names of the live processes started for the call in dir (they carry its DOSDRIVE_C).
+std::vector<std::string> processes_of(const SystemDir& dir) {
+  const std::string mark = "DOSDRIVE_C=" + dir.root() + '\0';
+  std::vector<std::string> names;
+  DIR* proc = opendir("/proc");
+  for (dirent* e; proc != nullptr && (e = readdir(proc)) != nullptr;) {
+    const std::string base = std::string("/proc/") + e->d_name;
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    const std::string environ = read_proc_file(base + "/environ");
+    const std::string stat = read_proc_file(base + "/stat");
+    const std::size_t state = stat.rfind(") ");
+    if (environ.find(mark) == std::string::npos || state == std::string::npos || stat[state + 2] == 'Z')
+      continue;
+    names.push_back(stat.substr(stat.find('(') + 1, state - stat.find('(') - 1));
+  }
+  if (proc != nullptr) closedir(proc);
+  return names;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += n + " ";
+  return out;
+}
+
+// A host that signals only the process it started (the bridge) while a ZModem download is under way:
+// the door ends at once as on a lost carrier, with no driver left behind, and the drop file is written
+// back. Over the caller's pty (standard input and output) and over a socket.
+TEST(Bridge, HostsSignalReachesTheDoorAndItsDriver) {
+  struct Case {
+    const char* what;
+    Line line;
+    const char* handle;
+    int sig;
+  };
+  const Case cases[] = {
+      {"SIGHUP on a pty", Line::StdioPty, "-1", SIGHUP},
+      {"SIGHUP on a socket", Line::Socket, "3", SIGHUP},
+      {"SIGTERM on a pty", Line::StdioPty, "-1", SIGTERM},
+      {"SIGTERM on a socket", Line::Socket, "3", SIGTERM},
+      {"SIGINT on a pty", Line::StdioPty, "-1", SIGINT},
+      {"SIGINT on a socket", Line::Socket, "3", SIGINT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SystemDir dir;
+    StandardSystem sys;
+    sys.write_to(dir);
+    dir.write(
+        "PCB/DOOR32.SYS",
+        join({"0", c.handle, "38400", "Host 1.0", "7", "Jane Roe", "JR", "40", "45", "1", "1"}, "\r\n"));
+    RunOptions options = bridge_run(c.line, "C:\\PCB\\DOOR32.SYS");
+    options.env = {{"PATH", std::string(ZELVAN_SOURCE_DIR) + "/samples/DOOR:/usr/local/bin:/usr/bin:/bin"},
+                   {"COMSPEC", dir.link_program(ZELVAN_BUILD_DIR "/jastek-command", "COMMAND")},
+                   {"DSZLOG", dir.root() + "/PCB/DSZLOG.TXT"}};
+    DoorProcess door(dir, options);
+    ASSERT_TRUE(door.wait_caller(Offer)) << door.transcript();
+    door.send("\r");
+    ASSERT_TRUE(door.wait_caller("Protocol Choice? "));
+    door.send("Z\r");
+    ASSERT_TRUE(door.wait_caller("(Enter)=continue? "));
+    door.send("\r");
+    ASSERT_TRUE(
+        door.wait_caller("**\x18"
+                         "B00"))
+        << "sz offers the file" << door.transcript();
+    ASSERT_NE(joined(processes_of(dir)).find("sz "), std::string::npos) << joined(processes_of(dir));
+
+    const auto signalled = std::chrono::steady_clock::now();
+    door.send_signal(c.sig);
+    EXPECT_TRUE(door.exits_with(0, 5000));
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    EXPECT_LT(took, std::chrono::seconds(1)) << std::chrono::duration<double>(took).count() << " s";
+    EXPECT_EQ(joined(processes_of(dir)), "") << "nothing of the call is left running";
+    EXPECT_NE(dir.read(files::caller_log).find(fixture::kit_log_line("Carrier Lost ...")), std::string::npos)
+        << dir.read(files::caller_log);
+    EXPECT_EQ(dir.read(NodeExchange).substr(9, 10), std::string(10, ' ')) << "the door ended the call";
+    const std::string drop = dir.read("PCB/DOOR32.SYS");
+    EXPECT_TRUE(drop.find("\r\n40\r\n45\r\n1\r\n") != std::string::npos ||
+                drop.find("\r\n40\r\n44\r\n1\r\n") != std::string::npos)
+        << "the time left written back: " << e2e::visible(drop);
+    EXPECT_NE(door.stderr_text().find("the door ended the call; exit code 0"), std::string::npos)
+        << door.stderr_text();
+  }
+}
+
+// A bridge killed outright cannot pass anything on: its door still ends, as on a lost carrier.
+TEST(Bridge, DoorOfAKilledBridgeEndsTheCall) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_to(dir);
+  dir.write("PCB/DOOR32.SYS",
+            join({"2", "3", "38400", "Host 1.0", "7", "Jane Roe", "JR", "40", "45", "1", "1"}, "\r\n"));
+  DoorProcess door(dir, bridge_run(Line::Socket, "C:\\PCB\\DOOR32.SYS"));
+  ASSERT_TRUE(door.wait_caller(Offer)) << door.transcript();
+  door.send_signal(SIGKILL);
+  EXPECT_TRUE(door.exits_with(128 + SIGKILL));
+  for (int i = 0; i < 100 && !processes_of(dir).empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(joined(processes_of(dir)), "");
+  EXPECT_NE(dir.read(files::caller_log).find(fixture::kit_log_line("Carrier Lost ...")), std::string::npos)
+      << dir.read(files::caller_log);
 }
 
 TEST(Bridge, RefusesWhatItCannotUseAndLeavesTheNodesFiles) {

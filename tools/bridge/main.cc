@@ -4,9 +4,7 @@
 // them, and afterwards puts the time left (and, in DOOR.SYS, the download counts)
 // back into the drop file and writes one summary line to standard error.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +18,7 @@
 
 #include "kit/util/paths.h"
 #include "platform/files.h"
+#include "tools/bridge/door_run.h"
 #include "tools/bridge/drop_file.h"
 #include "tools/bridge/line_choice.h"
 #include "tools/bridge/node_files.h"
@@ -157,50 +156,6 @@ std::string door_program(const Options& o) {
   return "zelvan";
 }
 
-pid_t door_pid = -1;
-
-// The bridge outlives the caller's hang-up and Ctrl-C to report back; a SIGTERM is passed on.
-void on_signal(int sig) {
-  if (sig == SIGTERM && door_pid > 0) kill(door_pid, SIGTERM);
-}
-
-void catch_signals() {
-  struct sigaction sa {};
-  sa.sa_handler = on_signal;
-  sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM}) sigaction(sig, &sa, nullptr);
-}
-
-// Runs the door and waits for it: its exit code, or 128 + the signal that ended it.
-int run_door(const std::string& program, const Options& o) {
-  std::vector<std::string> words = {program};
-  words.insert(words.end(), o.args.begin() + 1, o.args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) refuse({BridgeNoDoor, std::string("pipe: ") + std::strerror(errno)});
-  catch_signals();
-  door_pid = fork();
-  if (door_pid < 0) refuse({BridgeNoDoor, std::string("fork: ") + std::strerror(errno)});
-  if (door_pid == 0) {
-    execvp(argv[0], argv.data());
-    const int err = errno;
-    [[maybe_unused]] ssize_t n = write(report[1], &err, sizeof err);
-    _exit(127);
-  }
-  close(report[1]);
-  int err = 0;
-  while (read(report[0], &err, sizeof err) < 0 && errno == EINTR) {
-  }
-  close(report[0]);
-  int status = 0;
-  while (waitpid(door_pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (err != 0) refuse({BridgeNoDoor, "cannot start the door " + program + ": " + std::strerror(err)});
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 // The host's share of what happened: time left, downloads, how the call went on.
 DropResult take_result(const DropCall& call, const NodeOutcome& out, std::int64_t elapsed_seconds) {
   DropResult r;
@@ -246,7 +201,12 @@ int main(int argc, char** argv) {
   }
 
   const auto started = std::chrono::steady_clock::now();
-  const int code = run_door(door_program(o), o);
+  std::vector<std::string> words = {door_program(o)};
+  words.insert(words.end(), o.args.begin() + 1, o.args.end());
+  int start_error = 0;
+  const int code = run_door(words, &start_error);
+  if (code < 0)
+    refuse({BridgeNoDoor, "cannot start the door " + words[0] + ": " + std::strerror(start_error)});
   const auto elapsed =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
 
