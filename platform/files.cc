@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -25,17 +26,38 @@ struct FailPlan {
   int countdown = 0;  // calls still to pass before the first failure; 0 = off
   int count = 0;      // how many calls in a row fail once it is reached
   int dos_error = 0;
+  bool kill = false;  // the chosen call ends the process instead, as a kill -9 would
 };
 
 FailPlan fail_plan;
+std::int64_t free_space = -1;  // bytes the disk can still take; -1: as much as the real disk
 
 // True when this call is one the test asked to fail; *dos_error is then set.
 bool files_take_failure(int* dos_error) {
   if (fail_plan.countdown <= 0) return false;
   if (--fail_plan.countdown > 0) return false;
+  if (fail_plan.kill) ::_exit(FilesKilledExitCode);
   *dos_error = fail_plan.dos_error;
   if (--fail_plan.count > 0) fail_plan.countdown = 1;
   return true;
+}
+
+// How many of count bytes at the descriptor's position fit on a disk with free_space left: all that
+// overwrite what the file holds, and as many more as there is room for; the room is used up.
+std::size_t files_room_for(int fd, std::size_t count) {
+  if (free_space < 0) return count;
+  struct stat st;
+  off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if (fstat(fd, &st) != 0 || at < 0 || !S_ISREG(st.st_mode)) return count;
+  auto within = static_cast<std::size_t>(std::max<off_t>(0, st.st_size - at));
+  std::size_t growth = count > within ? count - within : 0;
+  auto room = static_cast<std::size_t>(free_space);
+  if (growth <= room) {
+    free_space -= static_cast<std::int64_t>(growth);
+    return count;
+  }
+  free_space = 0;
+  return within + room;
 }
 
 // ---- errno to DOS error codes ----
@@ -253,8 +275,18 @@ int file_read(int fd, void* buffer, int count, int* dos_error) {
 int file_write(int fd, const void* buffer, int count, int* dos_error) {
   if (files_take_failure(dos_error)) return *dos_error == DosDiskFull ? 0 : -1;
   const auto* bytes = static_cast<const char*>(buffer);
-  return files_transfer([&](int at, std::size_t n) { return ::write(fd, bytes + at, n); }, count, true,
+  auto fits = static_cast<int>(files_room_for(fd, static_cast<std::size_t>(std::max(count, 0))));
+  return files_transfer([&](int at, std::size_t n) { return ::write(fd, bytes + at, n); }, fits, true,
                         dos_error);
+}
+
+bool file_set_length(int fd, std::int64_t length) {
+  int dos_error = 0;
+  if (files_take_failure(&dos_error)) return false;
+  while (::ftruncate(fd, static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
 }
 
 std::int64_t file_seek(int fd, std::int64_t offset, int method, int* dos_error) {
@@ -313,6 +345,33 @@ bool file_rename(std::string_view from, std::string_view to) {
 
 namespace {
 
+// The scratch copy's name: the file's own name and six characters mkostemp chooses.
+constexpr const char* CopySuffix = ".XXXXXX";
+constexpr std::size_t CopyTagLength = 6;
+
+// Takes an exclusive lock on the whole file without waiting; false when another process holds one.
+bool files_try_lock(int fd) {
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  while (fcntl(fd, F_OFD_SETLK, &lock) < 0) {
+    if (errno != EINTR) return errno == EINVAL;  // no OFD locks here: nothing can be told apart
+  }
+  return true;
+}
+
+bool files_tag_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// True for a scratch copy's name: base, a dot and six letters or digits.
+bool files_is_copy_of(std::string_view entry, std::string_view base) {
+  if (entry.size() != base.size() + 1 + CopyTagLength || entry.substr(0, base.size()) != base ||
+      entry[base.size()] != '.')
+    return false;
+  for (char c : entry.substr(base.size() + 1))
+    if (!files_tag_char(c)) return false;
+  return true;
+}
+
 // Gives the copy the target's owner, group and mode (the mode last: a change of owner clears set-id bits).
 bool files_copy_owner_and_mode(int fd, const struct stat& target) {
   struct stat own;
@@ -337,10 +396,11 @@ bool file_replacement_open(std::string_view dos_name, FileReplacement& r) {
   if (::stat(r.target.c_str(), &target) != 0 || !S_ISREG(target.st_mode) || target.st_nlink != 1 ||
       ::faccessat(AT_FDCWD, r.target.c_str(), W_OK, AT_EACCESS) != 0)
     return false;
-  std::string name = r.target + ".XXXXXX";
+  std::string name = r.target + CopySuffix;
   int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  if (!files_copy_owner_and_mode(fd, target)) {
+  // Held from the start, so that another process sweeping stale copies leaves this one alone.
+  if (!file_hold_copy(fd) || !files_copy_owner_and_mode(fd, target)) {
     ::close(fd);
     ::unlink(name.c_str());
     return false;
@@ -351,9 +411,49 @@ bool file_replacement_open(std::string_view dos_name, FileReplacement& r) {
 }
 
 bool file_replacement_commit(FileReplacement& r) {
-  if (::rename(r.copy.c_str(), r.target.c_str()) == 0) return true;
+  int dos_error = 0;
+  // On the disk before it takes the old file's place: a crash then leaves the old record or the new one.
+  bool ok = !files_take_failure(&dos_error) && ::fsync(r.fd) == 0 && ::rename(r.copy.c_str(), r.target.c_str()) == 0;
+  if (!ok) ::unlink(r.copy.c_str());
+  ::close(r.fd);
+  r.fd = -1;
+  return ok;
+}
+
+void file_replacement_abandon(FileReplacement& r) {
+  if (r.fd < 0) return;
   ::unlink(r.copy.c_str());
-  return false;
+  ::close(r.fd);
+  r.fd = -1;
+}
+
+bool file_hold_copy(int fd) { return files_try_lock(fd); }
+
+int file_remove_stale_copies(std::string_view dos_name) {
+  // Beside the file a symbolic link names, where file_replacement_open makes them.
+  std::string host_path = resolve_dos_path(dos_name);
+  if (char* real = ::realpath(host_path.c_str(), nullptr)) {
+    host_path = real;
+    std::free(real);
+  }
+  std::string::size_type slash = host_path.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : host_path.substr(0, slash));
+  std::string base = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+  DIR* d = opendir(folder.c_str());
+  if (d == nullptr) return 0;
+  int removed = 0;
+  while (const dirent* e = readdir(d)) {
+    if (!files_is_copy_of(e->d_name, base)) continue;
+    std::string path = files_join(folder, e->d_name);
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st;
+    // Only a plain file that no running process holds; the lock keeps a new holder out meanwhile.
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && files_try_lock(fd) && ::unlink(path.c_str()) == 0) ++removed;
+    ::close(fd);
+  }
+  closedir(d);
+  return removed;
 }
 
 std::string current_directory() {
@@ -368,6 +468,13 @@ bool file_change_dir(std::string_view dos_name) {
 }
 
 void files_fail_call(int n, int dos_error) { files_fail_calls(n, 1, dos_error); }
+
+void files_kill_at_call(int n) {
+  files_fail_calls(n, 1, 0);
+  fail_plan.kill = n > 0;
+}
+
+void files_set_free_space(std::int64_t bytes) { free_space = bytes; }
 
 void files_fail_calls(int n, int count, int dos_error) {
   fail_plan = FailPlan{};

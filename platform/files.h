@@ -75,20 +75,46 @@ struct FileReplacement {
 // given to the copy: the file is then written in place.
 bool file_replacement_open(std::string_view dos_name, FileReplacement& r);
 
-// Puts the written and closed copy in the file's place; false (the copy removed) when that failed.
+// Puts the written copy on the disk (fsync) and in the file's place, and closes it; false (the copy
+// removed) when that failed.
 bool file_replacement_commit(FileReplacement& r);
+
+// Removes and closes a copy that is not to be used (one that could not be written whole).
+void file_replacement_abandon(FileReplacement& r);
+
+// Marks a scratch copy being written as held until it is closed, so that file_remove_stale_copies in
+// another process leaves it alone; false when another process holds it already.
+bool file_hold_copy(int fd);
+
+// Removes the scratch copies of a file ("PCBOARD.SYS.a1B2c3", beside the file a symbolic link names) that
+// no running process holds: those a killed process left behind. The number removed.
+int file_remove_stale_copies(std::string_view dos_name);
+
+// Sets the length of an open file (cutting or extending it); false when that failed.
+bool file_set_length(int fd, std::int64_t length);
 
 // The current directory as a DOS-style name (host path, at most 50 characters used by the kit).
 std::string current_directory();
 
 // Test seam: the n-th file operation from now (1 = the next) fails with dos_error; 0 switches it off.
-// Operations are file_open, file_create, file_read, file_write, file_seek, file_delete, file_rename and
-// file_replacement_open. A write failed with DosDiskFull writes nothing and reports no error, as a write
+// Operations are file_open, file_create, file_read, file_write, file_seek, file_delete, file_rename,
+// file_set_length, file_replacement_open and file_replacement_commit. A write failed with DosDiskFull writes nothing and reports no error, as a write
 // to a full disk does.
 void files_fail_call(int n, int dos_error);
 
 // Test seam: `count` operations in a row fail, starting with the n-th from now.
 void files_fail_calls(int n, int count, int dos_error);
+
+// Test seam: the n-th file operation from now ends the process before it does anything, with
+// FilesKilledExitCode, as a kill at that moment would. Counted as files_fail_call counts, and also
+// file_set_length and file_replacement_commit.
+constexpr int FilesKilledExitCode = 137;
+void files_kill_at_call(int n);
+
+// Test seam: the disk takes only `bytes` more bytes (-1: as many as the real disk). A write that would
+// grow a file beyond that writes what fits (overwriting a file's own bytes needs no room) and then
+// finds the disk full.
+void files_set_free_space(std::int64_t bytes);
 
 // Makes a directory named the DOS way the current one; false when it cannot be.
 bool file_change_dir(std::string_view dos_name);

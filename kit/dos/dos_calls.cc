@@ -207,6 +207,8 @@ void dos_seek_eof_mark(std::int16_t handle) {
 
 void dos_close(std::int16_t handle) { file_close(handle); }
 
+bool dos_set_length(std::int16_t handle, std::int32_t length) { return file_set_length(handle, length); }
+
 bool dos_delete(std::string_view name) {
   return dos_prepare_name(name) && file_delete(text_of(dos.current_name));
 }

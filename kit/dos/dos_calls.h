@@ -40,6 +40,8 @@ void dos_rseek(std::int16_t handle, std::uint16_t record, std::uint16_t size, in
 std::int32_t dos_position();
 void dos_seek_eof_mark(std::int16_t handle);
 void dos_close(std::int16_t handle);
+// Sets the length of an open file (DOS: a write of 0 bytes at that position); false when that failed.
+bool dos_set_length(std::int16_t handle, std::int32_t length);
 // Deletes a file; false when it could not be deleted (no report: a missing file is common).
 bool dos_delete(std::string_view name);
 bool dos_exists(std::string_view name);

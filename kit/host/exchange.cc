@@ -3,11 +3,13 @@
 // fields), written back once at exit, whole or with the caller part blanked.
 //
 // The write-back goes to a copy beside PCBOARD.SYS (a symbolic link followed)
-// that takes the file's owner, group and mode and is then renamed into place,
-// so the host never finds half a record when a write fails on the way. Where
-// no such copy can be made (the directory takes no new files, the owner cannot
-// be kept) the record is written in place; a PCBOARD.SYS the door may not write
-// at all is the fatal error 112. The bytes written are the same either way.
+// that takes the file's owner, group and mode, is put on the disk and then
+// renamed into place, so the host never finds half a record when a write fails
+// on the way. Where no such copy can be made or written (the directory takes no
+// new files, the owner cannot be kept, the disk is full) the record is written
+// over the old one in place; a PCBOARD.SYS the door may not write at all is the
+// fatal error 112. The bytes written are the same either way. Copies a killed
+// process left behind are removed when the record is next read.
 #include "kit/host/exchange.h"
 
 #include <algorithm>
@@ -60,23 +62,47 @@ void derive_fields() {
   error_exit(NoCallerMessage);
 }
 
-// Writes the record and its tail to an open handle and closes it; a short write is fatal.
-void write_record_bytes(std::int16_t handle) {
+// The record and its tail as they go back to the file, in one piece.
+struct RecordImage {
+  std::uint8_t bytes[ExchangeSize + ExchangeTailSize];
+  std::uint16_t length = 0;
+};
+
+RecordImage record_image() {
   const ExchangeRecord& ex = door.exchange;
+  RecordImage image;
   auto main_length = static_cast<std::uint16_t>(std::clamp<int>(ex.main_length, 0, ExchangeSize));
   auto tail_length = static_cast<std::uint16_t>(std::clamp<int>(ex.tail_length, 0, ExchangeTailSize));
-  write_exact(handle, ex.bytes, main_length);
-  write_exact(handle, ex.tail, tail_length);
-  dos_close(handle);
+  std::memcpy(image.bytes, ex.bytes, main_length);
+  std::memcpy(image.bytes + main_length, ex.tail, tail_length);
+  image.length = static_cast<std::uint16_t>(main_length + tail_length);
+  return image;
 }
 
-// Writes a copy beside PCBOARD.SYS and puts it in its place; false when that could not be done.
-bool write_through_copy() {
+// Writes a copy beside PCBOARD.SYS and puts it in its place; false, with no copy left, when that could
+// not be done (no copy can be made there, or the disk is too full for one).
+bool write_through_copy(const RecordImage& image) {
   FileReplacement copy;
   if (!file_replacement_open(text_of(door.exchange_path), copy)) return false;
-  write_record_bytes(static_cast<std::int16_t>(copy.fd));
+  int dos_error = 0;
+  if (file_write(copy.fd, image.bytes, image.length, &dos_error) != image.length) {
+    file_replacement_abandon(copy);
+    return false;
+  }
   // The complete new record takes the old one's place in one step: the host never finds it missing.
   return file_replacement_commit(copy);
+}
+
+// Writes the record over the old one and only then sets the file's length, so that a kill on the way
+// leaves the old record or the new one, never an empty file. 144 bytes fit where 144 bytes were, even
+// on a full disk. A missing file is created; a short write is fatal, naming PCBOARD.SYS.
+void write_in_place(const RecordImage& image) {
+  std::string_view name = text_of(door.exchange_path);
+  std::int16_t handle = dos_exists(name) ? dos_open(name, DosOpenReadWrite) : dos_create(name);
+  if (handle < 0) cant_open_exit(CantCreateForWriting);
+  write_exact(handle, image.bytes, image.length);
+  dos_set_length(handle, image.length);
+  dos_close(handle);
 }
 
 }  // namespace
@@ -89,16 +115,16 @@ void read_exchange() {
   ex.main_length = static_cast<std::int16_t>(std::max(0, dos_read(handle, ex.bytes, ExchangeSize)));
   ex.tail_length = static_cast<std::int16_t>(std::max(0, dos_read(handle, ex.tail, ExchangeTailSize)));
   dos_close(handle);
+  // Copies that a door or bridge killed while writing this file back left behind.
+  file_remove_stale_copies(text_of(door.exchange_path));
   if (ex.bytes[ExFullName] <= ' ' || no_user_number(ex.bytes)) refuse_missing_caller();
   derive_fields();
 }
 
 void write_exchange() {
   set_record_word(door.exchange.bytes, ExLastConference, door.user.bytes[UsLastConference]);
-  if (write_through_copy()) return;
-  std::int16_t handle = dos_create(text_of(door.exchange_path));
-  if (handle < 0) cant_open_exit(CantCreateForWriting);
-  write_record_bytes(handle);
+  const RecordImage image = record_image();
+  if (!write_through_copy(image)) write_in_place(image);
 }
 
 void blank_and_write_exchange() {

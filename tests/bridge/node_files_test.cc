@@ -86,9 +86,11 @@ TEST(NodeFiles, HostConfigurationIsTheTemplateWithTheNodesLines) {
 TEST(NodeFiles, WholeFileWriteReplacesTheOldFileOrRefuses) {
   fixture::SystemDir dir;
   dir.write("NODE/PCBOARD.SYS", "old");
+  dir.write("NODE/PCBOARD.SYS.x7Y8z9", "a copy a killed bridge left");
   const std::string path = dir.path("NODE/PCBOARD.SYS");
   ASSERT_FALSE(write_whole_file(path, std::string(144, 'n')).failed());
   EXPECT_EQ(dir.read("NODE/PCBOARD.SYS"), std::string(144, 'n'));
+  EXPECT_FALSE(dir.exists("NODE/PCBOARD.SYS.x7Y8z9"));
 
   // A folder that is not there: refused with the path, nothing written.
   const BridgeError missing = write_whole_file(dir.root() + "/NOWHERE/PCBOARD.SYS", "x");

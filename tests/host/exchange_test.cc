@@ -4,9 +4,11 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -181,19 +183,104 @@ TEST_F(ExchangeTest, AnExistingLowerCaseFileIsRewrittenNotDoubled) {
   EXPECT_EQ(" 0", read_file("pcboard.sys").substr(0, 2));
 }
 
-TEST_F(ExchangeTest, AWriteThatFailsLeavesTheOldFileWhole) {
-  std::string original = standard_record() + std::string(300, 'T');
-  write_file("PCBOARD.SYS", original);
+// A kill at each step of the write-back (the n-th file call from its start ends the process) leaves the
+// old record or the new one, whole, whether through a copy or in place (a file with a second name);
+// the next start removes a copy the kill left behind.
+TEST_F(ExchangeTest, AKillAtEachStepLeavesTheOldRecordOrTheNew) {
+  const std::string old_record = standard_record() + std::string(16, 'T');
+  for (bool in_place : {false, true}) {
+    SCOPED_TRACE(in_place ? "in place" : "through a copy");
+    write_file("PCBOARD.SYS", old_record);
+    std::remove((dir + "/NODE1.SYS").c_str());
+    if (in_place) {
+      ASSERT_EQ(0, link((dir + "/PCBOARD.SYS").c_str(), (dir + "/NODE1.SYS").c_str()));
+    }
+    read_exchange();
+    door.exchange.bytes[ExSysopNext] = 'X';
+    door.exchange.tail_length = 8;  // the new record is shorter: its length is set after the write
+    const ExchangeRecord new_state = door.exchange;
+    std::string new_record = old_record.substr(0, ExchangeSize + 8);
+    new_record[ExSysopNext] = 'X';
+    int status = 0;
+    int n = 1;
+    for (; n < 20; ++n) {
+      door.exchange = new_state;
+      pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        files_kill_at_call(n);
+        write_exchange();
+        _exit(0);
+      }
+      ASSERT_EQ(pid, waitpid(pid, &status, 0));
+      ASSERT_TRUE(WIFEXITED(status));
+      const std::string now = read_file("PCBOARD.SYS");
+      // In place, a kill before the length is set leaves the new record followed by the old one's last bytes.
+      const std::string unshortened = new_record + old_record.substr(new_record.size());
+      EXPECT_TRUE(now == old_record || now == new_record || (in_place && now == unshortened))
+          << "kill at call " << n << ": " << now.size();
+      if (WEXITSTATUS(status) == 0) break;
+      ASSERT_EQ(FilesKilledExitCode, WEXITSTATUS(status));
+      // The next start: whatever the kill left beside the file is gone.
+      read_exchange();
+      std::vector<std::string> names = files();
+      std::sort(names.begin(), names.end());
+      const std::vector<std::string> expected =
+          in_place ? std::vector<std::string>{"NODE1.SYS", "PCBOARD.SYS"} : std::vector<std::string>{"PCBOARD.SYS"};
+      EXPECT_EQ(expected, names) << "kill at call " << n;
+      write_file("PCBOARD.SYS", old_record);
+    }
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_GT(n, 2);  // the write-back made calls that could be interrupted
+    EXPECT_EQ(new_record, read_file("PCBOARD.SYS"));
+  }
+}
+
+// A disk too full for the scratch copy still gets the record back, in place where it was, and no
+// empty copy is left on it; when the in-place write fails too, the report names PCBOARD.SYS.
+TEST_F(ExchangeTest, AFullDiskGetsTheRecordBackInPlace) {
+  write_file("PCBOARD.SYS", standard_record());
   read_exchange();
   door.exchange.bytes[ExSysopNext] = 'X';
-  // The first call of the write-back creates the scratch copy, the second writes the record into it.
+  files_set_free_space(0);
+  write_exchange();
+  files_set_free_space(-1);
+  EXPECT_EQ('X', read_file("PCBOARD.SYS")[ExSysopNext]);
+  EXPECT_EQ(std::vector<std::string>{"PCBOARD.SYS"}, files());
+  EXPECT_EQ(std::string::npos, memory_console.output.find("DOS error")) << memory_console.output;
+
+  // Written in place (a second name), the write after the open (call 3) finds the disk full.
+  ASSERT_EQ(0, link((dir + "/PCBOARD.SYS").c_str(), (dir + "/NODE1.SYS").c_str()));
   EXPECT_EXIT(
       {
-        files_fail_call(2, 29);
+        files_fail_call(3, DosDiskFull);
         write_exchange();
       },
       ::testing::ExitedWithCode(99), "");
-  EXPECT_EQ(original, read_file("PCBOARD.SYS"));
+  EXPECT_NE(std::string::npos, read_file("$door.err").find("WRITE FAILURE, FN=PCBOARD.SYS AX=0 CX=144"))
+      << read_file("$door.err");
+}
+
+// Only copies that nobody holds go: one that another process is writing stays, and so do other files.
+TEST_F(ExchangeTest, StaleCopiesGoAndHeldOnesStay) {
+  write_file("PCBOARD.SYS", standard_record());
+  for (const char* name : {"PCBOARD.SYS.a1B2c3", "PCBOARD.SYS.held00", "PCBOARD.SYS.toolong", "OTHER.SYS.a1B2c3"})
+    write_file(name, "x");
+  int error = 0;
+  const int held = file_open("PCBOARD.SYS.held00", 2, &error);
+  ASSERT_GE(held, 0);
+  file_lock_for_append(held);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) _exit(file_remove_stale_copies("PCBOARD.SYS"));  // another process, as the next start
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  EXPECT_EQ(1, WEXITSTATUS(status));
+  file_close(held);
+  std::vector<std::string> names = files();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{"OTHER.SYS.a1B2c3", "PCBOARD.SYS", "PCBOARD.SYS.held00", "PCBOARD.SYS.toolong"}),
+            names);
 }
 
 // While it lives, file access is checked as another user's when the test runs as root (nobody), or as the

@@ -21,6 +21,7 @@
 #include "kit/util/paths.h"
 #include "kit/util/real6.h"
 #include "kit/util/text.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -154,12 +155,14 @@ NodeOutcome node_outcome(std::string_view exchange, std::string_view user_record
 }
 
 BridgeError write_whole_file(const std::string& path, std::string_view bytes) {
+  file_remove_stale_copies(path);  // what a bridge killed while writing this file left behind
   std::string scratch = path + ".XXXXXX";
   const int fd = mkstemp(scratch.data());
   auto failed = [&](int err) {
     return BridgeError{BridgeCantWrite, "cannot write " + path + ": " + std::strerror(err)};
   };
   if (fd < 0) return failed(errno);
+  file_hold_copy(fd);
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
