@@ -18,6 +18,8 @@ constexpr int DosPathNotFound = 3;
 constexpr int DosTooManyOpen = 4;
 constexpr int DosAccessDenied = 5;
 constexpr int DosInvalidHandle = 6;
+constexpr int DosSharingViolation = 32;
+constexpr int DosLockViolation = 33;
 constexpr int DosDiskFull = 39;
 constexpr int DosFileExists = 80;
 

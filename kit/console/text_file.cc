@@ -47,13 +47,25 @@ bool opened(KitTextFile& f, std::int16_t handle, TextMode mode) {
   kit_io_error_exit(dos_error, text_of(f.name));
 }
 
-// Writes the buffered bytes; a failed or short write is fatal.
+// Writes the buffered bytes; a failed or short write is fatal. What such a write left of a line is
+// taken back first (a full disk would otherwise leave a cut line, and the next line glued to it).
 void flush_buffer(KitTextFile& f) {
   if (f.position == 0) return;
   int written = dos_write(f.handle, f.buffer, f.position);
-  if (written < 0) fail_file(f, dos.last_error != 0 ? dos.last_error : DiskWriteError);
-  if (written != f.position) fail_file(f, DiskWriteError);
+  if (written != f.position) {
+    dos_set_length(f.handle, f.whole_to);
+    fail_file(f, written < 0 && dos.last_error != 0 ? dos.last_error : DiskWriteError);
+  }
+  f.flushed_to += written;
+  f.whole_to = f.line_end;
   f.position = 0;
+}
+
+// A file opened for writing at `at`: nothing of it is to be taken back before that.
+void start_writing_at(KitTextFile& f, std::int32_t at) {
+  f.flushed_to = at;
+  f.line_end = at;
+  f.whole_to = at;
 }
 
 // Refills the buffer when it is used up; false at the end of the file.
@@ -94,7 +106,10 @@ void kit_text_assign(KitTextFile& f, std::string_view name) {
 
 bool kit_text_reset(KitTextFile& f) { return opened(f, dos_open(text_of(f.name), DosOpenRead), TextMode::Reading); }
 
-bool kit_text_rewrite(KitTextFile& f) { return opened(f, dos_create(text_of(f.name)), TextMode::Writing); }
+bool kit_text_rewrite(KitTextFile& f) {
+  start_writing_at(f, 0);
+  return opened(f, dos_create(text_of(f.name)), TextMode::Writing);
+}
 
 // The lock is taken before the seek to the end and held until the close, so lines of
 // several nodes never interleave. Only a missing file is created, and without truncating:
@@ -107,6 +122,7 @@ bool kit_text_append(KitTextFile& f) {
   if (!opened(f, handle, TextMode::Writing)) return false;
   dos_lock_append(handle);
   dos_seek_eof_mark(handle);
+  start_writing_at(f, std::max<std::int32_t>(0, dos_position()));
   return true;
 }
 
@@ -156,6 +172,7 @@ void kit_text_write(KitTextFile& f, std::string_view text) {
 void kit_text_write_line(KitTextFile& f, std::string_view text) {
   kit_text_write(f, text);
   kit_text_write(f, "\r\n");
+  if (f.mode == TextMode::Writing) f.line_end = f.flushed_to + f.position;
 }
 
 void kit_text_close(KitTextFile& f) {

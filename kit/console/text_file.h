@@ -22,6 +22,10 @@ struct KitTextFile {
   std::uint16_t position = 0;  // next byte to read or write in the buffer
   std::uint16_t end = 0;       // bytes valid in the buffer (reading)
   std::int16_t io_result = 0;  // 0, or the DOS error of the last failed open
+  // Writing: file offsets that keep a full disk from leaving a cut line behind.
+  std::int32_t flushed_to = 0;  // just past the bytes written to the file (where buffer[0] goes)
+  std::int32_t line_end = 0;    // just past the last whole line given, perhaps still in the buffer
+  std::int32_t whole_to = 0;    // just past the last line that is on the file whole
 };
 
 // Binds the file variable to a name (at most 64 characters) with the kit's device functions.

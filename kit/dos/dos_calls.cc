@@ -81,6 +81,14 @@ void dos_record_handle_name(int handle) {
     dos.handle_names[handle - FirstNamedHandle] = dos.current_name;
 }
 
+// True for the failures of an open that another try may mend: another program holds the file or a
+// lock on it, or the process is out of handles for a moment. Access denied is, on this platform, a
+// permission, a read-only file system or a directory, and a missing folder stays missing: each fails
+// at once after its one report.
+bool dos_open_may_clear(int code) {
+  return code == DosSharingViolation || code == DosLockViolation || code == DosTooManyOpen;
+}
+
 // One try of an open: the handle, or -1 with *code set.
 int dos_try_open(int access, int* code) {
   int handle = file_open(text_of(dos.current_name), access, code);
@@ -107,7 +115,7 @@ std::int16_t dos_open(std::string_view name, int access) {
       return -1;
     }
     dos_report_failure(OpOpen, code);
-    if (code == DosPathNotFound) return -1;
+    if (!dos_open_may_clear(code)) return -1;
   }
   return -1;
 }
@@ -147,7 +155,7 @@ int dos_read(std::int16_t handle, void* buffer, std::uint16_t count) {
     if (n >= 0) return dos_report_success(n);
     dos_report_failure(OpRead, code);
     // Only a region locked by another program is worth another try.
-    if (code != DosAccessDenied) return -1;
+    if (code != DosLockViolation) return -1;
   }
   return -1;
 }

@@ -322,7 +322,7 @@ TEST_F(ProtocolMenu, ResultThatCannotBeTakenCountsAsAborted) {
        },
        true},
       // The next file operations are the open, the read and the delete of the result file.
-      {"cannot be read", [] { files_fail_calls(2, 5, DosAccessDenied); }, true},
+      {"cannot be read", [] { files_fail_call(2, DosAccessDenied); }, true},
       {"cannot be deleted", [] { files_fail_call(3, DosAccessDenied); }, true},
   };
   for (const Case& c : cases) {

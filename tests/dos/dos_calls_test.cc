@@ -135,9 +135,11 @@ constexpr RetryCase OpenCases[] = {
     {"missing file with no retries", 1, "MISSING.TXT", 0, 0, 0, false, 0, 0},
     {"missing directory: one report, no retry", 5, "NODIR\\DATA.TXT", 0, 0, 0, false, 1, 3000},
     {"a file used as a directory", 5, "DATA.TXT\\X", 0, 0, 0, false, 1, 3000},
-    {"a directory: access denied, every try", 5, "SUBDIR", 0, 0, 0, false, 5, 15000},
-    {"held by another program: five tries", 5, "DATA.TXT", 1, 5, DosAccessDenied, false, 5, 15000},
-    {"sharing conflict that clears", 5, "DATA.TXT", 1, 2, 32, true, 2, 6000},
+    {"a directory: access denied, no retry", 5, "SUBDIR", 0, 0, 0, false, 1, 3000},
+    {"no permission: no retry", 5, "DATA.TXT", 1, 5, DosAccessDenied, false, 1, 3000},
+    {"held by another program: five tries", 5, "DATA.TXT", 1, 5, DosSharingViolation, false, 5, 15000},
+    {"sharing conflict that clears", 5, "DATA.TXT", 1, 2, DosSharingViolation, true, 2, 6000},
+    {"lock conflict that clears", 5, "DATA.TXT", 1, 1, DosLockViolation, true, 1, 3000},
     {"too many open files is retried", 3, "DATA.TXT", 1, 1, DosTooManyOpen, true, 1, 3000},
     {"retry count 1: no retry", 1, "DATA.TXT", 1, 1, DosAccessDenied, false, 1, 3000},
     {"negative retry count: no try at all", -1, "DATA.TXT", 0, 0, 0, false, 0, 0},
@@ -163,10 +165,11 @@ TEST_F(DosCallsTest, OpenRetriesAsTheKitDoes) {
 }
 
 constexpr RetryCase ReadCases[] = {
-    {"locked region that clears", 5, "DATA.TXT", 1, 2, DosAccessDenied, true, 2, 6000},
-    {"locked region on every try", 5, "DATA.TXT", 1, 5, DosAccessDenied, false, 5, 15000},
+    {"locked region that clears", 5, "DATA.TXT", 1, 2, DosLockViolation, true, 2, 6000},
+    {"locked region on every try", 5, "DATA.TXT", 1, 5, DosLockViolation, false, 5, 15000},
+    {"access denied: one report", 5, "DATA.TXT", 1, 5, DosAccessDenied, false, 1, 3000},
     {"any other error: one report", 5, "DATA.TXT", 1, 1, 30, false, 1, 3000},
-    {"retry count 1 and a lock", 1, "DATA.TXT", 1, 1, DosAccessDenied, false, 1, 3000},
+    {"retry count 1 and a lock", 1, "DATA.TXT", 1, 1, DosLockViolation, false, 1, 3000},
 };
 
 TEST_F(DosCallsTest, ReadRetriesOnlyALockedRegion) {

@@ -356,7 +356,7 @@ TEST_F(RecordTest, ReadsAndWritesOutsideTheFileEndTheProgram) {
        [] {
          std::int16_t h = dos_open("USERS", 0);
          dos_lseek(h, 8, 0);
-         files_fail_calls(1, 5, DosAccessDenied);
+         files_fail_calls(1, 5, DosLockViolation);
          char b[RecordSize];
          read_exact(h, b, RecordSize);
        },

@@ -3,6 +3,7 @@
 #include "kit/host/caller_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +15,9 @@
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/stored_text.h"
+#include "platform/files.h"
 #include "platform/printer.h"
+#include "tests/dos/dos_fixture.h"
 #include "tests/fixtures/host_files.h"
 #include "tests/host/host_texts.h"
 #include "tests/support/kit_test.h"
@@ -66,6 +69,43 @@ TEST_F(CallerLogTest, LinesFollowTheOnesAlreadyThere) {
   EXPECT_EQ(fixture::caller_log_line("FIRST") + fixture::caller_log_line("SECOND") +
                 fixture::caller_log_line("THIRD"),
             read_file("CALLER"));
+}
+
+// A disk that fills in the middle of a line leaves no cut line behind, whatever room it had: the
+// lines already there stay, and the next node's line starts where a line starts.
+TEST_F(CallerLogTest, ADiskThatFillsMidLineLeavesNoCutLine) {
+  const std::string earlier = fixture::caller_log_line("EARLIER LINE");
+  for (int room = 0; room <= 64; room += 4) {
+    SCOPED_TRACE(room);
+    write_file("CALLER", earlier);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      files_set_free_space(room);
+      write_caller_log("A LINE THAT FINDS THE DISK FULL");
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    const std::string log = read_file("CALLER");
+    if (room < 64) {
+      EXPECT_EQ(99, WEXITSTATUS(status));
+      EXPECT_EQ(earlier, log);
+    } else {
+      EXPECT_EQ(0, WEXITSTATUS(status));
+      EXPECT_EQ(earlier + fixture::caller_log_line("A LINE THAT FINDS THE DISK FULL"), log);
+    }
+  }
+}
+
+// A caller log that is a directory can never be written: one report and on, not five tries and 15 s
+// for every line.
+TEST_F(CallerLogTest, ACallerLogThatIsADirectoryCostsOneReport) {
+  ASSERT_EQ(0, mkdir((dir + "/LOGDIR").c_str(), 0755));
+  savestr(door.caller_log_path, "LOGDIR");
+  write_caller_log("LOST LINE");
+  EXPECT_LT(memory_clock_waited_ms(), 3100);
+  EXPECT_EQ(1, count_of(memory_console.output, "DOS error [ACCESS DENIED] on file [LOGDIR]"));
 }
 
 TEST_F(CallerLogTest, KitLinesAreIndentedAndKeep56Characters) {

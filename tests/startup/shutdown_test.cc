@@ -2,11 +2,15 @@
 // hand-over, the host's exit request and what is written back.
 #include "kit/startup/shutdown.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/stored_text.h"
+#include "platform/files.h"
 #include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_console.h"
 #include "tests/door/call_fixture.h"
@@ -156,6 +160,50 @@ TEST_F(ReturnToHost, EndingCallBlanksPcboardSysAndLogsOff) {
   ASSERT_GE(after.size(), 128u);
   EXPECT_EQ(after.substr(9, 119), std::string(119, ' '));
   EXPECT_NE(caller_log().find("Minutes Used: "), std::string::npos) << caller_log();
+}
+
+// A full disk at each write of the end of a call (the disk given more and more room, 8 bytes at a time,
+// until the call can end): the call ends normally or through the fatal path, the caller log holds
+// whole 64-byte lines only, and PCBOARD.SYS and the user file are the old bytes or the new ones.
+TEST_F(ReturnToHost, AFullDiskAtEachWriteLeavesEveryFileWhole) {
+  lay_out_and_init();
+  kit_start();
+  door.logoff = true;
+  const std::string exchange_before = sys_dir.read(fixture::files::exchange);
+  const std::string users_before = sys_dir.read(fixture::files::users);
+  const std::string log_before = caller_log();
+  std::string exchange_after;
+  int room = 0;
+  for (; room <= 4096; room += 8) {
+    SCOPED_TRACE(room);
+    sys_dir.write(fixture::files::exchange, exchange_before);
+    sys_dir.write(fixture::files::caller_log, log_before);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      files_set_free_space(room);
+      return_to_host(false);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    const int code = WEXITSTATUS(status);
+    EXPECT_TRUE(code == 0 || code == 99) << code;
+    const std::string log = caller_log();
+    EXPECT_EQ(0u, log.size() % 64) << log;
+    EXPECT_EQ(log_before, log.substr(0, log_before.size()));
+    const std::string exchange = sys_dir.read(fixture::files::exchange);
+    EXPECT_EQ(exchange_before.size(), exchange.size());
+    EXPECT_EQ(users_before.size(), sys_dir.read(fixture::files::users).size());
+    if (code == 0) {
+      exchange_after = exchange;
+      break;
+    }
+    EXPECT_EQ(exchange_before, exchange);  // a call that ended in the fatal path writes nothing back
+  }
+  EXPECT_LT(room, 4096) << "the end of the call never found room enough";
+  EXPECT_GT(room, 0);
+  EXPECT_NE(exchange_after, exchange_before);
 }
 
 }  // namespace
