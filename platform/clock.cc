@@ -61,6 +61,7 @@ void posix_idle_wait(int max_ms) {
 }
 
 void posix_sleep_wait(int max_ms) {
+  console_present(true);  // a fixed delay is a wait too: the screen and its record as they stand
   int out_fd = line_flush();
   pollfd room{out_fd, POLLOUT, 0};
   poll(out_fd >= 0 ? &room : nullptr, out_fd >= 0 ? 1 : 0, max_ms < 0 ? 0 : max_ms);
@@ -87,3 +88,9 @@ void sleep_wait(int max_ms) {
 void set_clock_ops(const ClockOps* ops) { installed = ops; }
 
 void set_idle_line_fd(int fd) { idle_line_fd = fd; }
+
+std::int64_t coarse_monotonic_us() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}

@@ -5,9 +5,11 @@
 // closed: SIGHUP, a hang-up or an error on the terminal) is dropped and the
 // door goes on headless. A headless door whose standard output is a pipe or a
 // file writes there every byte the kit writes to its standard output: the
-// record of the call. The record never holds the call up: what the reader
-// cannot take at once waits in a bounded buffer, and what does not fit is
-// dropped with a note of how many bytes were lost.
+// record of the call. The record is gathered as the line's output is: it is
+// handed on when a chunk has gathered, when the kit waits or polls, and at the
+// end of the run, not at every text shown. It never holds the call up: what
+// the reader cannot take at once waits in a bounded buffer, and what does not
+// fit is dropped with a note of how many bytes were lost.
 #include "platform/console.h"
 
 #include <limits.h>
@@ -20,8 +22,10 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/line.h"
 #include "platform/process.h"
 #include "platform/screen.h"
@@ -31,6 +35,8 @@ namespace {
 
 constexpr std::uint8_t NoKey = 0xFF;
 constexpr auto DrawGap = std::chrono::milliseconds(20);  // a polling kit draws at most this often
+constexpr std::size_t RecordChunk = 16 * 1024;           // record bytes gathered before they go out
+constexpr std::int64_t RecordSliceUs = 5000;             // ... or after this long of a burst
 constexpr std::size_t RecordBound = 64 * 1024;           // record bytes kept for a slow reader
 constexpr int RecordCloseWaitMs = 2000;                  // the last of the record at the end, at most
 constexpr short GoneEvents = POLLHUP | POLLERR | POLLNVAL;
@@ -42,6 +48,7 @@ struct Record {
   std::string pending;        // bytes the reader has not taken yet, oldest first
   std::uint64_t dropped = 0;  // bytes lost since the last note
   bool broken = false;        // the reader is gone for good
+  std::int64_t last_flush_us = 0;  // when what was gathered was last handed on
 };
 
 struct Console {
@@ -97,6 +104,7 @@ std::string dropped_note(std::uint64_t count) {
 // Sends what waits; once it has all gone, a loss is noted where it happened.
 bool record_flush() {
   Record& r = con.record;
+  r.last_flush_us = coarse_monotonic_us();
   for (;;) {
     std::string_view rest = r.pending;
     bool ok = record_send(rest);
@@ -107,11 +115,16 @@ bool record_flush() {
   }
 }
 
+// Gathers bytes of the record as the line gathers its output: a write after a quiet spell goes
+// out at once, and during a burst the bytes wait until a chunk is full or a slice has passed
+// (or the kit waits). A loss waiting for its note is handed on first.
 bool record_write(std::string_view bytes) {
   Record& r = con.record;
   if (r.broken) return true;
-  bool ok = record_flush();
-  if (r.pending.empty() && r.dropped == 0) ok = record_send(bytes) && ok;
+  const std::int64_t now = coarse_monotonic_us();
+  const bool quiet = r.pending.empty() && now - r.last_flush_us >= RecordSliceUs;
+  bool ok = true;
+  if (r.dropped > 0 || r.pending.size() + bytes.size() > RecordChunk) ok = record_flush();
   if (r.broken) return true;
   if (r.dropped > 0) {  // after a loss nothing is kept until the note can follow the bytes before it
     r.dropped += bytes.size();
@@ -120,11 +133,13 @@ bool record_write(std::string_view bytes) {
   std::size_t keep = std::min(bytes.size(), RecordBound - std::min(RecordBound, r.pending.size()));
   r.pending.append(bytes.substr(0, keep));
   r.dropped += bytes.size() - keep;
+  if (quiet || now - r.last_flush_us >= RecordSliceUs) ok = record_flush() && ok;
   return ok;
 }
 
 // The end of the run: the reader gets a short while for what waits.
 void record_close() {
+  if (!con.write_out) return;
   Record& r = con.record;
   for (auto until = Clock::now() + std::chrono::milliseconds(RecordCloseWaitMs);
        !r.broken && (!r.pending.empty() || r.dropped > 0) && Clock::now() < until;) {
@@ -215,6 +230,9 @@ void console_open(bool line_is_stdio) {
   }
   if (con.sysop) screen.monochrome = terminal_monochrome();
   process_on_hangup(console_alone_hung_up);
+  // Every end of the run hands on the record gathered so far, the fatal path's too.
+  static bool flush_at_exit = std::atexit(record_close) == 0;
+  (void)flush_at_exit;
 }
 
 void console_line_opened(int fd) {
@@ -228,7 +246,7 @@ void console_line_opened(int fd) {
 }
 
 void console_close() {
-  if (con.write_out) record_close();
+  record_close();
   console_present(true);  // the last of the screen is drawn before the terminal is given back
   terminal_stop();
 }
@@ -299,7 +317,7 @@ int console_rows() {
 
 void console_present(bool waiting) {
   if (installed) return;
-  if (con.write_out && waiting) record_flush();
+  if (con.write_out) record_flush();
   check_console_gone();
   if (!con.sysop) return;
   if (!waiting && Clock::now() - con.last_draw < DrawGap) return;

@@ -4,7 +4,8 @@
 // and the caller's line is not stdio; otherwise the door runs headless. A sysop
 // console shows the local screen's cells (platform/screen.h), drawn when the kit
 // waits or polls; a headless door whose standard output is a pipe or a file
-// gets there every byte the kit writes to its standard output (the record).
+// gets there every byte the kit writes to its standard output (the record),
+// gathered and handed on when the kit waits or polls.
 // Local keys come from the terminal in raw mode (no echo, no signals): plain
 // bytes as they are, extended keys as 0 followed by the BIOS scan code.
 #pragma once
@@ -55,8 +56,9 @@ int console_read_raw_keys(char* buffer, int max);
 // The sysop terminal's row count; 0 when headless.
 int console_rows();
 
-// Brings the changed cells of the local screen to the terminal. `waiting`: the kit
-// waits (always drawn); otherwise it polls (drawn when the last drawing is a moment old).
+// Brings the changed cells of the local screen to the terminal, and hands on the record
+// gathered so far. `waiting`: the kit waits (always drawn); otherwise it polls (drawn when
+// the last drawing is a moment old).
 void console_present(bool waiting);
 
 // The console seam: the terminal by default, an in-memory console in tests.
