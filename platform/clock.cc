@@ -88,9 +88,3 @@ void sleep_wait(int max_ms) {
 void set_clock_ops(const ClockOps* ops) { installed = ops; }
 
 void set_idle_line_fd(int fd) { idle_line_fd = fd; }
-
-std::int64_t coarse_monotonic_us() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}

@@ -5,8 +5,6 @@
 // answers at once. Tests swap in a settable clock whose waits take no time.
 #pragma once
 
-#include <cstdint>
-
 struct LocalTime {
   int year = 1991;   // four digits
   int month = 1;     // 1..12
@@ -40,8 +38,3 @@ void set_clock_ops(const ClockOps* ops);
 
 // Descriptors idle_wait polls besides the console (the caller's line); -1 for none.
 void set_idle_line_fd(int fd);
-
-// Microseconds of the monotonic clock at a coarse tick (a few milliseconds), for the slices
-// of gathered output: a quarter of the cost of the fine clock, which the door would otherwise
-// read several times for every line it sends.
-std::int64_t coarse_monotonic_us();

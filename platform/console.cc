@@ -5,11 +5,11 @@
 // closed: SIGHUP, a hang-up or an error on the terminal) is dropped and the
 // door goes on headless. A headless door whose standard output is a pipe or a
 // file writes there every byte the kit writes to its standard output: the
-// record of the call. The record is gathered as the line's output is: it is
-// handed on when a chunk has gathered, when the kit waits or polls, and at the
-// end of the run, not at every text shown. It never holds the call up: what
-// the reader cannot take at once waits in a bounded buffer, and what does not
-// fit is dropped with a note of how many bytes were lost.
+// record of the call. The record is gathered: the first text after a wait
+// goes out at once, and the rest when a chunk has gathered, when the kit waits
+// or polls, and at the end of the run, not at every text shown. It never holds
+// the call up: what the reader cannot take at once waits in a bounded buffer,
+// and what does not fit is dropped with a note of how many bytes were lost.
 #include "platform/console.h"
 
 #include <limits.h>
@@ -25,7 +25,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/clock.h"
 #include "platform/line.h"
 #include "platform/process.h"
 #include "platform/screen.h"
@@ -36,7 +35,6 @@ namespace {
 constexpr std::uint8_t NoKey = 0xFF;
 constexpr auto DrawGap = std::chrono::milliseconds(20);  // a polling kit draws at most this often
 constexpr std::size_t RecordChunk = 16 * 1024;           // record bytes gathered before they go out
-constexpr std::int64_t RecordSliceUs = 5000;             // ... or after this long of a burst
 constexpr std::size_t RecordBound = 64 * 1024;           // record bytes kept for a slow reader
 constexpr int RecordCloseWaitMs = 2000;                  // the last of the record at the end, at most
 constexpr short GoneEvents = POLLHUP | POLLERR | POLLNVAL;
@@ -48,7 +46,7 @@ struct Record {
   std::string pending;        // bytes the reader has not taken yet, oldest first
   std::uint64_t dropped = 0;  // bytes lost since the last note
   bool broken = false;        // the reader is gone for good
-  std::int64_t last_flush_us = 0;  // when what was gathered was last handed on
+  bool waited = true;         // the kit waited or polled since the record was last handed on
 };
 
 struct Console {
@@ -104,7 +102,6 @@ std::string dropped_note(std::uint64_t count) {
 // Sends what waits; once it has all gone, a loss is noted where it happened.
 bool record_flush() {
   Record& r = con.record;
-  r.last_flush_us = coarse_monotonic_us();
   for (;;) {
     std::string_view rest = r.pending;
     bool ok = record_send(rest);
@@ -115,14 +112,14 @@ bool record_flush() {
   }
 }
 
-// Gathers bytes of the record as the line gathers its output: a write after a quiet spell goes
-// out at once, and during a burst the bytes wait until a chunk is full or a slice has passed
-// (or the kit waits). A loss waiting for its note is handed on first.
+// Gathers bytes of the record: the first write after the kit waited or polled goes out at once
+// (an echo, a prompt), and the bytes of a burst after it wait until a chunk is full or the kit
+// next waits or polls. A loss waiting for its note is handed on first.
 bool record_write(std::string_view bytes) {
   Record& r = con.record;
   if (r.broken) return true;
-  const std::int64_t now = coarse_monotonic_us();
-  const bool quiet = r.pending.empty() && now - r.last_flush_us >= RecordSliceUs;
+  const bool first = r.waited;
+  r.waited = false;
   bool ok = true;
   if (r.dropped > 0 || r.pending.size() + bytes.size() > RecordChunk) ok = record_flush();
   if (r.broken) return true;
@@ -133,7 +130,7 @@ bool record_write(std::string_view bytes) {
   std::size_t keep = std::min(bytes.size(), RecordBound - std::min(RecordBound, r.pending.size()));
   r.pending.append(bytes.substr(0, keep));
   r.dropped += bytes.size() - keep;
-  if (quiet || now - r.last_flush_us >= RecordSliceUs) ok = record_flush() && ok;
+  if (first) ok = record_flush() && ok;
   return ok;
 }
 
@@ -317,7 +314,10 @@ int console_rows() {
 
 void console_present(bool waiting) {
   if (installed) return;
-  if (con.write_out) record_flush();
+  if (con.write_out) {
+    record_flush();
+    con.record.waited = true;
+  }
   check_console_gone();
   if (!con.sysop) return;
   if (!waiting && Clock::now() - con.last_draw < DrawGap) return;

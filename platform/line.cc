@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "platform/clock.h"
@@ -131,6 +132,14 @@ int open_failed(std::string reason) {
 int open_failed_errno(int e) { return open_failed(std::strerror(e)); }
 
 bool flush_pending();
+
+// The coarse clock (a tick of a few milliseconds) is a quarter of the cost of the fine one and
+// fine enough for slices; the door reads it several times for every line it sends.
+std::int64_t monotonic_us() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
 
 // True when the kernel is to be asked again; the look is then counted as made.
 bool check_due(LineCheck& check, std::int64_t now) {
@@ -431,7 +440,7 @@ int telnet_take(std::uint8_t* bytes, int count) {
 // Raw bytes, then the tty's error marks, the telnet protocol and the caller's UTF-8 taken out.
 int posix_read(std::uint8_t* buffer, int max) {
   if (!pl.open || pl.gone) return -1;
-  const std::int64_t now = coarse_monotonic_us();
+  const std::int64_t now = monotonic_us();
   if (!flush_if_due(now)) return -1;
   if (max <= 0 || !check_due(pl.input_check, now)) return 0;
   pl.sent_unlooked = 0;
@@ -458,7 +467,7 @@ int queued_out() {
 bool flush_pending() {
   std::size_t sent = 0;
   pl.kernel_full = false;
-  pl.last_flush_us = coarse_monotonic_us();
+  pl.last_flush_us = monotonic_us();
   while (sent < pl.pending.size() && (pl.lent || queued_out() < pl.queue_limit)) {
     std::size_t chunk = pl.pending.size() - sent;
     if (!pl.lent) chunk = std::min<std::size_t>(chunk, LineChunk);
@@ -486,7 +495,7 @@ bool flush_pending() {
 // A full chunk goes to the kernel; so does what a write after a quiet spell brings.
 int posix_write(const std::uint8_t* buffer, int count) {
   if (!pl.open || pl.gone) return -1;
-  const std::int64_t now = coarse_monotonic_us();  // the one clock read of a write that only gathers
+  const std::int64_t now = monotonic_us();  // the one clock read of a write that only gathers
   const bool quiet = pl.pending.empty() && now - pl.last_flush_us >= LineSliceUs;
   if (pl.pending.size() >= static_cast<std::size_t>(LineChunk) && !flush_pending()) return -1;
   int taken = 0;
@@ -522,7 +531,7 @@ bool hung_up() {
 
 bool posix_carrier() {
   if (!pl.open || pl.gone) return false;
-  const std::int64_t now = coarse_monotonic_us();
+  const std::int64_t now = monotonic_us();
   if (!flush_if_due(now)) return false;
   if (host_hangup_requested() || (check_due(pl.hangup_check, now) && hung_up())) {
     mark_gone();

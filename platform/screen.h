@@ -13,6 +13,7 @@
 // screen are ignored, so no caller can touch memory beyond it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -25,9 +26,19 @@ struct ScreenCell {
   std::uint8_t attr = BlankAttribute;
 };
 
+// Screen row n kept in row n of the cells, as a fresh screen has it.
+constexpr std::array<std::uint8_t, MaxScreenRows> screen_rows_in_order() {
+  std::array<std::uint8_t, MaxScreenRows> order{};
+  for (int r = 0; r < MaxScreenRows; ++r) order[r] = static_cast<std::uint8_t>(r);
+  return order;
+}
+
 struct Screen {
   int rows = 25;  // rows in use, 1..MaxScreenRows
+  // The cells, a row of storage per screen row in the order row_store gives: a scroll of the
+  // screen's whole width moves the numbers, not the rows' cells.
   ScreenCell cells[MaxScreenRows][ScreenColumns];
+  std::array<std::uint8_t, MaxScreenRows> row_store = screen_rows_in_order();  // each row's cells
   bool row_changed[MaxScreenRows] = {};  // not yet drawn on the terminal
   int cursor_row = 0;                    // the hardware cursor; outside the screen: hidden
   int cursor_col = 0;
@@ -44,6 +55,9 @@ void screen_reset(Screen& s, int rows);
 
 // True when row and column lie on the screen.
 bool screen_contains(const Screen& s, int row, int col);
+
+// The cells of a screen row (row on the screen).
+inline const ScreenCell* screen_row(const Screen& s, int row) { return s.cells[s.row_store[row]]; }
 
 // The cell at row and column; a blank cell outside the screen.
 ScreenCell screen_cell(const Screen& s, int row, int col);

@@ -170,7 +170,8 @@ int view_top_for(const Screen& s) { return std::max(0, s.rows - LINES); }
 void draw_row(const Screen& s, int row) {
   int width = std::min(ScreenColumns, COLS);
   cchar_t line[ScreenColumns];
-  for (int c = 0; c < width; ++c) line[c] = cell_glyph(s.cells[row][c]);
+  const ScreenCell* cells = screen_row(s, row);
+  for (int c = 0; c < width; ++c) line[c] = cell_glyph(cells[c]);
   mvadd_wchnstr(row - tty.view_top, 0, line, width);
 }
 

@@ -10,6 +10,7 @@
 #include "kit/console/local_screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "kit/console/colours.h"
 #include "kit/console/text_file.h"
@@ -67,6 +68,22 @@ void window_put_run(std::string_view run) {
 }
 
 bool is_plain_glyph(std::uint8_t c) { return c != 7 && c != 8 && c != 10 && c != 13; }
+
+// How many bytes from the start of text are plain glyphs. Eight bytes at a time are passed
+// over while none of them is below 14, where the four control bytes are.
+std::size_t plain_run_length(std::string_view text) {
+  constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t HighBits = 0x8080808080808080ULL;
+  constexpr std::uint64_t LeastGlyph = 14;
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= text.size(); i += sizeof(std::uint64_t)) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, text.data() + i, sizeof w);
+    if (((w - Ones * LeastGlyph) & ~w & HighBits) != 0) break;  // some byte below 14
+  }
+  while (i < text.size() && is_plain_glyph(static_cast<std::uint8_t>(text[i]))) ++i;
+  return i;
+}
 
 void window_control(std::uint8_t c) {
   switch (c) {
@@ -305,8 +322,7 @@ void local_plain_write(std::string_view text) {
   cursor_into_window();
   std::size_t i = 0;
   while (i < text.size()) {
-    std::size_t j = i;
-    while (j < text.size() && is_plain_glyph(static_cast<std::uint8_t>(text[j]))) ++j;
+    std::size_t j = i + plain_run_length(text.substr(i));
     window_put_run(text.substr(i, j - i));
     if (j < text.size()) window_control(static_cast<std::uint8_t>(text[j++]));
     i = j;

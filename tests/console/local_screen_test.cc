@@ -29,6 +29,86 @@ using LocalScreenTest = KitTest;
 
 std::string esc(std::string_view rest) { return "\x1b" + std::string(rest); }
 
+// The cells as a plain grid of rows that scrolls by copying, the way video memory does: the
+// screen's primitives must leave the same cells, also after whole rows changed places.
+struct CellModel {
+  std::vector<std::vector<ScreenCell>> rows;
+  explicit CellModel(int n) : rows(n, std::vector<ScreenCell>(ScreenColumns)) {}
+  void put_run(int row, int col, std::string_view bytes, std::uint8_t attr) {
+    for (char c : bytes) {
+      if (col >= 0 && col < ScreenColumns) rows[row][col] = ScreenCell{static_cast<std::uint8_t>(c), attr};
+      ++col;
+    }
+  }
+  void scroll_up(int top, int left, int bottom, int right, int lines, std::uint8_t attr) {
+    for (int r = top; r <= bottom; ++r)
+      for (int c = left; c <= right; ++c)
+        rows[r][c] = r + lines <= bottom ? rows[r + lines][c] : ScreenCell{' ', attr};
+  }
+};
+
+TEST(ScreenCells, WritesAndScrollsLeaveTheCellsAPlainGridWould) {
+  struct Scroll {
+    int top, left, bottom, right, lines;
+  };
+  const Scroll scrolls[] = {{0, 0, 24, 79, 1}, {3, 0, 20, 79, 4}, {0, 0, 24, 79, 1}, {5, 10, 12, 60, 2},
+                            {0, 0, 24, 79, 30}, {2, 0, 9, 79, 1},  {0, 0, 24, 79, 7}};
+  Screen& s = screen;
+  screen_reset(s, 25);
+  CellModel model(25);
+  auto write_rows = [&](int round) {
+    for (int r = 0; r < 25; ++r) {
+      // Runs of every length around the 16-byte steps, from a column left of the screen to past its edge.
+      std::string text(static_cast<std::size_t>((r * 7 + round * 13) % 100), static_cast<char>('A' + (r + round) % 26));
+      for (std::size_t i = 0; i < text.size(); i += 5) text[i] = static_cast<char>('0' + i % 10);
+      const int col = (r + round) % 9 - 4;
+      const auto attr = static_cast<std::uint8_t>(r * 11 + round);
+      screen_put_run(s, r, col, text, attr);
+      model.put_run(r, col, text, attr);
+    }
+  };
+  for (int round = 0; round < static_cast<int>(std::size(scrolls)); ++round) {
+    write_rows(round);
+    const Scroll& sc = scrolls[round];
+    const auto attr = static_cast<std::uint8_t>(0x10 + round);
+    screen_scroll_up(s, sc.top, sc.left, sc.bottom, sc.right, sc.lines, attr);
+    model.scroll_up(sc.top, sc.left, sc.bottom, sc.right, sc.lines, attr);
+    for (int r = 0; r < 25; ++r) {
+      for (int c = 0; c < ScreenColumns; ++c) {
+        const ScreenCell got = screen_cell(s, r, c);
+        const ScreenCell& want = model.rows[r][c];
+        ASSERT_TRUE(got.ch == want.ch && got.attr == want.attr)
+            << "after scroll " << round << ", row " << r << " column " << c << ": '" << got.ch << "' "
+            << int(got.attr) << " where '" << want.ch << "' " << int(want.attr);
+        ASSERT_EQ(screen_row(s, r)[c].ch, got.ch);
+      }
+    }
+  }
+}
+
+// A control byte anywhere in a run of glyphs, among glyphs below 14 that are not controls (a
+// smiley face) and glyphs above 127, acts where it stands.
+TEST_F(LocalScreenTest, ControlBytesActWhereverTheyStandInARun) {
+  for (char control : {'\r', '\n'}) {
+    for (int at = 0; at < 20; ++at) {
+      SCOPED_TRACE("control " + std::to_string(control) + " at " + std::to_string(at));
+      std::string glyphs(static_cast<std::size_t>(at), '\xB0');
+      if (at % 4 == 3) glyphs[at / 2] = '\x01';
+      clear_screen();
+      local_plain_write(glyphs + control + "ABCDEFGHIJ");
+      const int row = control == '\n' ? 1 : 0;
+      const int col = control == '\n' ? at : 0;
+      EXPECT_EQ(screen_cell(screen, row, col).ch, 'A');
+      EXPECT_EQ(screen_cell(screen, row, col + 9).ch, 'J');
+      EXPECT_EQ(screen.cursor_row, row);
+      EXPECT_EQ(screen.cursor_col, col + 10);
+      if (at % 4 == 3) {
+        EXPECT_EQ(screen_cell(screen, 0, at / 2).ch, control == '\n' ? 0x01 : 'A' + at / 2);
+      }
+    }
+  }
+}
+
 // What the interpreter leaves on the screen after a few writes.
 TEST_F(LocalScreenTest, AnsiSequencesBecomeCellsCursorAndAttribute) {
   struct Case {
