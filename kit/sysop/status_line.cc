@@ -207,7 +207,8 @@ bool display_on() { return exchange_flag(ExDisplay); }
 }  // namespace
 
 void status_line(std::uint8_t page) {
-  save_attribute();
+  // Kept here, not in saved_attribute: that one is the colour @X00 marked for a later @XFF.
+  const std::uint8_t caller_attribute = door.text_attribute;
   check_carrier();
   std::uint8_t x = where_x();
   std::uint8_t y = std::min(where_y(), door.text_rows);
@@ -226,7 +227,7 @@ void status_line(std::uint8_t page) {
   window_rows(door.text_rows);
   goto_xy(x, y);
   door.status_page = page;
-  restore_attribute();
+  door.text_attribute = caller_attribute;
 }
 
 void status_line_update() { status_line(NormalPage); }

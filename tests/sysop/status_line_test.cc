@@ -184,6 +184,22 @@ TEST_F(StatusLineTest, TheCallerAreaIsLeftAsItWas) {
   EXPECT_NE(memory_console_row(Row1), "");
 }
 
+// The status line keeps the caller area's colour for itself: the one @X00 marked is still what @XFF
+// returns to after a redraw in between.
+TEST_F(StatusLineTest, AColourMarkedBeforeARedrawIsReturnedToAfterIt) {
+  door.graphics = true;
+  window_rows(door.text_rows);
+  goto_xy(1, 5);
+  show_text("@X1EMARKED");
+  show_text("@X00@X4FRED");
+  ASSERT_EQ(attr(5, 1), 0x1E);
+  ASSERT_EQ(attr(5, 7), 0x4F);
+  status_line(NormalPage);
+  show_text("@XFFBACK");
+  EXPECT_EQ(attr(5, 10), 0x1E) << memory_console_row(5);
+  EXPECT_EQ(attr(5, 13), 0x1E);
+}
+
 TEST_F(StatusLineTest, OpenMakesRoomAndCloseBlanksTheRows) {
   full_window();
   goto_xy(1, Row2);
