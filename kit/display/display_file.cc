@@ -109,10 +109,18 @@ void delete_refused_file(std::string_view copy, std::string_view original) {
   log_line(InvalidFile, true);
 }
 
-// A result-report line (or a piece of one); the deletion test looks only at a line's start.
-void report_line(DisplayState& d, bool line_start) {
+// A result-report line, or (`whole` false) a piece of a long one: a piece goes out through its last
+// blank and keeps the word it cut for the next, so that every word is stripped of its directory whole
+// and the caller gets one line. The deletion test looks only at a line's start.
+void report_line(DisplayState& d, bool line_start, bool whole) {
   ShortString copy = d.line;
-  add_char(copy, ' ');
+  ShortString carried;
+  const std::size_t last_blank = text_of(copy).rfind(' ');
+  if (!whole && last_blank != std::string_view::npos) {
+    carried = short_text(text_of(copy).substr(last_blank + 1));
+    cut_text(copy, static_cast<int>(last_blank) + 1);
+  }
+  if (whole) add_char(copy, ' ');
   for (int i = 0; i < copy.length; ++i)
     if (copy.chars[i] == '/') copy.chars[i] = '\\';
   if (line_start) delete_refused_file(text_of(copy), text_of(d.line));
@@ -124,14 +132,24 @@ void report_line(DisplayState& d, bool line_start) {
     put_text(report_word(rest.substr(0, end)));
     rest.remove_prefix(end);
   }
-  new_line();
-  set_text(d.line, "");
+  if (whole) new_line();
+  d.line = carried;
 }
 
-// Part of a line sent without a line break: a piece of a long line, or the text before a Ctrl-Z.
+// Part of a line sent without a line break: the text before a Ctrl-Z or at the file's end.
 void partial_line(DisplayState& d) {
   if (d.mode == DisplayResults) {
-    if (d.line.length > 0) report_line(d, !d.continued);
+    if (d.line.length > 0) report_line(d, !d.continued, true);
+  } else {
+    screen_line(d, false);
+  }
+  d.continued = true;
+}
+
+// A piece of a line too long to collect whole; the line goes on after it.
+void line_piece(DisplayState& d) {
+  if (d.mode == DisplayResults) {
+    report_line(d, !d.continued, false);
   } else {
     screen_line(d, false);
   }
@@ -142,7 +160,7 @@ void partial_line(DisplayState& d) {
 void line_end(DisplayState& d) {
   if (display_must_stop(d.mode)) display_stop(d);
   if (d.mode == DisplayResults) {
-    report_line(d, !d.continued);
+    report_line(d, !d.continued, true);
   } else if (d.mode == DisplayClosing) {
     closing_line(d);
   } else {
@@ -157,7 +175,7 @@ void long_line_check(DisplayState& d) {
   if (display_must_stop(d.mode)) {
     display_stop(d);
   } else {
-    partial_line(d);
+    line_piece(d);
   }
 }
 
@@ -165,7 +183,7 @@ void long_line_check(DisplayState& d) {
 // a line without room for it goes out first.
 void add_colour(DisplayState& d, std::string_view code) {
   const ShortString colour = attribute_sequence(code);
-  if (d.line.length + colour.length > MaxText) partial_line(d);
+  if (d.line.length + colour.length > MaxText) line_piece(d);
   add_text(d.line, text_of(colour));
 }
 

@@ -296,4 +296,18 @@ TEST_F(ResultReport, OverlongNameIsNotTakenForAFileOfTheHomeDirectory) {
   EXPECT_EQ(read_file(deep + "/X"), "zip");
 }
 
+// A report line of over 600 characters reaches the caller as the one line it is: its pieces follow
+// one another without a line break or a blank between them, and no piece shows a directory, however
+// the pieces cut the words.
+TEST_F(ResultReport, ALongLineStaysOneLineWithoutDirectories) {
+  std::string line, expected;
+  for (int i = 0; i < 30; ++i) {
+    const std::string n = std::to_string(100 + i);
+    line += (i ? " " : "") + std::string("C:\\SCAN\\") + std::string(i % 7, 'D') + "\\F" + n + ".ZIP clean";
+    expected += (i ? " " : "") + std::string("F") + n + ".ZIP clean";
+  }
+  ASSERT_GT(line.size(), 600u);
+  EXPECT_EQ(shown(line + "\r\nnext C:\\X\\Y.ZIP\r\n", DisplayResults), expected + " \r\nnext Y.ZIP \r\n");
+}
+
 }  // namespace
