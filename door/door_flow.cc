@@ -65,6 +65,11 @@ bool caller_is_guest() {
   return std::memcmp(key.chars, door.user.bytes + UsName, NameKeyWidth) == 0;
 }
 
+// A guest who hangs up at a question leaves the end-of-call byte as the answer: that is no name.
+void forget_end_of_call(ShortString& answer) {
+  if (answer.length == 1 && static_cast<std::uint8_t>(answer.chars[0]) == NoCarrierCode) answer = ShortString{};
+}
+
 // The name goes in as the value of $2$, which is never scanned: a guest's typing is logged as typed,
 // not taken for macros or colour codes.
 void log_arrival() {
@@ -151,6 +156,8 @@ void ask_caller_name() {
   door.city = ShortString{};
   get_line(door.city, GuestAnswerLimit);
   new_line();
+  forget_end_of_call(door.real_name);
+  forget_end_of_call(door.city);
   trim_left(door.real_name);
   trim_left(door.city);
   door.name_from_host = false;

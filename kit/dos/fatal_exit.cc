@@ -21,6 +21,7 @@
 #include "kit/startup/door_state.h"
 #include "kit/util/clocks.h"
 #include "kit/util/numbers.h"
+#include "kit/util/text.h"
 #include "platform/process.h"
 
 namespace {
@@ -54,7 +55,7 @@ ShortString fatal_heading() {
   add_text(heading, " ");
   add_text(heading, text_of(door.kit_version));
   expand_macros(heading);
-  return heading;
+  return visible_controls(text_of(heading));  // a caller's name from the host's files may hold controls
 }
 
 

@@ -1,7 +1,7 @@
 // The caller log and its printer echo. Every kit event becomes one line of
 // exactly 62 characters and CR LF, appended under the text-file driver's
 // append lock and closed again at once, so the host and the other nodes share
-// the file and no line is lost or mixed. The printer gets each line as it is
+// the file and no line is lost or mixed. Control bytes are shown, never written. The printer gets each line as it is
 // logged while the exchange record's printer flag is on, and a printer that
 // times out switches its echo off.
 #include "kit/host/caller_log.h"
@@ -44,8 +44,12 @@ void printer_echo(std::string_view text) {
 }
 
 void write_caller_log(std::string_view text) {
-  ShortString line = short_text(text);
-  expand_macros(line);
+  ShortString expanded = short_text(text);
+  expand_macros(expanded);
+  // A name from the host's files may hold control bytes: a Ctrl-Z would become the end of the log for
+  // every later append of every node, a CR LF would split the record. They are logged visibly (^Z),
+  // the host's files themselves are left as they are.
+  const ShortString line = visible_controls(text_of(expanded));
   if (record_flag(door.exchange.bytes, ExPrinter)) {
     // The echo takes at most 128 characters; the line is cut first so its line end always arrives.
     ShortString printed = short_text(text_of(line), ArgumentCapacity - static_cast<int>(LineEnd.size()));

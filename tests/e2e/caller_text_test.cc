@@ -38,4 +38,20 @@ TEST(CallerText, AGuestsAnswersAreNeverExpanded) {
   EXPECT_EQ(log.find('\x1b'), std::string::npos) << e2e::visible(log);
 }
 
+// A guest who hangs up at the name question is logged with an empty name, never with the end-of-call
+// byte (227, "π") that the line editor answers with.
+TEST(CallerText, AGuestWhoHangsUpAtTheNameIsLoggedWithNoName) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.control.guest_name = "JOHN DOE";
+  sys.write_to(dir);
+  DoorProcess door(dir, call_over(e2e::Line::Socket, e2e::AfternoonFast));
+  ASSERT_TRUE(door.wait_caller("What are your REAL First & Last Names? "));
+  door.hang_up();
+  ASSERT_TRUE(door.exits_with(0));
+  const std::string log = dir.read(files::caller_log);
+  EXPECT_NE(log.find(fixture::kit_log_line(" into The Zelvan at 14:05")), std::string::npos) << e2e::visible(log);
+  EXPECT_EQ(log.find('\xE3'), std::string::npos) << e2e::visible(log);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <string>
 
 #include "kit/host/host_records.h"
@@ -106,6 +107,52 @@ TEST_F(CallerLogTest, ACallerLogThatIsADirectoryCostsOneReport) {
   write_caller_log("LOST LINE");
   EXPECT_LT(memory_clock_waited_ms(), 3100);
   EXPECT_EQ(1, count_of(memory_console.output, "DOS error [ACCESS DENIED] on file [LOGDIR]"));
+}
+
+// Names from the host's files (PCBOARD.SYS, the user file) with control bytes: each is logged visibly
+// in one 64-byte record, and the line after it follows it (a Ctrl-Z no longer becomes the log's end).
+TEST_F(CallerLogTest, HostileNamesAreLoggedVisiblyInOneRecord) {
+  struct Case {
+    std::string name;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"JOHN\x1a" "DOE", "JOHN^ZDOE"},  {"JOHN\x1b[2JDOE", "JOHN^[[2JDOE"}, {"BELL\a", "BELL^G"},
+      {"BACK\bSPACE", "BACK^HSPACE"},   {"TWO\r\nLINES", "TWO^M^JLINES"},   {std::string("NUL\0X", 5), "NUL^@X"},
+      {"DEL\x7f", "DEL^?"},              {"PI\xe3", "PI\xe3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    write_file("CALLER", "");
+    set_text(door.full_name, c.name);
+    write_caller_log("$NAME$ Off Automatically");
+    set_text(door.macro_text2, c.name);
+    log_line("$2$ into The Zelvan at 14:05", false);
+    EXPECT_EQ(fixture::caller_log_line(c.logged + " Off Automatically") +
+                  fixture::kit_log_line(c.logged + " into The Zelvan at 14:05"),
+              read_file("CALLER"));
+  }
+}
+
+// Whatever bytes the names hold, every logged line adds one record of exactly 62 characters and CR LF
+// with no control byte in it: a random table of names checked against the count of lines logged.
+TEST_F(CallerLogTest, RecordsStay64BytesWhateverTheNames) {
+  std::mt19937 random(21);
+  write_file("CALLER", "");
+  constexpr int Lines = 300;
+  for (int i = 0; i < Lines; ++i) {
+    std::string name(random() % 40, ' ');
+    for (char& c : name) c = static_cast<char>(random() % 4 == 0 ? random() % 32 : random() % 256);
+    set_text(door.full_name, name);
+    write_caller_log(i % 2 == 0 ? "$NAME$ Off Abnormally" : "@USER@ @USER@ @USER@");
+  }
+  const std::string log = read_file("CALLER");
+  ASSERT_EQ(static_cast<std::size_t>(Lines) * 64, log.size());
+  for (int i = 0; i < Lines; ++i) {
+    const std::string record = log.substr(static_cast<std::size_t>(i) * 64, 64);
+    EXPECT_EQ("\r\n", record.substr(62)) << i;
+    for (unsigned char c : record.substr(0, 62)) EXPECT_TRUE(c >= ' ' && c != 0x7f) << i << ": " << int(c);
+  }
 }
 
 TEST_F(CallerLogTest, KitLinesAreIndentedAndKeep56Characters) {
