@@ -328,7 +328,8 @@ bool file_delete(std::string_view dos_name) {
 bool file_exists(std::string_view dos_name) {
   if (dos_name.empty()) return false;
   struct stat st;
-  return ::stat(resolve_dos_path(dos_name).c_str(), &st) == 0;
+  // A directory, a device or a FIFO where a file is looked for is no file: shown, it would never end.
+  return ::stat(resolve_dos_path(dos_name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool file_rename(std::string_view from, std::string_view to) {

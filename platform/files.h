@@ -57,7 +57,8 @@ void file_lock_for_append(int fd);
 // Deletes a file; false when it could not be deleted.
 bool file_delete(std::string_view dos_name);
 
-// True when a file or directory of that name exists.
+// True when a regular file of that name exists (a symbolic link followed); a directory, a device or a
+// FIFO is no file.
 bool file_exists(std::string_view dos_name);
 
 // Renames a file; false when that failed (the target exists, another file system...).

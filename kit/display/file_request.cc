@@ -34,6 +34,7 @@ constexpr std::string_view InsufficientSecurity = "Insufficient Download Securit
 constexpr std::string_view PasswordPrompt = "$YELLOW$Enter password for ($3$) access: ";
 constexpr std::string_view WrongPassword = "Incorrect password given for ($4$)";
 constexpr std::string_view RejectedRequest = "Rejected DISP request: ";
+constexpr std::string_view NoSecurityList = "No file-security list set (PCBOARD.DAT line 33)";
 
 // Passwords that ask for nothing.
 constexpr std::string_view OpenPasswords[] = {"FREE", "NOTIME"};
@@ -88,6 +89,11 @@ bool file_request_allowed(std::string_view file_name, std::string_view list_name
   file_name = file_name.substr(0, RequestCapacity);
   const ShortString directory = dir_part(file_name);
   const ShortString name = strip_path(file_name);
+  // Without a list no file can be checked: the request is refused, and the sysop told what is missing.
+  if (list_name.empty()) {
+    log_line(NoSecurityList, true);
+    return false;
+  }
   readbas_open(list_name.substr(0, ListNameCapacity));
   if (!door.reader_ok) cant_open_exit(CantOpenSecurityList);
   while (!readbas_eof()) {

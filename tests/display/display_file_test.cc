@@ -142,15 +142,21 @@ TEST_F(DisplayTest, NoRoomForTheBufferIsReportedAndNothingShown) {
   EXPECT_EQ(shown("one byte at a time\r\n"), "one byte at a time\r\n");
 }
 
-TEST_F(DisplayTest, NothingIsShownForAnEmptyNameAMissingFileOrADirectory) {
+// A display that never ends (a device, a FIFO nobody writes) cannot outlive the call: no file either.
+TEST_F(DisplayTest, NothingIsShownForAnEmptyNameAMissingFileADirectoryADeviceOrAFifo) {
   caller();
   display_file("", 1);
   display_file("NOSUCH", 1);
   mkdir((dir + "/FOLDER").c_str(), 0755);
   display_file("FOLDER", 1);
+  display_file("/dev/zero", 1);
+  ASSERT_EQ(0, mkfifo((dir + "/PIPE").c_str(), 0644));
+  display_file("PIPE", 1);
+  ASSERT_EQ(0, symlink("/dev/zero", (dir + "/ZERO").c_str()));
+  display_file("ZERO", 1);
   door.resume_file = short_text("FOLDER");
   show_results();
-  EXPECT_EQ(caller(), "\x07\r\n");  // the report's bell and closing line: nothing of the directory
+  EXPECT_EQ(caller(), "");  // not even the report's bell: a directory is no report
 }
 
 // The sysop edits or removes the file while a caller sits at a More prompt inside it.

@@ -108,7 +108,18 @@ TEST_F(FileRequestTest, RefusalsAreLogged) {
 TEST_F(FileRequestTest, AMissingListIsFatal) {
   EXPECT_EXIT(file_request_allowed("C:\\FILES\\SECRET.TXT", "NOLIST.LST"), testing::ExitedWithCode(99), "");
   EXPECT_NE(read_file("$door.err").find("[701] Can't open: NOLIST.LST"), std::string::npos) << read_file("$door.err");
-  EXPECT_EXIT(file_request_allowed("C:\\FILES\\SECRET.TXT", ""), testing::ExitedWithCode(99), "");
+}
+
+// With no list named in PCBOARD.DAT a DISP request is refused with a line naming the missing setting,
+// and the call goes on.
+TEST_F(FileRequestTest, NoListConfiguredRefusesTheRequestAndTheCallGoesOn) {
+  write_file("SHOWN.TXT", "the shown text\r\n");
+  display_request("SHOWN.TXT");
+  EXPECT_EQ(memory_console.output.find("the shown text"), std::string::npos);
+  EXPECT_NE(memory_console.output.find("No file-security list set (PCBOARD.DAT line 33)"), std::string::npos);
+  EXPECT_NE(caller_log().find("No file-security list set (PCBOARD.DAT line 33)"), std::string::npos) << caller_log();
+  EXPECT_NE(caller_log().find("Rejected DISP request: SHOWN.TXT"), std::string::npos) << caller_log();
+  EXPECT_FALSE(door.logoff);
 }
 
 TEST_F(FileRequestTest, ADisplayRequestShowsOnlyAllowedFiles) {

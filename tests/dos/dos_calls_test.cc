@@ -365,7 +365,8 @@ TEST_F(DosCallsTest, ExistsDeleteAndRename) {
   write_file("A.TXT", "a");
   write_file("B.TXT", "b");
   ASSERT_EQ(mkdir((dir + "/SUB").c_str(), 0755), 0);
-  EXPECT_TRUE(dos_exists("SUB"));
+  EXPECT_FALSE(dos_exists("SUB"));  // a directory where a file is looked for is no file
+  EXPECT_FALSE(dos_exists("/dev/null"));
   EXPECT_TRUE(dos_exists("a.txt"));
   EXPECT_FALSE(dos_exists(""));
   EXPECT_FALSE(dos_exists("   "));
