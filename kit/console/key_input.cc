@@ -6,6 +6,8 @@
 // a sequence left unfinished for a moment is taken as the keys its bytes are.
 #include "kit/console/key_input.h"
 
+#include <algorithm>
+
 #include "kit/comm/carrier.h"
 #include "kit/comm/serial.h"
 #include "kit/console/local_screen.h"
@@ -28,7 +30,7 @@ constexpr std::uint8_t NothingToActOn = 255;
 constexpr std::uint8_t NoPause = 255;
 constexpr std::int32_t ClockJumpSeconds = 9999;
 constexpr std::int32_t BellWindowSeconds = 90;
-constexpr int KeyWaitSliceMs = 50;
+constexpr int MsPerSecond = 1000;
 
 // The seconds of each waited minute at which the status line is refreshed and the bell may ring.
 constexpr int TickSeconds[] = {2, 30, 55, 58};
@@ -123,6 +125,15 @@ bool caller_key(std::uint8_t* key) {
   }
 }
 
+// Milliseconds until the wait has something to do without input: the next whole second, or
+// sooner the moment an unfinished sequence from the caller counts as typed.
+int ms_until_due() {
+  int ms = MsPerSecond - clock_now().hundredths * 10;
+  // The clock counts in hundredths: a step of it more, so that the sequence has timed out then.
+  if (door.caller_sequence.length > 0) ms = std::min<int>(ms, SequenceWaitMs + 10 - ms_since(door.caller_sequence_ms));
+  return std::max(ms, 1);
+}
+
 struct KeyWait {
   std::int32_t start = 0;
   std::int32_t last_elapsed = 0;
@@ -172,9 +183,10 @@ std::uint8_t wait_for_key() {
       w.start = now;
     }
     if (elapsed == w.last_elapsed) {
-      // The time slice is given up for longer than give_up_time's: the wait returns as soon
-      // as a key or a caller's byte arrives, and the checks above need only a step per second.
-      idle_wait(KeyWaitSliceMs);
+      // Nothing is due before the next second (the time limit, the carrier, the time-out and
+      // the status line are checked once a second) or the end of a caller's unfinished
+      // sequence; a key, a caller's byte or a signal ends the wait at once.
+      idle_wait(ms_until_due());
       continue;
     }
     if (new_second(w, elapsed)) return NoCarrierCode;

@@ -13,6 +13,7 @@ struct MemoryClock {
   int day = 1;
   long ms_of_day = 0;  // kept to the millisecond; the kit reads hundredths
   long waited_ms = 0;
+  long waits = 0;
 };
 
 MemoryClock clock_state;
@@ -54,6 +55,7 @@ LocalTime memory_now() {
 }
 
 void memory_idle_wait(int max_ms) {
+  ++clock_state.waits;
   if (max_ms <= 0) return;
   clock_state.waited_ms += max_ms;
   memory_clock_advance_ms(max_ms);
@@ -86,3 +88,7 @@ void memory_clock_advance_ms(long ms) {
 }
 
 long memory_clock_waited_ms() { return clock_state.waited_ms; }
+
+long memory_clock_waits() { return clock_state.waits; }
+
+const ClockOps* memory_clock_ops() { return &MemoryClockOps; }

@@ -16,3 +16,9 @@ void memory_clock_advance_ms(long ms);
 
 // Total milliseconds the kit has waited in idle_wait since install.
 long memory_clock_waited_ms();
+
+// The idle and sleep waits since install: each is a wake-up of the real door.
+long memory_clock_waits();
+
+// The settable clock's operations, for a test that changes one of them.
+const ClockOps* memory_clock_ops();

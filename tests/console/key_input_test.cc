@@ -3,6 +3,8 @@
 // the low-time warning.
 #include "kit/console/key_input.h"
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -167,13 +169,16 @@ TEST_F(KeyInputTest, LostCarrierGives227) {
   EXPECT_EQ(get_key(), NoCarrierCode);
 }
 
+// The wait wakes once a second for its checks, not more: a door at a prompt costs nothing.
 TEST_F(KeyInputTest, KeyboardTimeOutRingsAtTheLastSecondsOfEachMinuteAndEndsTheCall) {
   door.host.keyboard_timeout = 3;
   set_console_ops(&WatchConsole);
   watch.start = seconds_now();
+  const long waits = memory_clock_waits();
   EXPECT_EQ(get_key(), NoCarrierCode);
   EXPECT_EQ(watch.bells, (std::vector<std::int32_t>{115, 118, 122, 150, 175, 178}));
   EXPECT_EQ(seconds_now() - watch.start, 180);
+  EXPECT_LE(memory_clock_waits() - waits, 2 * 180);
   EXPECT_TRUE(door.logoff);
   EXPECT_NE(memory_console.output.find("Keyboard Time Expired!"), std::string::npos);
 }
@@ -329,6 +334,14 @@ int timed_read(std::uint8_t* buffer, int max) {
   return memory_line_ops()->read(buffer, max);
 }
 
+// The caller's bytes end an idle wait when they arrive, as the line's poll does.
+void arrival_wait(int max_ms) {
+  long wait = max_ms;
+  if (!arrivals.empty())
+    wait = std::clamp<long>(arrivals.front().at_ms - (memory_clock_waited_ms() - arrivals_start), 0, max_ms);
+  memory_clock_ops()->idle_wait(static_cast<int>(wait));
+}
+
 // The caller's cursor and function keys are keys, never text: the left arrow takes back a
 // character, the rest do nothing; a sequence split across reads is still one key; an ESC
 // with nothing after it clears the line once the moment has passed; ESC and a letter are two keys.
@@ -351,9 +364,12 @@ TEST_F(KeyInputTest, CallersKeySequencesAreKeysNotText) {
   };
   LineOps timed = *memory_line_ops();
   timed.read = timed_read;
+  ClockOps waits_for_arrivals = *memory_clock_ops();
+  waits_for_arrivals.idle_wait = arrival_wait;
   for (const Case& c : cases) {
     fresh();
     set_line_ops(&timed);
+    set_clock_ops(&waits_for_arrivals);
     open_memory_line();
     set_console_ops(&WatchConsole);
     arrivals = c.caller;
@@ -364,6 +380,7 @@ TEST_F(KeyInputTest, CallersKeySequencesAreKeysNotText) {
     EXPECT_FALSE(door.logoff) << c.what;
   }
   set_line_ops(memory_line_ops());
+  set_clock_ops(memory_clock_ops());
 }
 
 }  // namespace
