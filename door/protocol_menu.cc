@@ -38,14 +38,22 @@ constexpr std::string_view ColourOff = "\x1b[0m";
 constexpr char DoubleLine = '\xCD';
 constexpr int TitleSideWidth = 25;
 constexpr int BottomBarWidth = 79;
-constexpr std::uint8_t FrameTopRow = 13;
-constexpr std::uint8_t FrameBottomRow = 22;
 constexpr std::uint8_t WindowLeft = 1;
-constexpr std::uint8_t WindowTop = 14;
 constexpr std::uint8_t WindowRight = 80;
-constexpr std::uint8_t WindowBottom = 21;
 constexpr std::uint8_t WindowAttribute = 11;  // light cyan on black
 constexpr int FrameLines = 10;
+// The bars stand this many rows above the status rows (rows 13 and 22 of a 25-row screen).
+constexpr int TopBarRise = 10;
+constexpr int BottomBarRise = 1;
+
+// Where the frame of the running transfer lies: the bars' rows, counted from 1, taken from the
+// text rows as the transfer starts, so that a terminal that grows meanwhile still gets all of it cleared.
+struct TransferFrame {
+  std::uint8_t top_bar = 13;
+  std::uint8_t bottom_bar = 22;
+};
+
+TransferFrame frame;
 
 // A speed or port field of the exchange record, as stored.
 constexpr int SpeedWidth = 5;
@@ -54,7 +62,8 @@ constexpr int SpeedWidth = 5;
 // leaves first, as the driver takes the line over for itself.
 std::uint16_t run_in_frame(std::string_view program, std::string_view parameters) {
   com_drain();
-  return run_in_window(program, parameters, WindowLeft, WindowTop, WindowRight, WindowBottom, WindowAttribute);
+  return run_in_window(program, parameters, WindowLeft, static_cast<std::uint8_t>(frame.top_bar + 1), WindowRight,
+                       static_cast<std::uint8_t>(frame.bottom_bar - 1), WindowAttribute);
 }
 
 DriverRun driver_run = run_in_frame;
@@ -141,6 +150,8 @@ ShortString frame_bar(std::string_view colour, int width) {
 // Draws the frame on the local screen only and leaves the cursor at the window's top; the row to
 // clear from afterwards.
 std::uint8_t draw_frame() {
+  frame.top_bar = static_cast<std::uint8_t>(door.text_rows - TopBarRise);
+  frame.bottom_bar = static_cast<std::uint8_t>(door.text_rows - BottomBarRise);
   for (int i = 0; i <= FrameLines; ++i) local_ansi("\r\n");
   auto frame_row = static_cast<std::uint8_t>(where_y() - FrameLines);
   ShortString top = frame_bar(BarWhite, TitleSideWidth);
@@ -149,19 +160,19 @@ std::uint8_t draw_frame() {
     add_text(top, part);
   }
   add_text(top, text_of(frame_bar("", TitleSideWidth)));
-  goto_xy(1, FrameTopRow);
+  goto_xy(1, frame.top_bar);
   local_ansi(text_of(top));
-  goto_xy(1, FrameBottomRow);
+  goto_xy(1, frame.bottom_bar);
   local_ansi(text_of(frame_bar(BarWhite, BottomBarWidth)));
-  goto_xy(WindowLeft, WindowTop);
+  goto_xy(WindowLeft, frame.top_bar + 1);
   return frame_row;
 }
 
+// Clears the rows the frame was drawn on, then puts the cursor two rows above `frame_row`.
 void clear_frame(std::uint8_t frame_row) {
-  goto_xy(1, frame_row);
-  for (int i = 0; i < FrameLines; ++i) {
+  for (int row = frame.top_bar; row <= frame.bottom_bar; ++row) {
+    goto_xy(1, row);
     clear_eol();
-    local_ansi("\r\n");
   }
   goto_xy(1, static_cast<std::uint8_t>(frame_row - 2));
 }

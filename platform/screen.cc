@@ -65,6 +65,14 @@ void screen_reset(Screen& s, int rows) {
   s.bells = 0;
 }
 
+void screen_set_rows(Screen& s, int rows) {
+  rows = std::clamp(rows, 1, MaxScreenRows);
+  for (int r = s.rows; r < rows; ++r) fill_cells(row_cells(s, r), ScreenColumns, ' ', BlankAttribute);
+  s.rows = rows;
+  screen_touch_all(s);
+  s.cursor_changed = true;
+}
+
 bool screen_contains(const Screen& s, int row, int col) {
   return row >= 0 && row < s.rows && col >= 0 && col < ScreenColumns;
 }

@@ -53,6 +53,9 @@ extern Screen screen;
 // Blanks every cell (light grey on black), `rows` rows in use, cursor at the top left.
 void screen_reset(Screen& s, int rows);
 
+// Puts `rows` rows in use, keeping the cells of those already in use; the rows added are blank.
+void screen_set_rows(Screen& s, int rows);
+
 // True when row and column lie on the screen.
 bool screen_contains(const Screen& s, int row, int col);
 

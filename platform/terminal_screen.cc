@@ -188,6 +188,7 @@ void place_cursor(const Screen& s) {
 
 // After a resize: ncurses knows the new size; everything is drawn again.
 void resized() {
+  tty.rows = LINES;
   tty.view_top = -1;
   clear();
 }

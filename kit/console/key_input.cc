@@ -151,6 +151,8 @@ bool new_second(KeyWait& w, std::int32_t elapsed) {
     if (elapsed >= 55 && door.chat_active)
       w.start = seconds_now();  // the time-out waits while the sysop chats
     if (w.limit > 0 && w.limit - elapsed < BellWindowSeconds) bell();
+  } else if (local_screen_outgrown()) {
+    status_line(NormalPage);  // a terminal that has grown gets its rows at once
   }
   w.last_elapsed = elapsed;
   return false;

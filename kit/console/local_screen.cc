@@ -29,6 +29,14 @@ constexpr std::uint8_t Bright = 0x08;
 constexpr std::uint8_t LeastTextRows = 23;
 constexpr std::uint8_t MostTextRows = MaxScreenRows - 2;
 
+// The text rows the sysop's terminal has room for; text_rows as it is when the screen is written
+// through the BIOS or there is no terminal.
+std::uint8_t console_text_rows() {
+  int rows = console_rows();
+  if (!door.direct_video || rows <= 0) return door.text_rows;
+  return static_cast<std::uint8_t>(std::clamp<int>(rows - 2, LeastTextRows, MostTextRows));
+}
+
 // The window as 0-based screen corners.
 int win_left() { return door.window_x1 - 1; }
 int win_top() { return door.window_y1 - 1; }
@@ -257,11 +265,19 @@ void local_screen_init() {
   door.direct_video = pcb.find("/BIO") == std::string::npos && env_get("OVCRT").empty();
   ansi().foreground = door.text_attribute & 0x07;
   ansi().background = (door.text_attribute >> 4) & 0x07;
-  int rows = console_rows();
-  if (door.direct_video && rows > 0)
-    door.text_rows = static_cast<std::uint8_t>(std::clamp<int>(rows - 2, LeastTextRows, MostTextRows));
+  door.text_rows = console_text_rows();
   screen_reset(screen, door.text_rows + 2);
   full_window();
+}
+
+bool local_screen_outgrown() { return console_text_rows() > door.text_rows; }
+
+bool local_screen_grow() {
+  const std::uint8_t rows = console_text_rows();
+  if (rows <= door.text_rows) return false;
+  door.text_rows = rows;
+  screen_set_rows(screen, rows + 2);
+  return true;
 }
 
 bool local_keyboard_present() { return !console_headless(); }

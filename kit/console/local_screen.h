@@ -32,6 +32,13 @@ struct AnsiState {
 // colours from the present attribute, text_rows from the console, the full window.
 void local_screen_init();
 
+// True when the sysop's terminal has more rows than the screen.
+bool local_screen_outgrown();
+
+// A sysop terminal that has grown gets its rows: text_rows and the screen follow it, the rows added
+// blank and the text kept where it is. True when it grew (the status rows are then to be moved).
+bool local_screen_grow();
+
 bool local_key_pressed();
 // False when there is no sysop console: no local key can ever come.
 bool local_keyboard_present();

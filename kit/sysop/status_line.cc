@@ -202,6 +202,15 @@ void conference_page() {
 
 constexpr void (*Pages[])() = {normal_page, help_page, conference_page, caller_page};
 
+// Blanks the two status rows below `text_rows` text rows; the cursor is left on the first.
+void blank_status_rows(std::uint8_t text_rows) {
+  full_window();
+  goto_xy(1, text_rows + 2);
+  clear_eol();
+  goto_xy(1, text_rows + 1);
+  clear_eol();
+}
+
 bool display_on() { return exchange_flag(ExDisplay); }
 
 }  // namespace
@@ -212,6 +221,9 @@ void status_line(std::uint8_t page) {
   check_carrier();
   std::uint8_t x = where_x();
   std::uint8_t y = std::min(where_y(), door.text_rows);
+  // A terminal that grew: the old status rows join the text area, blank, and the rows move down.
+  const std::uint8_t old_rows = door.text_rows;
+  if (local_screen_grow()) blank_status_rows(old_rows);
   full_window();
   goto_xy(1, door.text_rows + 1);
   inverse_colours();
@@ -240,10 +252,6 @@ void status_line_open() {
 }
 
 void status_line_close() {
-  full_window();
-  goto_xy(1, door.text_rows + 2);
-  clear_eol();
-  goto_xy(1, door.text_rows + 1);
-  clear_eol();
+  blank_status_rows(door.text_rows);
   goto_xy(1, door.text_rows);
 }

@@ -17,6 +17,7 @@
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
 #include "kit/startup/startup.h"
+#include "kit/sysop/status_line.h"
 #include "platform/files.h"
 #include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_console.h"
@@ -366,6 +367,7 @@ TEST_F(ProtocolMenu, GoodbyeSkipsThePauseAfterAnAbort) {
 // The frame's rows and the cursor as the driver starts; the rows once the door is back.
 std::string frame_cells[2];
 int cursor_at_run[2];
+int frame_top_bar = 13;  // the row of the top bar the test expects, from 1
 
 // A row of the screen as glyph and attribute pairs ("\xCD\x0F..."), from 0.
 std::string screen_cells(int row) {
@@ -386,28 +388,42 @@ std::string cells_of(const std::string& text, std::uint8_t attr) {
   return cells;
 }
 
+// The frame's bars lie at text_rows - 10 and text_rows - 1 of the sysop's terminal as it is when the
+// transfer starts (13 and 22 on 25 rows), also when the terminal grew during the call.
 TEST_F(ProtocolMenu, FrameOnTheLocalScreen) {
-  start();
-  driver.result_file = ExampleResult;
-  driver.after = [] {
-    frame_cells[0] = screen_cells(12);
-    frame_cells[1] = screen_cells(21);
-    cursor_at_run[0] = screen.cursor_row;
-    cursor_at_run[1] = screen.cursor_col;
+  struct Case {
+    int rows_at_start, rows_at_transfer;
   };
-  transfer("Z\r\r");
-  const std::string side = cells_of(std::string(25, '\xCD'), 0x0F);
-  // 79 columns each; the 80th is left as it was.
-  EXPECT_EQ(frame_cells[0].substr(0, 158), side + cells_of("[", 0x0F) +
-                                               cells_of(" File Transfer in Progress ", 0x0E) + cells_of("]", 0x0F) +
-                                               side);
-  EXPECT_EQ(frame_cells[1].substr(0, 158), cells_of(std::string(79, '\xCD'), 0x0F));
-  EXPECT_NE(frame_cells[1][158], '\xCD');
-  EXPECT_EQ(cursor_at_run[0], 13);  // the window's top left, row 14 column 1
-  EXPECT_EQ(cursor_at_run[1], 0);
-  // Cleared afterwards: nothing of the frame is left on the screen.
-  for (int row = 0; row < screen.rows; ++row) {
-    EXPECT_EQ(screen_cells(row).find("\xCD\x0F"), std::string::npos) << row;
+  for (const Case c : {Case{25, 25}, Case{40, 40}, Case{25, 50}}) {
+    SCOPED_TRACE(c.rows_at_transfer);
+    memory_console.rows = c.rows_at_start;
+    local_screen_init();
+    start();
+    memory_console.rows = c.rows_at_transfer;
+    status_line_update();  // a key wait's redraw notices the terminal's rows
+    const int top_bar = c.rows_at_transfer - 2 - 10;
+    frame_top_bar = top_bar;
+    driver.result_file = ExampleResult;
+    driver.after = [] {
+      frame_cells[0] = screen_cells(frame_top_bar - 1);
+      frame_cells[1] = screen_cells(frame_top_bar + 8);
+      cursor_at_run[0] = screen.cursor_row;
+      cursor_at_run[1] = screen.cursor_col;
+    };
+    transfer("Z\r\r");
+    const std::string side = cells_of(std::string(25, '\xCD'), 0x0F);
+    // 79 columns each; the 80th is left as it was.
+    EXPECT_EQ(frame_cells[0].substr(0, 158), side + cells_of("[", 0x0F) +
+                                                 cells_of(" File Transfer in Progress ", 0x0E) +
+                                                 cells_of("]", 0x0F) + side);
+    EXPECT_EQ(frame_cells[1].substr(0, 158), cells_of(std::string(79, '\xCD'), 0x0F));
+    EXPECT_NE(frame_cells[1][158], '\xCD');
+    EXPECT_EQ(cursor_at_run[0], top_bar);  // the window's top left, the row below the top bar
+    EXPECT_EQ(cursor_at_run[1], 0);
+    // Cleared afterwards: nothing of the frame is left on the screen.
+    for (int row = 0; row < screen.rows; ++row) {
+      EXPECT_EQ(screen_cells(row).find("\xCD\x0F"), std::string::npos) << row;
+    }
   }
 }
 

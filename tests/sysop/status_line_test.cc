@@ -200,6 +200,35 @@ TEST_F(StatusLineTest, AColourMarkedBeforeARedrawIsReturnedToAfterIt) {
   EXPECT_EQ(attr(5, 13), 0x1E);
 }
 
+// A sysop terminal that grows during the call gets its rows at the next redraw: the status rows move
+// to its bottom and the text stays where it was. One that shrinks again keeps the rows it has.
+TEST_F(StatusLineTest, ATerminalThatGrowsGetsItsRows) {
+  memory_console.rows = 25;
+  local_screen_init();
+  status_line_open();
+  goto_xy(1, 10);
+  put_text("kept text");
+  const std::string status = memory_console_row(Row1);
+  ASSERT_NE(status, "");
+  memory_console.rows = 40;
+  status_line(NormalPage);
+  EXPECT_EQ(door.text_rows, 38);
+  EXPECT_EQ(screen.rows, 40);
+  EXPECT_EQ(memory_console_row(10), "kept text");
+  EXPECT_EQ(memory_console_row(Row1), "");
+  EXPECT_EQ(memory_console_row(Row2), "");
+  EXPECT_EQ(memory_console_row(39), status);
+  EXPECT_NE(memory_console_row(40), "");
+  EXPECT_EQ(where_y(), 10);
+  EXPECT_EQ(where_x(), 10);
+  put_text("\r\n" + std::string(40, '\n'));  // the text area now scrolls within its 38 rows
+  EXPECT_EQ(memory_console_row(39), status);
+  memory_console.rows = 30;
+  status_line(NormalPage);
+  EXPECT_EQ(door.text_rows, 38);
+  EXPECT_EQ(memory_console_row(39), status);
+}
+
 TEST_F(StatusLineTest, OpenMakesRoomAndCloseBlanksTheRows) {
   full_window();
   goto_xy(1, Row2);
