@@ -62,8 +62,10 @@ constexpr int SpeedWidth = 5;
 // leaves first, as the driver takes the line over for itself.
 std::uint16_t run_in_frame(std::string_view program, std::string_view parameters) {
   com_drain();
-  return run_in_window(program, parameters, WindowLeft, static_cast<std::uint8_t>(frame.top_bar + 1), WindowRight,
-                       static_cast<std::uint8_t>(frame.bottom_bar - 1), WindowAttribute);
+  const auto window_top = static_cast<std::uint8_t>(frame.top_bar + 1);
+  const auto window_bottom = static_cast<std::uint8_t>(frame.bottom_bar - 1);
+  return run_in_window(program, parameters, WindowLeft, window_top, WindowRight, window_bottom,
+                       WindowAttribute);
 }
 
 DriverRun driver_run = run_in_frame;
