@@ -14,7 +14,6 @@
 
 #include <limits.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +24,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/line.h"
 #include "platform/process.h"
 #include "platform/screen.h"
@@ -193,19 +193,6 @@ void pump_keys() {
   if (!con.sysop) return;
   console_present(false);
   terminal_read_keys(con.keys);
-}
-
-// The same file, or the same terminal under another name: a second path to the same device, or
-// /dev/tty for the terminal it stands for (both are the controlling terminal of one session).
-bool same_file_or_terminal(int a, int b) {
-  struct stat sa {};
-  struct stat sb {};
-  if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
-  if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return true;
-  if (!S_ISCHR(sa.st_mode) || !S_ISCHR(sb.st_mode)) return false;
-  if (sa.st_rdev == sb.st_rdev) return true;
-  pid_t session_a = 0, session_b = 0;
-  return ioctl(a, TIOCGSID, &session_a) == 0 && ioctl(b, TIOCGSID, &session_b) == 0 && session_a == session_b;
 }
 
 }  // namespace

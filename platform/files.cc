@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -487,4 +488,17 @@ void files_fail_calls(int n, int count, int dos_error) {
 
 int files_dos_error(int errno_value) {
   return errno_value == ENOENT ? DosFileNotFound : files_errno_code(errno_value);
+}
+
+// A second path to the same device, or /dev/tty for the terminal it stands for: both are the
+// controlling terminal of one session.
+bool same_file_or_terminal(int a, int b) {
+  struct stat sa {};
+  struct stat sb {};
+  if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+  if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return true;
+  if (!S_ISCHR(sa.st_mode) || !S_ISCHR(sb.st_mode)) return false;
+  if (sa.st_rdev == sb.st_rdev) return true;
+  pid_t session_a = 0, session_b = 0;
+  return ioctl(a, TIOCGSID, &session_a) == 0 && ioctl(b, TIOCGSID, &session_b) == 0 && session_a == session_b;
 }

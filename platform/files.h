@@ -124,3 +124,6 @@ bool file_change_dir(std::string_view dos_name);
 
 // The DOS error code for an errno value (ENOENT is "file not found").
 int files_dos_error(int errno_value);
+
+// True when two descriptors are the same open file, or the same terminal under another name.
+bool same_file_or_terminal(int a, int b);

@@ -6,10 +6,12 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,6 +182,87 @@ std::string read_proc_file(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A host that runs doors on a pty gives the bridge the caller's terminal as standard error too: the
+// bridge's messages go to its log in the node's folder, none to the caller.
+TEST(Bridge, MessagesStayOffTheCallersTerminal) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.write_to(dir);
+  dir.write("PCB/DOOR32.SYS",
+            join({"0", "-1", "38400", "Host 1.0", "7", "Jane Roe", "JR", "40", "45", "1", "1"}, "\r\n"));
+  RunOptions options = bridge_run(Line::StdioPty, "C:\\PCB\\DOOR32.SYS");
+  options.stderr_on_line = true;
+  options.env.push_back({"COMDEV", ""});
+  DoorProcess door(dir, options);
+  ASSERT_TRUE(door.wait_caller(Offer)) << door.transcript();
+  door.send("N\r");
+  ASSERT_TRUE(door.exits_with(0)) << door.transcript();
+  EXPECT_EQ(door.caller().all().find("zelvan-bridge"), std::string::npos) << door.transcript();
+  const std::string log = dir.read("NODE1/BRIDGE.LOG");
+  EXPECT_NE(
+      log.find(" caller Jane Roe on COMDEV=stdio: DOOR32.SYS handle -1: the caller on standard input and "
+               "output\n"),
+      std::string::npos)
+      << log;
+  EXPECT_TRUE(
+      std::regex_search(log, std::regex(" Jane Roe used (0 minutes|1 minute), 4[45] left; 0 files \\(0 KB\\) "
+                                        "downloaded; the caller goes back to the host; exit code 0\n")))
+      << log;
+}
+
+// The caller takes the offer with ZModem: the door starts the driver after the last answer.
+::testing::AssertionResult choose_zmodem(DoorProcess& door) {
+  for (const auto& [prompt, answer] : {std::pair{Offer, "\r"}, std::pair{"Protocol Choice? ", "Z\r"},
+                                       std::pair{"(Enter)=continue? ", "\r"}}) {
+    if (auto waited = door.wait_caller(prompt); !waited) return waited;
+    door.send(answer);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The sample scripts found on the PATH, as a sysop installs them.
+const std::string SamplesPath = std::string(ZELVAN_SOURCE_DIR) + "/samples/DOOR:/usr/local/bin:/usr/bin:/bin";
+
+// A host that sets neither COMSPEC nor DSZLOG and writes DOOR32.SYS comm type 2 for its own telnet
+// proxy's local socket: the bridge's defaults make the ZModem download work, the telnet switch stays
+// off, and its log says why. A UTF-8 name too long for the records is cut, and shown whole in UTF-8.
+TEST(Bridge, DefaultsCarryADownloadTheHostSetNothingFor) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.offered_file = std::string(20000, '\xff');  // a doubled 255 would show
+  sys.write_to(dir);
+  ASSERT_EQ(mkdir((dir.root() + "/RECV").c_str(), 0755), 0);
+  const std::string name = "J\xC3\xBCrgen Maximilian Roe-Smithson";
+  dir.write("PCB/DOOR32.SYS",
+            join({"2", "3", "38400", "Host 1.0", "7", name, "JR", "40", "45", "1", "1"}, "\r\n"));
+  RunOptions options = bridge_run(Line::Socket, "C:\\PCB\\DOOR32.SYS");
+  options.env = {{"PATH", SamplesPath}};
+  DoorProcess door(dir, options);
+  ASSERT_TRUE(choose_zmodem(door));
+  door.start_on_line({"rz"}, dir.root() + "/RECV");
+  EXPECT_EQ(door.wait_on_line(60000), 0) << dir.read("RECV.err");
+  EXPECT_TRUE(door.wait_caller("(D) ZELVAN.ZIP  Completed using Z  T/E=", 20000)) << door.transcript();
+  door.send("N\r");
+  ASSERT_TRUE(door.exits_with(0, 20000)) << door.transcript();
+  EXPECT_TRUE(dir.read("RECV/ZELVAN.ZIP") == sys.offered_file);
+  EXPECT_FALSE(dir.exists("NODE1/DSZLOG.TXT")) << "read and deleted by the door";
+
+  const std::string log = dir.read("NODE1/BRIDGE.LOG");
+  const std::string lines[] = {
+      " caller J\xC3\xBCrgen Maximilian Roe-Smi on COMDEV=fd:3: DOOR32.SYS handle 3\n",
+      " the name " + name +
+          " is longer than the host's records hold; the door gets J\xC3\xBCrgen Maximilian Roe-Smi\n",
+      " DSZLOG=" + dir.root() + "/NODE1/DSZLOG.TXT: the result file in the node's folder\n",
+      " COMSPEC=" ZELVAN_BUILD_DIR "/jastek-command: the jastek-command beside the bridge\n",
+      " COMTELNET off: DOOR32.SYS says telnet, but the socket's peer is on this host",
+      " 1 file (20 KB) downloaded; the caller goes back to the host; exit code 0\n",
+  };
+  for (const std::string& line : lines) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  EXPECT_EQ(door.stderr_text().find("\xC3\xBC"), door.stderr_text().find("caller J") + 8)
+      << door.stderr_text();
+  EXPECT_EQ(dir.read(NodeExchange).substr(84, 25), "J\x81RGEN MAXIMILIAN ROE-SMI");
+}
+
 // The names of the live processes started for the call in dir (they carry its DOSDRIVE_C).
 std::vector<std::string> processes_of(const SystemDir& dir) {
   const std::string mark = "DOSDRIVE_C=" + dir.root() + '\0';
@@ -232,16 +315,11 @@ TEST(Bridge, HostsSignalReachesTheDoorAndItsDriver) {
         "PCB/DOOR32.SYS",
         join({"0", c.handle, "38400", "Host 1.0", "7", "Jane Roe", "JR", "40", "45", "1", "1"}, "\r\n"));
     RunOptions options = bridge_run(c.line, "C:\\PCB\\DOOR32.SYS");
-    options.env = {{"PATH", std::string(ZELVAN_SOURCE_DIR) + "/samples/DOOR:/usr/local/bin:/usr/bin:/bin"},
+    options.env = {{"PATH", SamplesPath},
                    {"COMSPEC", dir.link_program(ZELVAN_BUILD_DIR "/jastek-command", "COMMAND")},
                    {"DSZLOG", dir.root() + "/PCB/DSZLOG.TXT"}};
     DoorProcess door(dir, options);
-    ASSERT_TRUE(door.wait_caller(Offer)) << door.transcript();
-    door.send("\r");
-    ASSERT_TRUE(door.wait_caller("Protocol Choice? "));
-    door.send("Z\r");
-    ASSERT_TRUE(door.wait_caller("(Enter)=continue? "));
-    door.send("\r");
+    ASSERT_TRUE(choose_zmodem(door));
     ASSERT_TRUE(
         door.wait_caller("**\x18"
                          "B00"))

@@ -2,12 +2,15 @@
 // DOOR32.SYS. It reads the drop file, makes the node's PCBOARD.SYS, PCBOARD.DAT
 // and USERS in SYSTEM_DIR from it and the sysop's template, runs the door on
 // them, and afterwards puts the time left (and, in DOOR.SYS, the download counts)
-// back into the drop file and writes one summary line to standard error.
+// back into the drop file. Its messages (what it chose and why, a summary of
+// the call) go to BRIDGE.LOG in the node's folder and to standard error while
+// that is not the caller's line.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,15 +20,17 @@
 #include <vector>
 
 #include "kit/util/paths.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
+#include "tools/bridge/bridge_log.h"
 #include "tools/bridge/door_run.h"
 #include "tools/bridge/drop_file.h"
+#include "tools/bridge/host_defaults.h"
 #include "tools/bridge/line_choice.h"
 #include "tools/bridge/node_files.h"
 
 namespace {
 
-constexpr const char* Program = "zelvan-bridge";
 // SYSTEM_DIR, a backslash and PCBOARD.DAT must fit the door's 50-character paths.
 constexpr std::size_t SystemDirWidth = PathCapacity - 12;
 
@@ -51,7 +56,7 @@ struct Options {
 };
 
 [[noreturn]] void refuse(const BridgeError& e) {
-  std::fprintf(stderr, "%s: %s\n", Program, e.message.c_str());
+  bridge_say(e.message);
   std::exit(e.exit_code);
 }
 
@@ -117,8 +122,19 @@ std::string node_path(const std::string& system_dir, std::string_view name) {
 
 bool descriptor_open(int fd) { return fcntl(fd, F_GETFD) >= 0; }
 
+// A name of the host's records (code page 437) as UTF-8, for the bridge's messages.
+std::string shown(std::string_view cp437) {
+  std::string out;
+  for (char c : cp437) {
+    std::uint8_t bytes[3];
+    const int n = cp437_to_utf8(static_cast<std::uint8_t>(c), bytes);
+    out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
 // The caller's line for the door, in COMDEV; the node's files name its port.
-void set_line(const Options& o, DropCall& call) {
+LineChoice set_line(const Options& o, DropCall& call) {
   const char* env_comdev = std::getenv("COMDEV");
   const LineAsk ask{o.line, o.local, env_comdev == nullptr ? "" : env_comdev};
   LineChoice choice;
@@ -129,6 +145,56 @@ void set_line(const Options& o, DropCall& call) {
     setenv("COMDEV", choice.comdev.c_str(), 1);
   }
   call.line = choice.node_line;
+  return choice;
+}
+
+// The descriptors of the caller's line when it is one the host handed over: none, 0 and 1 for
+// standard input and output, or N for fd:N.
+std::vector<int> line_descriptors(const LineChoice& choice) {
+  if (choice.local) return {};
+  if (choice.comdev == "stdio") return {STDIN_FILENO, STDOUT_FILENO};
+  int fd = -1;
+  const std::string_view comdev = choice.comdev;
+  if (comdev.rfind("fd:", 0) != 0) return {};
+  auto [end, ec] = std::from_chars(comdev.data() + 3, comdev.data() + comdev.size(), fd);
+  if (ec != std::errc{} || end != comdev.data() + comdev.size()) return {};
+  return {fd};
+}
+
+// The bridge's messages stay off standard error when that is the caller's line.
+void keep_messages_off_the_line(const std::vector<int>& line) {
+  for (int fd : line) {
+    if (same_file_or_terminal(STDERR_FILENO, fd)) {
+      bridge_log_to_stderr(false);
+      return;
+    }
+  }
+}
+
+// The program installed beside the bridge; empty when there is none.
+std::string beside_bridge(std::string_view name) {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return {};
+  std::string path(self, static_cast<std::size_t>(n));
+  path = path.substr(0, path.rfind('/') + 1) + std::string(name);
+  return access(path.c_str(), X_OK) == 0 ? path : std::string();
+}
+
+// DSZLOG, COMSPEC and COMTELNET for the door where the environment leaves them unset.
+void set_defaults(const DropCall& call, const std::vector<int>& line, const std::string& system_dir) {
+  DefaultsAsk ask;
+  ask.env_dszlog = std::getenv("DSZLOG");
+  ask.env_comspec = std::getenv("COMSPEC");
+  ask.env_comtelnet = std::getenv("COMTELNET");
+  ask.result_file = absolute_host_path(text_of(join_path(system_dir, "DSZLOG.TXT")));
+  ask.beside_command = beside_bridge("jastek-command");
+  ask.telnet = call.telnet;
+  if (call.telnet && !line.empty()) ask.peer = peer_of_descriptor(line.front());
+  for (const Setting& s : choose_defaults(ask)) {
+    if (s.set) setenv(s.name, s.value.c_str(), 1);
+    bridge_say(s.reason);
+  }
 }
 
 // Tells the host that the door ended the call, for hosts that hang up only on a file's word.
@@ -136,24 +202,18 @@ void make_hang_up_file(const std::string& name) {
   const std::string path = resolve_dos_path(name);
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
-    std::fprintf(stderr, "%s: cannot make the hang-up file %s: %s\n", Program, path.c_str(),
-                 std::strerror(errno));
+    bridge_say("cannot make the hang-up file " + path + ": " + std::strerror(errno));
     return;
   }
   close(fd);
+  bridge_say("made the hang-up file " + path);
 }
 
 // The door program: --door, else zelvan beside the bridge, else zelvan on the PATH.
 std::string door_program(const Options& o) {
   if (!o.door.empty()) return o.door;
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    std::string beside(self, static_cast<std::size_t>(n));
-    beside = beside.substr(0, beside.rfind('/') + 1) + "zelvan";
-    if (access(beside.c_str(), X_OK) == 0) return beside;
-  }
-  return "zelvan";
+  const std::string beside = beside_bridge("zelvan");
+  return beside.empty() ? "zelvan" : beside;
 }
 
 // The host's share of what happened: time left, downloads, how the call went on.
@@ -175,20 +235,31 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("%s %s\n", Program, ZELVAN_VERSION);
+    std::printf("%s %s\n", BridgeProgram, ZELVAN_VERSION);
     return 0;
   }
   const Options o = take_options(argc, argv);
   const std::string& drop_name = o.args[0];
   const std::string& system_dir = o.args[2];
+  make_node_folder(system_dir);
+  bridge_log_open(node_path(system_dir, BridgeLogName));
 
   DropText drop = drop_split(read_input(drop_name, "drop file"));
   DropCall call;
   if (BridgeError e = drop_parse(drop, call); e.failed()) refuse(e);
   const std::string templ = read_input(o.templ, "template");
-  set_line(o, call);
+  const LineChoice choice = set_line(o, call);
+  const std::vector<int> line = line_descriptors(choice);
+  keep_messages_off_the_line(line);
+  const std::string name = shown(call.name);
+  bridge_say("caller " + name + " on " + (choice.local ? "no line" : "COMDEV=" + choice.comdev) + ": " +
+             choice.reason);
+  if (call.name != call.full_name) {
+    bridge_say("the name " + shown(call.full_name) +
+               " is longer than the host's records hold; the door gets " + name);
+  }
+  set_defaults(call, line, system_dir);
 
-  make_node_folder(system_dir);
   const std::string exchange_path = node_path(system_dir, "PCBOARD.SYS");
   const std::string users_path = node_path(system_dir, NodeUsersName);
   const std::string files[][2] = {
@@ -205,8 +276,9 @@ int main(int argc, char** argv) {
   words.insert(words.end(), o.args.begin() + 1, o.args.end());
   int start_error = 0;
   const int code = run_door(words, &start_error);
-  if (code < 0)
+  if (code < 0) {
     refuse({BridgeNoDoor, "cannot start the door " + words[0] + ": " + std::strerror(start_error)});
+  }
   const auto elapsed =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
 
@@ -217,13 +289,14 @@ int main(int argc, char** argv) {
   const DropResult result = take_result(call, out, elapsed);
   drop_update(drop, call.kind, result);
   if (BridgeError e = write_whole_file(resolve_dos_path(drop_name), drop_join(drop)); e.failed()) {
-    std::fprintf(stderr, "%s: %s\n", Program, e.message.c_str());
+    bridge_say(e.message);
   }
   // After the drop file: a host that hangs up on the file's word takes the drop file right away.
   if (out.call_ended && !o.hang_up_file.empty()) make_hang_up_file(o.hang_up_file);
-  std::fprintf(stderr, "%s: %s used %lld minutes, %d left; %d files (%d KB) downloaded; %s; exit code %d\n",
-               Program, call.name.c_str(), static_cast<long long>((elapsed + 59) / 60),
-               result.seconds_left / 60, result.files_added, result.k_added,
-               out.call_ended ? "the door ended the call" : "the caller goes back to the host", code);
+  bridge_say(name + " used " + counted((elapsed + 59) / 60, "minute") + ", " +
+             std::to_string(result.seconds_left / 60) + " left; " + counted(result.files_added, "file") +
+             " (" + std::to_string(result.k_added) + " KB) downloaded; " +
+             (out.call_ended ? "the door ended the call" : "the caller goes back to the host") +
+             "; exit code " + std::to_string(code));
   return code;
 }
