@@ -18,6 +18,7 @@
 #include "kit/console/text_file.h"
 #include "kit/console/time_limits.h"
 #include "kit/display/display_file.h"
+#include "kit/dos/failure.h"
 #include "kit/host/caller_log.h"
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
@@ -54,6 +55,28 @@ void read_control_file() {
     kit_text_read_line(file, *field);
   }
   kit_text_close(file);
+}
+
+// The offered file is handed to the batch file as one word of the command tail, which the command
+// processor splits at blanks, as DOS did: a blank or a tab inside its folder or name would make every
+// transfer fail, so the door refuses such a name before any caller meets it, naming the setting.
+// (A name cannot be handed over whole: DOS command tails have no quoting, and the driver's result line
+// names the file as one field.)
+void refuse_blank_in_offer() {
+  struct Setting {
+    const ShortString* value;
+    std::string_view what;
+  };
+  const Setting settings[] = {{&door.offer_file, "control file line 2 (the offered file)"},
+                              {&door.download_dir, "control file line 3 (its folder)"}};
+  for (const Setting& s : settings) {
+    ShortString value = *s.value;
+    trim_right(value);
+    if (text_of(value).find_first_of(" \t") == std::string_view::npos) continue;
+    set_text(door.macro_text2, s.what);
+    set_text(door.macro_text3, text_of(value));
+    error_exit("A blank or a tab in $2$: $3$");
+  }
 }
 
 // The caller is the guest when the guest name, padded to 25, equals the user record's name field.
@@ -120,6 +143,7 @@ void door_main() {
   door.door_start_seconds = seconds_now();
   set_text(door.program_name, DoorTitle, 20);
   read_control_file();
+  refuse_blank_in_offer();
   show_display(text_of(door.welcome_display));
   upcase_text(door.offer_file);
   upcase_text(door.download_dir);

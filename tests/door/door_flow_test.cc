@@ -91,6 +91,35 @@ TEST_F(DoorVisit, MissingControlFileIsARuntimeError) {
       << sys_dir.read(fixture::files::error_log);
 }
 
+// A blank or a tab inside the offered file's name or its folder would split the command tail: the door
+// refuses it at start-up, naming the setting; trailing blanks are no part of the name.
+TEST_F(DoorVisit, ABlankInTheOfferedNameIsRefusedAtStartUp) {
+  struct Case {
+    const char* offer_file;
+    const char* download_dir;
+    const char* message;  // "" when the door runs
+  };
+  const Case cases[] = {
+      {"MY FILE.ZIP", "C:\\FILES", " Error: A blank or a tab in control file line 2 (the offered file): MY FILE.ZIP"},
+      {"ZELVAN.ZIP", "C:\\MY\tFILES", " Error: A blank or a tab in control file line 3 (its folder): C:\\MY\tFILES"},
+      {"ZELVAN.ZIP  ", "C:\\FILES ", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offer_file);
+    sys_dir.remove(fixture::files::error_log);
+    system.control.offer_file = c.offer_file;
+    system.control.download_dir = c.download_dir;
+    if (c.message[0] == '\0') {
+      visit("N\r");
+      continue;
+    }
+    lay_out_and_init({"LOCAL"});
+    EXPECT_EXIT(door_main(), testing::ExitedWithCode(99), "");
+    EXPECT_NE(sys_dir.read(fixture::files::error_log).find(std::string(c.message) + "\r\n"), std::string::npos)
+        << sys_dir.read(fixture::files::error_log);
+  }
+}
+
 class DoorParts : public CallTest {
  protected:
   void SetUp() override {

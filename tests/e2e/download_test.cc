@@ -321,13 +321,18 @@ TEST_F(Download, ShellCharactersInNamesAreOnlyCharacters) {
   for (const char* where : {"WORK/MADE", "MADE", "PCB/MADE", "DOOR/MADE"}) EXPECT_FALSE(dir.exists(where)) << where;
 }
 
-TEST_F(Download, BlankInTheFolderNameCountsAsAborted) {
+// The command tail is split at blanks, so a blank in the folder would make every transfer fail: the
+// door refuses it at start-up, naming the setting, before a caller is offered anything.
+TEST_F(Download, BlankInTheFolderNameIsRefusedAtStartUp) {
   sys.control.download_dir = "C:\\MY FILES";
   write_system();
   dir.write("MY FILES/ZELVAN.ZIP", sys.offered_file);
   DoorProcess door(dir, options());
-  ASSERT_NO_FATAL_FAILURE(choose(door, "Z"));
-  expect_aborted(door, "(D) ZELVAN.ZIP  Aborted using Z  T/E=");
+  ASSERT_TRUE(door.exits_with(99));
+  EXPECT_EQ(door.caller().all().find(Offer), std::string::npos);
+  EXPECT_NE(dir.read(files::error_log).find(" Error: A blank or a tab in control file line 3 (its folder): C:\\MY FILES"),
+            std::string::npos)
+      << dir.read(files::error_log);
 }
 
 }  // namespace
