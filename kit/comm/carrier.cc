@@ -2,7 +2,8 @@
 //
 // A carrier seen absent ends the call (logoff) even when it comes back within
 // the second the watch waits; only a loss that lasts the second, in the modes
-// that log, leaves "Carrier Lost ..." in the caller log. A stream line (a socket,
+// that log, leaves "Carrier Lost ..." in the caller log (or, for a line given up
+// because the caller stopped reading while the carrier stayed, "Line Stalled"). A stream line (a socket,
 // a pipe) has no modem: its carrier never comes back and nothing holds data that
 // is still to be sent, so neither the second nor the hang-up's waits are spent.
 #include "kit/comm/carrier.h"
@@ -22,14 +23,21 @@ constexpr std::int32_t CarrierGraceMs = 1000;
 constexpr std::int32_t HangUpWaitMs = 500;
 constexpr std::int32_t SpeedChangeWaitMs = 5000;  // the modem still holds data sent at the port speed
 
+constexpr std::string_view CarrierLost = "Carrier Lost ...";
+constexpr std::string_view LineStalled = "Line Stalled: the caller took no output for 60 s";
+
 bool logs_carrier_loss() { return door.mode_letter == '-' || door.mode_letter == 'N'; }
+
+// A line given up because nothing left it for a minute while the carrier is still there: the caller
+// stopped reading, which the log says as it is.
+bool stalled_with_carrier() { return door.line_stalled && line_carrier(); }
 
 void note_carrier_loss() {
   if (!door.logoff && door.exit_state != LogoffDone) {
     if (!line_is_stream()) delay_ms(CarrierGraceMs);
     if (!com_carrier() && logs_carrier_loss()) {
       new_line();
-      log_line("Carrier Lost ...", true);
+      log_line(stalled_with_carrier() ? LineStalled : CarrierLost, true);
     }
   }
   door.logoff = true;

@@ -1,6 +1,7 @@
 // The carrier watch and the hang-up.
 #include "kit/comm/carrier.h"
 
+#include <cstdio>
 #include <string>
 
 #include "kit/comm/serial.h"
@@ -139,6 +140,29 @@ TEST_F(CarrierTest, HangUpWaitsLongerWhenTheSpeedsDiffer) {
     EXPECT_GE(after, 500);
     EXPECT_LT(after, 550);
     com_raise_dtr();
+  }
+}
+
+// A caller that stops reading while the carrier stays is logged as a stalled line; when the carrier is
+// gone as well, as a lost carrier.
+TEST_F(CarrierTest, ACallerThatStopsReadingIsLoggedAsAStall) {
+  for (bool carrier : {true, false}) {
+    SCOPED_TRACE(carrier);
+    std::remove((dir + "/CALLER").c_str());
+    door.logoff = false;
+    door.line_stalled = false;
+    door.mode_letter = '-';
+    memory_line.carrier = true;
+    memory_line.accept_per_write = 0;
+    for (int i = 0; i < 100 && !door.line_stalled; ++i) com_send(std::string(200, 's'));
+    ASSERT_TRUE(door.line_stalled);
+    memory_line.carrier = carrier;
+    check_carrier();
+    EXPECT_TRUE(door.logoff);
+    const std::string log = read_file("CALLER");
+    EXPECT_EQ(carrier, log.find("Line Stalled: the caller took no output for 60 s") != std::string::npos) << log;
+    EXPECT_EQ(carrier, log.find("Carrier Lost") == std::string::npos) << log;
+    memory_line.accept_per_write = -1;
   }
 }
 

@@ -115,8 +115,9 @@ TEST(CommPause, SilentPauseLapsesAfterAMinute) {
   EXPECT_EQ(call.dir.read(files::caller_log).find(CarrierLost), std::string::npos);
 }
 
-// A caller whose side takes nothing more for a minute (a stalled peer) is treated as gone.
-TEST(CommStall, CallerThatStopsReadingIsCarrierLoss) {
+// A caller whose side takes nothing more for a minute (a stalled peer) is treated as gone, and logged
+// as a stalled line: its connection is still there.
+TEST(CommStall, CallerThatStopsReadingIsLoggedAsAStall) {
   // Far more than the kernel's socket buffers hold, so the door surely finds its line stalled.
   constexpr int StallLines = 30000;
   e2e::LongWelcomeCall call(StallLines, AfternoonFast);
@@ -125,7 +126,9 @@ TEST(CommStall, CallerThatStopsReadingIsCarrierLoss) {
   std::this_thread::sleep_for(std::chrono::seconds(9));  // 90 seconds of the door's clock, nothing read
   ASSERT_TRUE(door.exits_with(0, 15000));
   const std::string log = call.dir.read(files::caller_log);
-  EXPECT_NE(log.find(fixture::kit_log_line(CarrierLost)), std::string::npos) << log;
+  EXPECT_NE(log.find(fixture::kit_log_line("Line Stalled: the caller took no output for 60 s")), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find(CarrierLost), std::string::npos) << log;
   EXPECT_EQ(door.caller().all().find(e2e::welcome_line(StallLines)), std::string::npos);
 }
 
