@@ -40,10 +40,11 @@ test-asan: deps
 demo: deps build
 	bash scripts/demo.sh $(BUILD)
 
-# Builds the door and makes this terminal its caller's (a ZModem download lands in DOWNLOADS, default .).
-call: build
-	tools/callbench/zelvan-callbench --door $(BUILD)/zelvan --command $(BUILD)/jastek-command \
-	  --download-dir $(or $(DOWNLOADS),.)
+# Installs what is missing, builds the door and makes this terminal its caller's (a download lands in
+# DOWNLOADS, default .).
+call: deps build
+	tools/callbench/zelvan-callbench --door $(abspath $(BUILD))/zelvan \
+	  --command $(abspath $(BUILD))/jastek-command --download-dir $(or $(DOWNLOADS),.)
 
 bench: build
 	bash scripts/bench.sh $(BUILD)
@@ -55,8 +56,9 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# Installs into the build's prefix (/usr/local), or PREFIX=...; DESTDIR=... stages it in a folder.
-install: build
+# Installs what is missing, builds, and installs into the build's prefix (/usr/local), or PREFIX=...;
+# DESTDIR=... stages it in a folder.
+install: deps build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:

@@ -164,4 +164,16 @@ TEST_F(Command, WithoutSwitchStartsTheInteractiveShell) {
   EXPECT_EQ(plain.out, "from stdin\n");
 }
 
+// --help and --version answer and start nothing, not even the shell of the switch-less form.
+TEST_F(Command, HelpAndVersionAnswerWithoutRunningAnything) {
+  script("bin/myshell", "#!/bin/sh\necho \"my shell\"\n");
+  Ran help = run({"--help"}, "", (dir + "/bin/myshell").c_str());
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.out.rfind("Usage: jastek-command /C WORD [ARGS...]\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.find("my shell"), std::string::npos) << help.out;
+  Ran version = run({"--version"}, "", (dir + "/bin/myshell").c_str());
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, "jastek-command 2.0\n");
+}
+
 }  // namespace

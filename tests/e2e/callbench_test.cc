@@ -209,4 +209,101 @@ TEST(CallBench, ClosingTheTerminalEndsTheDoorsCall) {
   EXPECT_NE(log.find("JOHN CALLER Off Abnormally", lost), std::string::npos) << log;
 }
 
+// The sample door's other protocols: the bench reads the protocol the door announced and starts rz
+// with its options (XModem needs the file's name, which the door shows too).
+TEST(CallBench, TheSampleDoorsXModemAndYModemDownloadsLand) {
+  const std::string offered = file_bytes(std::string(Samples) + "/FILES/SAMPLE.TXT");
+  ASSERT_FALSE(offered.empty());
+  for (const auto& [letter, label] : {std::pair{"X", "XModem CRC"}, std::pair{"O", "1K-XModem"},
+                                      std::pair{"Y", "YModem"}}) {
+    SCOPED_TRACE(letter);
+    SystemDir dir;
+    DoorProcess bench(dir, bench_on_pty(dir, Samples, ZELVAN_BINARY, "", "echo; stty -a"));
+    for (const auto& [prompt, keys] :
+         {std::pair{"Do you want to download SAMPLE.TXT?", std::string("\r")},
+          std::pair{"Protocol Choice? ", std::string(letter) + "\r"},
+          std::pair{"(A)bort Download, (Enter)=continue? ", std::string("\r")}}) {
+      ASSERT_TRUE(bench.wait_for(bench.console(), prompt)) << bench.transcript();
+      bench.type_local(keys);
+    }
+    ASSERT_TRUE(bench.wait_for(bench.console(), std::string("[") + label + " download into " + dir.root() +
+                                                    "/DOWNLOADS]"))
+        << bench.transcript();
+    ASSERT_TRUE(bench.wait_for(bench.console(), "[rz ended with exit code 0]", 30000)) << bench.transcript();
+    ASSERT_TRUE(bench.wait_for(bench.console(), std::string("(D) SAMPLE.TXT  Completed using ") + letter))
+        << bench.transcript();
+    ASSERT_TRUE(bench.wait_for(bench.console(), "zelvan ended with exit code 0", 20000)) << bench.transcript();
+    expect_terminal_restored(bench);
+    // XModem fills its last block (with Ctrl-Z): the file is there, followed by the padding at most.
+    const std::string received = dir.read("DOWNLOADS/SAMPLE.TXT");
+    EXPECT_EQ(received.substr(0, offered.size()), offered);
+    EXPECT_EQ(received.find_first_not_of(std::string("\x1a", 1), offered.size()), std::string::npos);
+  }
+}
+
+// Ctrl-X during a transfer cancels it: rz stops with the protocol's cancel, and the sender sees it.
+TEST(CallBench, CtrlXCancelsATransfer) {
+  BenchCall call;
+  std::string big(4 << 20, 'z');
+  call.dir.write("FILES/BIG.BIN", big);
+  // ZModem through a pipe that passes 64 KB a second, so that the transfer lasts.
+  const std::string door = call.program(
+      "send.sh", "sz --zmodem '" + call.dir.path("FILES/BIG.BIN") +
+                     "' <&3 | python3 -c 'import os, time\nwhile os.write(3, os.read(0, 4096) or b\"\"): time.sleep(0.06)'\n"
+                     "printf 'the sender is done\\r\\n' >&3\n");
+  DoorProcess bench(call.dir, bench_on_pty(call.dir, door));
+  ASSERT_TRUE(bench.wait_for(bench.console(), "[Ctrl-X cancels the transfer]")) << bench.transcript();
+  bench.pump(1000);
+  bench.type_local("\x18");
+  ASSERT_TRUE(bench.wait_for(bench.console(), "[rz ended with exit code", 10000)) << bench.transcript();
+  ASSERT_TRUE(bench.wait_for(bench.console(), "zelvan ended with", 20000)) << bench.transcript();
+  expect_terminal_restored(bench);
+  EXPECT_LT(call.dir.read("DOWNLOADS/BIG.BIN").size(), big.size());
+}
+
+// `make call` from the source tree names the build's programs relative to it; a door that is not
+// there stops the bench at once with a word on it, and no throw-away system is left behind.
+TEST(CallBench, ProgramsNamedRelativeToTheSourceTreeAndAMissingDoor) {
+  const std::string build = std::filesystem::relative(ZELVAN_BUILD_DIR, ZELVAN_SOURCE_DIR).string();
+  for (const auto& [door, shown] :
+       {std::pair{build + "/zelvan", std::string("the door closed the line; zelvan ended with exit code 0")},
+        std::pair{build + "/no-such-door", "no zelvan found at " + build + "/no-such-door; name it with --door"}}) {
+    SCOPED_TRACE(door);
+    SystemDir dir;
+    ShortFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    RunOptions options;
+    options.program = "/bin/sh";
+    options.line = e2e::Line::None;
+    options.console = e2e::Console::Pty;
+    options.env.emplace_back("TMPDIR", scratch.path);
+    options.args = {"-c", std::string("cd '") + ZELVAN_SOURCE_DIR + "' && tools/callbench/zelvan-callbench --door '" +
+                              door + "' --command '" + build + "/jastek-command' --download-dir '" + dir.root() +
+                              "/DOWNLOADS'; echo \"bench exit $?\""};
+    DoorProcess bench(dir, options);
+    const bool missing = door.find("no-such") != std::string::npos;
+    if (!missing) {
+      ASSERT_TRUE(bench.wait_for(bench.console(), "Do you want to download SAMPLE.TXT?")) << bench.transcript();
+      bench.type_local("N\r");
+      ASSERT_TRUE(bench.wait_for(bench.console(), shown, 20000)) << bench.transcript();
+    }
+    ASSERT_TRUE(bench.wait_for(bench.console(), missing ? "bench exit 1" : "bench exit 0")) << bench.transcript();
+    EXPECT_TRUE(bench.exits_with(0)) << bench.transcript();
+    if (missing) {
+      EXPECT_NE(bench.stderr_text().find(shown), std::string::npos) << bench.transcript();
+    }
+    EXPECT_EQ(scratch.only("zelvan-call."), "");
+  }
+}
+
+TEST(CallBench, HelpSaysWhatCancelsATransfer) {
+  FILE* help = popen((std::string("'") + Bench + "' --help").c_str(), "r");
+  ASSERT_NE(help, nullptr);
+  std::string text;
+  char buffer[4096];
+  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, help)) > 0;) text.append(buffer, n);
+  EXPECT_EQ(pclose(help), 0);
+  EXPECT_NE(text.find("Ctrl-X cancels it"), std::string::npos) << text;
+}
+
 }  // namespace

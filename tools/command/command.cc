@@ -9,7 +9,7 @@
 // existing file or directory the DOS way (with a '\' or a drive "X:") is handed
 // over as the host path the door itself would open. Without /C it starts the
 // user's interactive shell. The exit code is the one of what ran, 127 when
-// nothing could be run.
+// nothing could be run. --help and --version answer alone.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +29,18 @@
 namespace {
 
 constexpr int NothingRan = 127;
+constexpr const char* HelpText =
+    "Usage: jastek-command /C WORD [ARGS...]\n"
+    "       jastek-command\n"
+    "       jastek-command --help | --version\n"
+    "\n"
+    "The command processor that COMSPEC names for the zelvan door.\n"
+    "/C WORD runs the batch file WORD or WORD.BAT (found without regard to case in the\n"
+    "current directory, then on PATH) with /bin/sh, ARGS as $1..$9; a WORD that is no\n"
+    "batch file runs as a program on PATH. Arguments are split at blanks and are never\n"
+    "shell text; a DOS name of an existing file becomes its host path.\n"
+    "Without /C it starts $SHELL (else /bin/sh). The exit code is what ran, 127 when\n"
+    "nothing could be run.\n";
 constexpr const char* PosixShell = "/bin/sh";
 // A script text up to this size is handed to the shell as its -c argument (a single
 // argument of exec may hold 128 KiB); a longer one is run from its file as it stands.
@@ -189,6 +201,14 @@ bool command_read_script(const std::string& path, std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(HelpText, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("jastek-command %s\n", ZELVAN_VERSION);
+    return 0;
+  }
   int at = 1;
   while (at < argc && !command_is_switch(argv[at])) ++at;
   if (at >= argc) command_interactive_shell();
