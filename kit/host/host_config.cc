@@ -121,7 +121,9 @@ void read_host_config() {
   readbas_skip(static_cast<std::uint16_t>(LastLine + 1 - next));
   if (door.host.format_145) readbas_skip(LastLine145 - LastLine);
   readbas_close();
-  if (door.host.network) appendstr(door.caller_log_path, stored_view(door.host.node_text));
+  // An empty line means no caller log: the node's number alone would name a file in the door's folder.
+  if (door.host.network && !stored_view(door.caller_log_path).empty())
+    appendstr(door.caller_log_path, stored_view(door.host.node_text));
   door.strip_high_bit = door.exchange.bytes[ExGraphicsMode] == '7';
   door.host.highest_conference = 0;
 }

@@ -491,4 +491,21 @@ TEST(HostFiles, ASigtermDuringTheFatalPauseEndsTheDoor) {
   EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(1));
 }
 
+// A networked node whose caller-log line is empty keeps no caller log: no file named after the node
+// appears in the door's folder.
+TEST(HostFiles, ANetworkWithAnEmptyCallerLogLineMakesNoNodeFile) {
+  SystemDir dir;
+  StandardSystem sys;
+  sys.host_config[30] = "";
+  sys.host_config[90] = "-1";
+  sys.host_config[91] = "7";
+  sys.write_to(dir);
+  DoorProcess door(dir, call_over(Line::Socket, e2e::Afternoon));
+  ASSERT_TRUE(door.wait_caller(Offer));
+  door.send("N\r");
+  ASSERT_TRUE(door.exits_with(0));
+  EXPECT_FALSE(dir.exists("WORK/7"));
+  EXPECT_FALSE(dir.exists("7"));
+}
+
 }  // namespace

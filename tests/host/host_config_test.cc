@@ -171,6 +171,10 @@ TEST_F(HostConfigTest, ANetworkedNodeLogsToItsOwnCallerLog) {
   read_host_config();
   EXPECT_TRUE(door.host.network);
   EXPECT_EQ("C:\\PCB\\CALLER2", stored(door.caller_log_path));
+  // An empty caller-log line is no log, not a file named after the node.
+  write_config({{30, ""}, {90, "-1"}, {91, "2"}});
+  read_host_config();
+  EXPECT_EQ("", stored(door.caller_log_path));
 }
 
 TEST_F(HostConfigTest, ASevenBitCallerHasTheHighBitStripped) {
