@@ -5,7 +5,9 @@
 // beside show_plain_line of the same lines, unconverted, through the same line
 // in the same run. The gap is what the engine costs over sending the bytes.
 // Beside them, `cat` of the same file to the same kind of peer, and the
-// ratio of the display file's rate to cat's is printed at the end.
+// ratio of the display file's rate to cat's is printed at the end. The engine's steps are measured
+// too, each left out in turn: the ratio of the whole display to one without the whole-line step
+// is what that step gains.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -92,6 +94,19 @@ void BM_DisplayFile(benchmark::State& state) {
 }
 BENCHMARK(BM_DisplayFile)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The same display with one of the engine's steps left out: what each step gains.
+void BM_DisplayFileSteps(benchmark::State& state) {
+  set_display_steps(static_cast<DisplaySteps>(state.range(0)));
+  send_to_caller(state, [](const DisplayFixture& f) { display_file(f.path, DisplayNormal); });
+  set_display_steps(DisplaySteps::All);
+}
+BENCHMARK(BM_DisplayFileSteps)
+    ->ArgName("steps")
+    ->Arg(static_cast<int>(DisplaySteps::NoWholeLine))
+    ->Arg(static_cast<int>(DisplaySteps::BytesOnly))
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 void BM_ShowPlainOfTheSameLines(benchmark::State& state) {
   send_to_caller(state, [](const DisplayFixture& f) {
     for (const std::string& line : f.lines) show_plain_line(line);
@@ -126,5 +141,7 @@ int main(int argc, char** argv) {
   return run_with_ratios(argc, argv, [](const RatioReporter& r) {
     r.print_ratio("display file / cat of the same file", "BM_DisplayFile/real_time", "BM_CatOfTheSameFile/real_time",
                   0.2);
+    r.print_ratio("display file / the same without the whole-line step", "BM_DisplayFile/real_time",
+                  "BM_DisplayFileSteps/steps:1/real_time", 1.0);
   });
 }

@@ -62,6 +62,12 @@ void BM_CopyPlainText(benchmark::State& state) { run_copy(state, PlainText); }
 void BM_ExpandPlainText(benchmark::State& state) { run_expand(state, PlainText); }
 void BM_CopyPrompt(benchmark::State& state) { run_copy(state, PromptText); }
 void BM_ExpandPrompt(benchmark::State& state) { run_expand(state, PromptText); }
+// The same prompt through the passes alone: what the one pass gains.
+void BM_ExpandPromptByThePasses(benchmark::State& state) {
+  set_macro_one_pass(false);
+  run_expand(state, PromptText);
+  set_macro_one_pass(true);
+}
 void BM_CopyDozenMacros(benchmark::State& state) { run_copy(state, ManyMacros); }
 void BM_ExpandDozenMacros(benchmark::State& state) { run_expand(state, ManyMacros); }
 
@@ -71,6 +77,7 @@ BENCHMARK(BM_CopyPlainText);
 BENCHMARK(BM_ExpandPlainText);
 BENCHMARK(BM_CopyPrompt);
 BENCHMARK(BM_ExpandPrompt);
+BENCHMARK(BM_ExpandPromptByThePasses);
 BENCHMARK(BM_CopyDozenMacros);
 BENCHMARK(BM_ExpandDozenMacros);
 BENCHMARK_MAIN();

@@ -6,9 +6,6 @@
 // are keys (More answers, topics), the rest is the file. Whatever the file
 // holds, the display must end (the keyboard time-out ends a wait without keys)
 // and leave the pager out of the aborted state.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -22,22 +19,11 @@ namespace {
 
 constexpr std::int16_t Modes[] = {DisplayNormal, DisplayClosing, DisplayHelp, DisplayResults};
 
-// A scratch folder as the current directory, made once per fuzzing run.
-const std::string& scratch_dir() {
-  static const std::string dir = [] {
-    char templ[] = "/tmp/zelvan-fuzz-display.XXXXXX";
-    const char* made = mkdtemp(templ);
-    if (made == nullptr || chdir(made) != 0) __builtin_trap();
-    return std::string(made);
-  }();
-  return dir;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  const std::string& dir = scratch_dir();
+  const std::string& dir = fuzz_scratch_dir();
   const std::uint8_t flags = data[0];
   fuzz_kit_reset(flags);
   door.home_dir = short_text(dir);

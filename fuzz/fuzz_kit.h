@@ -4,6 +4,9 @@
 // target can wait for ever.
 #pragma once
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <string>
 
@@ -33,4 +36,15 @@ inline void fuzz_kit_reset(std::uint8_t flags) {
 inline void fuzz_kit_keys(const std::uint8_t* data, std::size_t size) {
   memory_console.keys.assign(reinterpret_cast<const char*>(data), size);
   std::erase(memory_console.keys, '\0');
+}
+
+// A scratch folder as the current directory, made once per fuzzing run.
+inline const std::string& fuzz_scratch_dir() {
+  static const std::string dir = [] {
+    char templ[] = "/tmp/zelvan-fuzz.XXXXXX";
+    const char* made = mkdtemp(templ);
+    if (made == nullptr || chdir(made) != 0) __builtin_trap();
+    return std::string(made);
+  }();
+  return dir;
 }

@@ -534,6 +534,8 @@ bool expand_entry(ShortString& work, int index) {
   return index > FirstScanned;
 }
 
+bool one_pass_on = true;
+
 // A debug run with a language set shows texts beginning with "{" as they are written.
 bool kept_for_debug(const ShortString& text) {
   return door.debug_capture && door.exchange.bytes[ExLanguage] != ' ' && text.length > 0 &&
@@ -548,7 +550,7 @@ void expand_macros(ShortString& text) {
   if (kept_for_debug(text)) return;
 
   bool arguments = true;
-  if (expand_in_one_pass(text, arguments)) {
+  if (one_pass_on && expand_in_one_pass(text, arguments)) {
     if (!arguments) return;
     // On a copy: the text may be one of the argument texts themselves.
     ShortString work = text;
@@ -575,3 +577,5 @@ void expand_macros(ShortString& text) {
   expand_arguments(work);
   text = work;
 }
+
+void set_macro_one_pass(bool on) { one_pass_on = on; }

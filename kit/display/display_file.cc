@@ -381,15 +381,19 @@ bool take_line(DisplayState& d) {
   return true;
 }
 
+DisplaySteps steps = DisplaySteps::All;
+
 void show_bytes(DisplayState& d) {
+  const bool lines = steps == DisplaySteps::All;
+  const bool runs = steps != DisplaySteps::BytesOnly;
   do {
     forget_file_colour();
     if (d.index > d.count) refill(d);
-    if (take_line(d)) {
+    if (lines && take_line(d)) {
       // the whole line is taken
-    } else if (const int run = plain_run(d); run > 0) {
+    } else if (const int run = runs ? plain_run(d) : 0; run > 0) {
       take_bytes(d, run);
-    } else if (whole_code_next(d)) {
+    } else if (runs && whole_code_next(d)) {
       take_code(d);
     } else {
       take_byte(d);
@@ -406,6 +410,8 @@ std::uint16_t buffer_size() {
 }
 
 }  // namespace
+
+void set_display_steps(DisplaySteps chosen) { steps = chosen; }
 
 void display_rewind(DisplayState& d) {
   dos_lseek(d.handle, 0, 0);

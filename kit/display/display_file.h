@@ -12,6 +12,12 @@ constexpr std::int16_t DisplayClosing = 2;  // the goodbye text at logoff: ';' s
 constexpr std::int16_t DisplayHelp = 4;     // a help file with topics
 constexpr std::int16_t DisplayResults = 5;  // a program's result report: no directory is shown
 
+// The steps the display engine takes besides one byte at a time: all of them (a whole line in one
+// step, plain runs and whole "@X" codes) unless set otherwise; each shows the same as the bytes one
+// by one. The others are the reference of the differential check and the benchmark of the steps.
+enum class DisplaySteps : std::uint8_t { All, NoWholeLine, BytesOnly };
+void set_display_steps(DisplaySteps steps);
+
 // Shows the variant of the named file that fits the caller; nothing (and no word) when the
 // name is empty, the output is stopped, or no variant exists or opens.
 void display_file(std::string_view name, std::int16_t mode);

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "door/protocol_menu.h"
+#include "kit/console/macros.h"
+#include "kit/display/display_file.h"
 #include "kit/dos/dos_calls.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/stored_text.h"
@@ -113,6 +115,8 @@ void restore_kit_defaults() {
   files_fail_call(0, 0);
   set_stored_text_allocator(nullptr);
   set_driver_run(nullptr);
+  set_macro_one_pass(true);
+  set_display_steps(DisplaySteps::All);
   door = DoorState{};
   dos = DosLayer{};
   dos_set_maxavail(-1);
