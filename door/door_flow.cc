@@ -90,7 +90,8 @@ bool caller_is_guest() {
 
 // A guest who hangs up at a question leaves the end-of-call byte as the answer: that is no name.
 void forget_end_of_call(ShortString& answer) {
-  if (answer.length == 1 && static_cast<std::uint8_t>(answer.chars[0]) == NoCarrierCode) answer = ShortString{};
+  if (answer.length == 1 && static_cast<std::uint8_t>(answer.chars[0]) == NoCarrierCode)
+    answer = ShortString{};
 }
 
 // The name goes in as the value of $2$, which is never scanned: a guest's typing is logged as typed,

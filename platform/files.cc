@@ -13,10 +13,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -362,7 +362,9 @@ bool files_try_lock(int fd) {
   return true;
 }
 
-bool files_tag_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+bool files_tag_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
 
 // True for a scratch copy's name: base, a dot and six letters or digits.
 bool files_is_copy_of(std::string_view entry, std::string_view base) {
@@ -415,7 +417,8 @@ bool file_replacement_open(std::string_view dos_name, FileReplacement& r) {
 bool file_replacement_commit(FileReplacement& r) {
   int dos_error = 0;
   // On the disk before it takes the old file's place: a crash then leaves the old record or the new one.
-  bool ok = !files_take_failure(&dos_error) && ::fsync(r.fd) == 0 && ::rename(r.copy.c_str(), r.target.c_str()) == 0;
+  bool ok = !files_take_failure(&dos_error) && ::fsync(r.fd) == 0 &&
+            ::rename(r.copy.c_str(), r.target.c_str()) == 0;
   if (!ok) ::unlink(r.copy.c_str());
   ::close(r.fd);
   r.fd = -1;
@@ -451,7 +454,8 @@ int file_remove_stale_copies(std::string_view dos_name) {
     if (fd < 0) continue;
     struct stat st;
     // Only a plain file that no running process holds; the lock keeps a new holder out meanwhile.
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && files_try_lock(fd) && ::unlink(path.c_str()) == 0) ++removed;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && files_try_lock(fd) && ::unlink(path.c_str()) == 0)
+      ++removed;
     ::close(fd);
   }
   closedir(d);

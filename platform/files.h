@@ -101,8 +101,8 @@ std::string current_directory();
 
 // Test seam: the n-th file operation from now (1 = the next) fails with dos_error; 0 switches it off.
 // Operations are file_open, file_create, file_read, file_write, file_seek, file_delete, file_rename,
-// file_set_length, file_replacement_open and file_replacement_commit. A write failed with DosDiskFull writes nothing and reports no error, as a write
-// to a full disk does.
+// file_set_length, file_replacement_open and file_replacement_commit. A write failed with DosDiskFull writes
+// nothing and reports no error, as a write to a full disk does.
 void files_fail_call(int n, int dos_error);
 
 // Test seam: `count` operations in a row fail, starting with the n-th from now.

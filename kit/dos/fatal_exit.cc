@@ -35,15 +35,15 @@ constexpr int MostLaterFailures = 4;
 
 // The fatal path under way.
 struct FatalPath {
-  int entries = 0;              // times fatal_exit was entered
-  std::size_t next_step = 0;    // the first step not begun yet
-  ShortString message;          // the failure, macros expanded
-  ShortString heading;          // date, time, node, caller, program and kit version
-  ShortString file;             // the DOS name of the file the failure concerns; empty when none
-  ShortString named_file;       // set by fatal_names_file for the next entry
+  int entries = 0;                       // times fatal_exit was entered
+  std::size_t next_step = 0;             // the first step not begun yet
+  ShortString message;                   // the failure, macros expanded
+  ShortString heading;                   // date, time, node, caller, program and kit version
+  ShortString file;                      // the DOS name of the file the failure concerns; empty when none
+  ShortString named_file;                // set by fatal_names_file for the next entry
   ShortString later[MostLaterFailures];  // failures met on the way, shown after the message
   int later_count = 0;
-  bool later_shown = false;     // the step that shows them has begun: show any further one at once
+  bool later_shown = false;  // the step that shows them has begun: show any further one at once
 };
 
 FatalPath fatal;
@@ -57,7 +57,6 @@ ShortString fatal_heading() {
   expand_macros(heading);
   return visible_controls(text_of(heading));  // a caller's name from the host's files may hold controls
 }
-
 
 // Best effort: a log that cannot be opened is skipped without a word.
 void step_write_log() {
@@ -110,9 +109,9 @@ void step_pause() {
 }
 
 using FatalStep = void (*)();
-constexpr FatalStep FatalSteps[] = {step_write_log,      step_show_heading,        step_log_message,
-                                    step_show_host_path, step_show_notice,         step_show_later_failures,
-                                    step_close_port,     step_close_capture,       step_pause};
+constexpr FatalStep FatalSteps[] = {step_write_log,      step_show_heading,  step_log_message,
+                                    step_show_host_path, step_show_notice,   step_show_later_failures,
+                                    step_close_port,     step_close_capture, step_pause};
 
 // Runs every step not begun yet, then ends the program.
 [[noreturn]] void run_fatal_steps() {

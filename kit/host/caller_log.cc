@@ -1,9 +1,9 @@
 // The caller log and its printer echo. Every kit event becomes one line of
 // exactly 62 characters and CR LF, appended under the text-file driver's
 // append lock and closed again at once, so the host and the other nodes share
-// the file and no line is lost or mixed. Control bytes are shown, never written. The printer gets each line as it is
-// logged while the exchange record's printer flag is on, and a printer that
-// times out switches its echo off.
+// the file and no line is lost or mixed; control bytes are shown, never written.
+// The printer gets each line as it is logged while the exchange record's
+// printer flag is on, and a printer that times out switches its echo off.
 #include "kit/host/caller_log.h"
 
 #include <algorithm>

@@ -160,7 +160,8 @@ TEST_F(CarrierTest, ACallerThatStopsReadingIsLoggedAsAStall) {
     check_carrier();
     EXPECT_TRUE(door.logoff);
     const std::string log = read_file("CALLER");
-    EXPECT_EQ(carrier, log.find("Line Stalled: the caller took no output for 60 s") != std::string::npos) << log;
+    EXPECT_EQ(carrier, log.find("Line Stalled: the caller took no output for 60 s") != std::string::npos)
+        << log;
     EXPECT_EQ(carrier, log.find("Carrier Lost") == std::string::npos) << log;
     memory_line.accept_per_write = -1;
   }

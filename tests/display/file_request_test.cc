@@ -117,7 +117,8 @@ TEST_F(FileRequestTest, NoListConfiguredRefusesTheRequestAndTheCallGoesOn) {
   display_request("SHOWN.TXT");
   EXPECT_EQ(memory_console.output.find("the shown text"), std::string::npos);
   EXPECT_NE(memory_console.output.find("No file-security list set (PCBOARD.DAT line 33)"), std::string::npos);
-  EXPECT_NE(caller_log().find("No file-security list set (PCBOARD.DAT line 33)"), std::string::npos) << caller_log();
+  EXPECT_NE(caller_log().find("No file-security list set (PCBOARD.DAT line 33)"), std::string::npos)
+      << caller_log();
   EXPECT_NE(caller_log().find("Rejected DISP request: SHOWN.TXT"), std::string::npos) << caller_log();
   EXPECT_FALSE(door.logoff);
 }

@@ -100,8 +100,10 @@ TEST_F(DoorVisit, ABlankInTheOfferedNameIsRefusedAtStartUp) {
     const char* message;  // "" when the door runs
   };
   const Case cases[] = {
-      {"MY FILE.ZIP", "C:\\FILES", " Error: A blank or a tab in control file line 2 (the offered file): MY FILE.ZIP"},
-      {"ZELVAN.ZIP", "C:\\MY\tFILES", " Error: A blank or a tab in control file line 3 (its folder): C:\\MY\tFILES"},
+      {"MY FILE.ZIP", "C:\\FILES",
+       " Error: A blank or a tab in control file line 2 (the offered file): MY FILE.ZIP"},
+      {"ZELVAN.ZIP", "C:\\MY\tFILES",
+       " Error: A blank or a tab in control file line 3 (its folder): C:\\MY\tFILES"},
       {"ZELVAN.ZIP  ", "C:\\FILES ", ""},
   };
   for (const Case& c : cases) {
@@ -115,7 +117,8 @@ TEST_F(DoorVisit, ABlankInTheOfferedNameIsRefusedAtStartUp) {
     }
     lay_out_and_init({"LOCAL"});
     EXPECT_EXIT(door_main(), testing::ExitedWithCode(99), "");
-    EXPECT_NE(sys_dir.read(fixture::files::error_log).find(std::string(c.message) + "\r\n"), std::string::npos)
+    EXPECT_NE(sys_dir.read(fixture::files::error_log).find(std::string(c.message) + "\r\n"),
+              std::string::npos)
         << sys_dir.read(fixture::files::error_log);
   }
 }

@@ -168,8 +168,8 @@ TEST_F(FailureTest, AFailureOnTheWayIsShownAndTheCallerStillGetsEverything) {
     ChildState child = read_child_state();
     const std::string second = std::string("on file [") + c.failed + "]";
     for (const std::string& text :
-         {std::string("Already queued for the caller"), std::string("Something broke"), std::string(FatalNotice),
-          std::string("Runtime error: 101 PC="), second}) {
+         {std::string("Already queued for the caller"), std::string("Something broke"),
+          std::string(FatalNotice), std::string("Runtime error: 101 PC="), second}) {
       EXPECT_NE(child.line.find(text), std::string::npos) << text << "\n" << child.line;
       EXPECT_NE(child.output.find(text), std::string::npos) << text << "\n" << child.output;
     }
@@ -191,8 +191,8 @@ TEST_F(FailureTest, AFileFailureGivesTheHostPathToTheSysop) {
   const Case cases[] = {
       {"can't open", [] { open_or_exit("NOFILE.SYS", 0, 9990); }, "Error: [9,990] Can't open: NOFILE.SYS", "",
        "NOFILE.SYS"},
-      {"run-time I/O error", [] { kit_io_error_exit(2, "C:\\FILES\\$NODE$.ZIP"); }, "Runtime error: 2 PC=",
-       " on file [C:\\FILES\\$NODE$.ZIP]", "FILES/$NODE$.ZIP"},
+      {"run-time I/O error", [] { kit_io_error_exit(2, "C:\\FILES\\$NODE$.ZIP"); },
+       "Runtime error: 2 PC=", " on file [C:\\FILES\\$NODE$.ZIP]", "FILES/$NODE$.ZIP"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -50,7 +50,8 @@ TEST(CallerText, AGuestWhoHangsUpAtTheNameIsLoggedWithNoName) {
   door.hang_up();
   ASSERT_TRUE(door.exits_with(0));
   const std::string log = dir.read(files::caller_log);
-  EXPECT_NE(log.find(fixture::kit_log_line(" into The Zelvan at 14:05")), std::string::npos) << e2e::visible(log);
+  EXPECT_NE(log.find(fixture::kit_log_line(" into The Zelvan at 14:05")), std::string::npos)
+      << e2e::visible(log);
   EXPECT_EQ(log.find('\xE3'), std::string::npos) << e2e::visible(log);
 }
 

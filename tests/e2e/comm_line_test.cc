@@ -126,7 +126,8 @@ TEST(CommStall, CallerThatStopsReadingIsLoggedAsAStall) {
   std::this_thread::sleep_for(std::chrono::seconds(9));  // 90 seconds of the door's clock, nothing read
   ASSERT_TRUE(door.exits_with(0, 15000));
   const std::string log = call.dir.read(files::caller_log);
-  EXPECT_NE(log.find(fixture::kit_log_line("Line Stalled: the caller took no output for 60 s")), std::string::npos)
+  EXPECT_NE(log.find(fixture::kit_log_line("Line Stalled: the caller took no output for 60 s")),
+            std::string::npos)
       << log;
   EXPECT_EQ(log.find(CarrierLost), std::string::npos) << log;
   EXPECT_EQ(door.caller().all().find(e2e::welcome_line(StallLines)), std::string::npos);

@@ -330,7 +330,8 @@ TEST_F(Download, BlankInTheFolderNameIsRefusedAtStartUp) {
   DoorProcess door(dir, options());
   ASSERT_TRUE(door.exits_with(99));
   EXPECT_EQ(door.caller().all().find(Offer), std::string::npos);
-  EXPECT_NE(dir.read(files::error_log).find(" Error: A blank or a tab in control file line 3 (its folder): C:\\MY FILES"),
+  EXPECT_NE(dir.read(files::error_log)
+                .find(" Error: A blank or a tab in control file line 3 (its folder): C:\\MY FILES"),
             std::string::npos)
       << dir.read(files::error_log);
 }

@@ -459,7 +459,8 @@ TEST(HostFiles, ARunTimeErrorNamesItsFileAndAnUnattendedDoorEndsAtOnce) {
   EXPECT_NE(entry.message.find(" on file [C:\\FILES\\ZELVAN.ZIP]"), std::string::npos) << entry.message;
   const std::string host_path = " Host path [" + dir.root() + "/FILES/ZELVAN.ZIP]";
   EXPECT_EQ(entry.host_path, host_path);
-  EXPECT_NE(door.console().all().find(host_path + "\r\n"), std::string::npos) << e2e::visible(door.console().all());
+  EXPECT_NE(door.console().all().find(host_path + "\r\n"), std::string::npos)
+      << e2e::visible(door.console().all());
   EXPECT_EQ(door.console().all().find("(15 second delay)"), std::string::npos);
   EXPECT_EQ(door.caller().all().find("Host path"), std::string::npos);
   EXPECT_NE(door.caller().all().find("Fatal Error!  Returning to system..."), std::string::npos);

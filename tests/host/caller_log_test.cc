@@ -117,9 +117,16 @@ TEST_F(CallerLogTest, HostileNamesAreLoggedVisiblyInOneRecord) {
     std::string logged;
   };
   const Case cases[] = {
-      {"JOHN\x1a" "DOE", "JOHN^ZDOE"},  {"JOHN\x1b[2JDOE", "JOHN^[[2JDOE"}, {"BELL\a", "BELL^G"},
-      {"BACK\bSPACE", "BACK^HSPACE"},   {"TWO\r\nLINES", "TWO^M^JLINES"},   {std::string("NUL\0X", 5), "NUL^@X"},
-      {"DEL\x7f", "DEL^?"},              {"PI\xe3", "PI\xe3"},
+      {"JOHN\x1a"
+       "DOE",
+       "JOHN^ZDOE"},
+      {"JOHN\x1b[2JDOE", "JOHN^[[2JDOE"},
+      {"BELL\a", "BELL^G"},
+      {"BACK\bSPACE", "BACK^HSPACE"},
+      {"TWO\r\nLINES", "TWO^M^JLINES"},
+      {std::string("NUL\0X", 5), "NUL^@X"},
+      {"DEL\x7f", "DEL^?"},
+      {"PI\xe3", "PI\xe3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.logged);

@@ -225,8 +225,9 @@ TEST_F(ExchangeTest, AKillAtEachStepLeavesTheOldRecordOrTheNew) {
       read_exchange();
       std::vector<std::string> names = files();
       std::sort(names.begin(), names.end());
-      const std::vector<std::string> expected =
-          in_place ? std::vector<std::string>{"NODE1.SYS", "PCBOARD.SYS"} : std::vector<std::string>{"PCBOARD.SYS"};
+      const std::vector<std::string> expected = in_place
+                                                    ? std::vector<std::string>{"NODE1.SYS", "PCBOARD.SYS"}
+                                                    : std::vector<std::string>{"PCBOARD.SYS"};
       EXPECT_EQ(expected, names) << "kill at call " << n;
       write_file("PCBOARD.SYS", old_record);
     }
@@ -264,7 +265,8 @@ TEST_F(ExchangeTest, AFullDiskGetsTheRecordBackInPlace) {
 // Only copies that nobody holds go: one that another process is writing stays, and so do other files.
 TEST_F(ExchangeTest, StaleCopiesGoAndHeldOnesStay) {
   write_file("PCBOARD.SYS", standard_record());
-  for (const char* name : {"PCBOARD.SYS.a1B2c3", "PCBOARD.SYS.held00", "PCBOARD.SYS.toolong", "OTHER.SYS.a1B2c3"})
+  for (const char* name :
+       {"PCBOARD.SYS.a1B2c3", "PCBOARD.SYS.held00", "PCBOARD.SYS.toolong", "OTHER.SYS.a1B2c3"})
     write_file(name, "x");
   int error = 0;
   const int held = file_open("PCBOARD.SYS.held00", 2, &error);
@@ -279,7 +281,8 @@ TEST_F(ExchangeTest, StaleCopiesGoAndHeldOnesStay) {
   file_close(held);
   std::vector<std::string> names = files();
   std::sort(names.begin(), names.end());
-  EXPECT_EQ((std::vector<std::string>{"OTHER.SYS.a1B2c3", "PCBOARD.SYS", "PCBOARD.SYS.held00", "PCBOARD.SYS.toolong"}),
+  EXPECT_EQ((std::vector<std::string>{"OTHER.SYS.a1B2c3", "PCBOARD.SYS", "PCBOARD.SYS.held00",
+                                      "PCBOARD.SYS.toolong"}),
             names);
 }
 
