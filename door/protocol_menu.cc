@@ -237,23 +237,36 @@ void record_success(char choice, std::string_view errors, std::string_view cps) 
   transfer_count_download();
 }
 
+// After the driver: a call that has ended goes without its result, which is deleted unread.
+void leave_if_call_ended() {
+  check_carrier();
+  if (!door.logoff) return;
+  transfer_clear_result();
+  leave_if_logged_off();
+}
+
 }  // namespace
 
 void set_driver_run(DriverRun run) { driver_run = run != nullptr ? run : run_in_frame; }
 
 void protocol_menu_and_transfer() {
   door.offer_again = true;
+  // An answer cut short by the end of the call (a lock-out, a disconnect, the keyboard time-out,
+  // a lost carrier) still holds what the caller typed: it never starts a transfer.
   char choice = choose_protocol();
+  leave_if_logged_off();
   if (choice == NoProtocol) leave_without_transfer();
   estimate_transfer(choice);
-  if (!caller_goes_ahead()) return;
+  bool go_ahead = caller_goes_ahead();
+  leave_if_logged_off();
+  if (!go_ahead) return;
   announce_transfer();
   std::uint8_t frame_row = draw_frame();
   transfer_clear_result();
   std::uint16_t result = driver_run(env_get("COMSPEC"), text_of(command_tail(choice)));
   bool ok = (result & 0xFF) == 0;
   clear_frame(frame_row);
-  leave_if_logged_off();
+  leave_if_call_ended();
   ShortString result_line;
   if (!transfer_read_result(result_line)) {
     report_aborted(choice, {});

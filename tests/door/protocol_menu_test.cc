@@ -355,6 +355,39 @@ TEST_F(ProtocolMenu, StaleResultOfAnEndedCallIsNotTaken) {
   EXPECT_FALSE(sys_dir.exists("DOOR/XFER.LOG"));
 }
 
+// The call ends while a question is open (here by the keyboard time-out, with what the caller typed
+// before still in the answer): the driver never runs, no result file is left behind and the call
+// ends as the time-out says.
+TEST_F(ProtocolMenu, CallEndingAtAQuestionNeverRunsTheDriver) {
+  struct Case {
+    const char* name;
+    const char* keys;
+  } cases[] = {
+      {"at the protocol choice", "Z"},
+      {"at the last question", "Z\r"},
+      {"after G at the last question", "Z\rG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sys_dir.remove(fixture::files::caller_log);
+    start();
+    driver.result_file = ExampleResult;
+    driver.after = [] { std::ofstream(getenv("DSZLOG") + std::string(".RAN")) << "ran"; };
+    EXPECT_EXIT(
+        {
+          use_echo_console(c.keys);
+          protocol_menu_and_transfer();
+        },
+        testing::ExitedWithCode(0), "Keyboard Time Expired!");
+    EXPECT_FALSE(sys_dir.exists("WORK/RESULT.LOG.RAN"));
+    EXPECT_FALSE(sys_dir.exists("WORK/RESULT.LOG"));
+    EXPECT_TRUE(logged("Keyboard Time Expired!")) << caller_log();
+    EXPECT_EQ(caller_log().find("(D) ZELVAN.ZIP"), std::string::npos) << caller_log();
+    sys_dir.remove("WORK/RESULT.LOG.RAN");
+    sys_dir.remove("WORK/RESULT.LOG");
+  }
+}
+
 TEST_F(ProtocolMenu, GoodbyeSkipsThePauseAfterAnAbort) {
   start();
   driver.result = 1;

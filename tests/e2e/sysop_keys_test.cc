@@ -86,6 +86,46 @@ TEST(SysopKeys, F2LocksTheCallerOut) {
   EXPECT_TRUE(call.logged("Automatic Lock-Out completed!")) << call.log();
 }
 
+// A lock-out while a question of the download is open, with the caller's letter already typed at the
+// first: the batch script never runs, no result file is left and the call ends locked out.
+TEST(SysopKeys, F2AtAQuestionOfTheDownloadNeverStartsTheTransfer) {
+  struct Case {
+    const char* name;
+    const char* typed;     // the caller's keys before the lock-out
+    const char* question;  // the question open when F2 comes
+  } cases[] = {
+      {"protocol choice", "Z", "Protocol Choice? "},
+      {"last question", "Z\r", "(Enter)=continue? "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleCall call;
+    call.dir.write("WORK/ZELVANZ.BAT", ": >RAN\nprintf 'Z  60000  2400 bps 1823 cps   0 errors\\r\\n' >\"$DSZLOG\"\n");
+    call.sys.write_to(call.dir);
+    RunOptions options = call_over(Line::Unix);
+    options.console = Console::Pty;
+    options.env.emplace_back("COMSPEC", call.dir.link_program(ZELVAN_BUILD_DIR "/jastek-command", "COMMAND"));
+    options.env.emplace_back("DSZLOG", call.dir.root() + "/PCB/DSZLOG.TXT");
+    call.door = std::make_unique<DoorProcess>(call.dir, options);
+    DoorProcess& door = *call.door;
+    ASSERT_TRUE(door.wait_caller(Offer));
+    door.send("\r");
+    ASSERT_TRUE(door.wait_caller("Protocol Choice? "));
+    door.send(c.typed);
+    if (std::string_view(c.question) != "Protocol Choice? ") {
+      ASSERT_TRUE(door.wait_caller(c.question));
+    }
+    door.pump(200);
+    door.type_local(KeyF2);
+    ASSERT_TRUE(door.exits_with(0));
+    EXPECT_FALSE(call.dir.exists("WORK/RAN"));
+    EXPECT_FALSE(call.dir.exists("PCB/DSZLOG.TXT"));
+    EXPECT_TRUE(call.logged("Automatic Lock-Out completed!")) << call.log();
+    EXPECT_EQ(call.log().find("(D) "), std::string::npos) << call.log();
+    EXPECT_EQ(door.caller().count("Start your transfer"), 0u);
+  }
+}
+
 // A caller with colour: the caller's keys come back in white, the sysop's in green.
 TEST(SysopKeys, ChatBothWaysThenThePromptAgain) {
   ConsoleCall call;
