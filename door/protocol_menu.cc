@@ -58,14 +58,27 @@ TransferFrame frame;
 // A speed or port field of the exchange record, as stored.
 constexpr int SpeedWidth = 5;
 
+// The driver was ended because the caller's time ran out while it ran.
+bool driver_out_of_time = false;
+
+// Asked while the driver runs: the caller's time limit (which the event's shortens) still holds.
+bool driver_time_spent() {
+  if (time_limit_spent()) driver_out_of_time = true;
+  return driver_out_of_time;
+}
+
 // The command processor in the window between the frame's bars; what the caller is still to receive
 // leaves first, as the driver takes the line over for itself.
 std::uint16_t run_in_frame(std::string_view program, std::string_view parameters) {
   com_drain();
   const auto window_top = static_cast<std::uint8_t>(frame.top_bar + 1);
   const auto window_bottom = static_cast<std::uint8_t>(frame.bottom_bar - 1);
-  return run_in_window(program, parameters, WindowLeft, window_top, WindowRight, window_bottom,
-                       WindowAttribute);
+  std::uint16_t result = run_in_window_until(program, parameters, WindowLeft, window_top, WindowRight,
+                                             window_bottom, WindowAttribute, driver_time_spent);
+  // The caller's terminal may still be sending (a cancelled protocol's tail, answers to sequences in
+  // the data): none of it is an answer to what the door asks next.
+  com_discard_input();
+  return result;
 }
 
 DriverRun driver_run = run_in_frame;
@@ -237,9 +250,14 @@ void record_success(char choice, std::string_view errors, std::string_view cps) 
   transfer_count_download();
 }
 
-// After the driver: a call that has ended goes without its result, which is deleted unread.
-void leave_if_call_ended() {
+// After the driver: a call that has ended goes without its result, which is deleted unread. A driver
+// ended for the caller's time is a transfer aborted, and the call ends as at a prompt when the time is up.
+void leave_if_call_ended(char choice) {
   check_carrier();
+  if (driver_out_of_time && !door.logoff) {
+    check_time_limit();
+    log_outcome("  Aborted using ", choice, {});
+  }
   if (!door.logoff) return;
   transfer_clear_result();
   leave_if_logged_off();
@@ -263,10 +281,11 @@ void protocol_menu_and_transfer() {
   announce_transfer();
   std::uint8_t frame_row = draw_frame();
   transfer_clear_result();
+  driver_out_of_time = false;
   std::uint16_t result = driver_run(env_get("COMSPEC"), text_of(command_tail(choice)));
   bool ok = (result & 0xFF) == 0;
   clear_frame(frame_row);
-  leave_if_call_ended();
+  leave_if_call_ended(choice);
   ShortString result_line;
   if (!transfer_read_result(result_line)) {
     report_aborted(choice, {});

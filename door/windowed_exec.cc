@@ -105,7 +105,7 @@ void draw_child_output(std::string_view bytes) {
   window_put_bytes(running, bytes);
 }
 
-constexpr PtyRunHooks WindowHooks{draw_child_output};
+
 
 }  // namespace
 
@@ -174,10 +174,17 @@ void window_put_bytes(ScreenWindow& w, std::string_view bytes) {
 
 std::uint16_t run_in_window(std::string_view program, std::string_view parameters, std::uint8_t x1,
                             std::uint8_t y1, std::uint8_t x2, std::uint8_t y2, std::uint8_t attribute) {
+  return run_in_window_until(program, parameters, x1, y1, x2, y2, attribute, nullptr);
+}
+
+std::uint16_t run_in_window_until(std::string_view program, std::string_view parameters, std::uint8_t x1,
+                                  std::uint8_t y1, std::uint8_t x2, std::uint8_t y2, std::uint8_t attribute,
+                                  bool (*time_spent)()) {
   if (!window_open(running, x1, y1, x2, y2, attribute)) return WindowCornersUnusable;
+  const PtyRunHooks hooks{draw_child_output, time_spent, true};
   ChildSetup setup;
   setup.program = std::string(program.substr(0, MostTextLength));
   setup.args = exec_split_words(parameters.substr(0, MostTextLength));
   console_present(true);
-  return exec_in_pty(setup, running.bottom - running.top + 1, running.right - running.left + 1, WindowHooks);
+  return exec_in_pty(setup, running.bottom - running.top + 1, running.right - running.left + 1, hooks);
 }

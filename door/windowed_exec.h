@@ -42,3 +42,9 @@ void window_put_bytes(ScreenWindow& w, std::string_view bytes);
 // could not be started; WindowCornersUnusable when the corners are unusable.
 std::uint16_t run_in_window(std::string_view program, std::string_view parameters, std::uint8_t x1,
                             std::uint8_t y1, std::uint8_t x2, std::uint8_t y2, std::uint8_t attribute);
+
+// run_in_window with a check asked once a second while the program runs: when it says the time is
+// spent, the program's process group is ended as at a hang-up (SIGHUP, SIGTERM, SIGKILL).
+std::uint16_t run_in_window_until(std::string_view program, std::string_view parameters, std::uint8_t x1,
+                                  std::uint8_t y1, std::uint8_t x2, std::uint8_t y2, std::uint8_t attribute,
+                                  bool (*time_spent)());

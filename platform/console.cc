@@ -284,10 +284,17 @@ int console_read_raw_keys(char* buffer, int max) {
 
 std::string_view console_terminal_error() { return installed ? std::string_view() : con.terminal_error; }
 
+void console_raw_keys(bool raw) {
+  if (installed || !con.sysop) return;
+  terminal_keypad(!raw);
+}
+
 bool console_headless() {
   if (installed) return installed->rows == nullptr || installed->rows() == 0;
   return !con.sysop;
 }
+
+bool console_keys_unpollable() { return installed != nullptr; }
 
 int console_key_fd() {
   if (installed || !con.sysop) return -1;

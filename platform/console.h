@@ -49,9 +49,17 @@ std::string_view console_terminal_error();
 // The descriptor local keys arrive on, for poll; -1 when headless.
 int console_key_fd();
 
+// True when local keys may come with no descriptor to wait on (an installed console): a loop
+// that sleeps in poll must then look for them every pass.
+bool console_keys_unpollable();
+
 // Keys for a program running in a window: the bytes as the terminal sent them, undecoded
 // (up to max; 0 when none wait).
 int console_read_raw_keys(char* buffer, int max);
+
+// While a program runs in a window (true until called with false), the terminal's keys are read
+// as they come, without the keypad decoding: set once for the whole run.
+void console_raw_keys(bool raw);
 
 // The sysop terminal's row count; 0 when headless.
 int console_rows();

@@ -49,17 +49,31 @@ std::uint16_t exec_result(int wait_status);
 // The result of a program that could not be started: a non-zero low byte, the DOS error code.
 std::uint16_t exec_start_failure(int error);
 
-// What a windowed run hands back to the window while the child runs.
+// What a run of a child that has the caller's line hands back to its caller while the child runs.
 struct PtyRunHooks {
   void (*output)(std::string_view bytes);  // the child's console output, as it arrives
+  // Asked once a second (nullptr: never): true when the child's time is spent; its group is then
+  // ended as at a hang-up.
+  bool (*time_spent)();
+  bool pass_keys;  // local keys go to the child's pty
 };
 
 // Runs the child on a new pseudo-terminal of `rows` x `cols` as its console and controlling
-// terminal, with the caller's line (line_fd(), when open) as descriptor 3, until it ends.
-// Its output is drained as it comes and handed to the hooks, local keys are written to it,
-// and the line is watched for a hang-up without being read: then the child's group gets
-// SIGHUP, SIGTERM and SIGKILL a few seconds apart. Returns the 16-bit result.
+// terminal, with the caller's line (when open) as descriptor 3, until it ends. Its output is
+// drained as it comes and handed to the hooks, local keys are written to it, and the line is
+// watched for a hang-up without being read: then the child's group gets SIGHUP, SIGTERM and
+// SIGKILL a few seconds apart, whether or not the child itself has ended, until no process of
+// the group is left. Returns the 16-bit result.
 std::uint16_t exec_in_pty(const ChildSetup& setup, int rows, int cols, const PtyRunHooks& hooks);
+
+// Runs the child on the descriptors of `setup` with the caller's line (when open) handed over as
+// exec_in_pty hands it, and watched for a hang-up the same way, until it ends; the 16-bit result.
+// *error is the errno of a child that could not start (0 when it ran).
+std::uint16_t exec_with_line(const ChildSetup& setup, int* error);
+
+// The caller's line goes to a child as it is when it is one two-way descriptor (a socket, a tty,
+// a terminal on standard input and output); otherwise (two pipes, or a line that speaks telnet)
+// the child's descriptor 3 is one end of a socket pair that the door relays to and from the line.
 
 // Seconds between the signals that end a child whose caller hung up.
 constexpr int HangUpSignalGapSeconds = 3;

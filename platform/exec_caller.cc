@@ -21,12 +21,8 @@ namespace {
 
 constexpr int CannotRun = 127;
 
-// Starts the child and waits for it: its result, or 127 when it could not start.
-int run_and_wait(const ChildSetup& setup) {
-  int error = 0;
-  int pid = exec_start_child(setup, &error);
-  return pid < 0 ? CannotRun : exec_wait(pid);
-}
+// The 16-bit result of a run; 127 for a program that could not start.
+int caller_result(std::uint16_t result, bool started) { return started ? result : CannotRun; }
 
 }  // namespace
 
@@ -35,16 +31,20 @@ int run_for_caller(std::string_view program, std::string_view parameters) {
   ChildSetup setup;
   setup.program = std::string(program);
   setup.args = exec_split_words(parameters);
-  setup.line_fd = line_fd();
   setup.foreground = console_key_fd() >= 0;
   if (!setup.foreground) {
     setup.stdio_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (setup.stdio_fd < 0) return CannotRun;
-    int result = run_and_wait(setup);
-    close(setup.stdio_fd);
-    return result;
+  } else {
+    console_suspend();
   }
   int error = 0;
-  int result = exec_on_console(setup, &error);
-  return result < 0 ? CannotRun : result;
+  std::uint16_t result = exec_with_line(setup, &error);
+  if (setup.foreground) {
+    exec_foreground(STDIN_FILENO, getpgrp());
+    console_resume();
+  } else {
+    close(setup.stdio_fd);
+  }
+  return caller_result(result, error == 0);
 }

@@ -105,6 +105,7 @@ struct PosixLine {
   LineMarks marks;
   int queue_limit = LineQueueLimit;
   std::string name;
+  bool two_way = false;  // in_fd reads and writes the line: a program can be handed it alone
   bool telnet = false;  // COMTELNET: the line carries the telnet protocol
   TelnetLink tn;
   bool utf8 = false;  // COMCHARSET=UTF8: the caller's terminal speaks UTF-8
@@ -229,6 +230,17 @@ void take_over() {
   apply_raw();
 }
 
+// True when `in` alone reads and writes the line: the same descriptor, or `in` open for reading
+// and writing on the very file that `out` writes (a terminal or socket on standard input and output).
+bool one_two_way_descriptor(int in, int out) {
+  if (in == out) return true;
+  struct stat a {};
+  struct stat b {};
+  int mode = fcntl(in, F_GETFL);
+  return mode >= 0 && (mode & O_ACCMODE) == O_RDWR && fstat(in, &a) == 0 && fstat(out, &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 void take_descriptors() {
   struct stat st {};
   pl.socket = fstat(pl.in_fd, &st) == 0 && S_ISSOCK(st.st_mode);
@@ -240,6 +252,7 @@ void take_descriptors() {
   int bits = 0;
   pl.modem_lines = pl.tty && ioctl(pl.in_fd, TIOCMGET, &bits) == 0;
   if (pl.tty) pl.queue_limit = tty_queue_limit(cfgetospeed(&pl.saved));
+  pl.two_way = one_two_way_descriptor(pl.in_fd, pl.out_fd);
   take_over();
 }
 
@@ -636,21 +649,26 @@ void line_lend(bool lent) {
   const int& size = lent ? pl.saved_sndbuf : SocketSendBuffer;
   setsockopt(pl.out_fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
 }
-bool line_needs_relay() { return ops == &PosixLineOps && pl.open && pl.telnet; }
+bool line_needs_relay() { return ops == &PosixLineOps && pl.open && (pl.telnet || !pl.two_way); }
 int line_relay_read(std::uint8_t* buffer, int max) {
-  if (!pl.open || pl.gone || !pl.telnet) return -1;
+  if (!pl.open || pl.gone) return -1;
   int count = read_unmarked(buffer, max);
-  if (count <= 0) return count;
+  if (count <= 0 || !pl.telnet) return count;
   pl.tn.keys = false;  // a protocol's CR LF and CR NUL are its data
   count = telnet_take(buffer, count);
   pl.tn.keys = true;
   return pl.gone ? -1 : count;
 }
 bool line_relay_write(const std::uint8_t* bytes, int count) {
-  if (!pl.open || pl.gone || !pl.telnet) return false;
-  telnet_encode(pl.tn, bytes, count, pl.pending);
+  if (!pl.open || pl.gone) return false;
+  if (pl.telnet) {
+    telnet_encode(pl.tn, bytes, count, pl.pending);
+  } else {
+    pl.pending.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
+  }
   return flush_pending();
 }
 std::size_t line_held_output() { return ops == &PosixLineOps && pl.open ? pl.pending.size() : 0; }
 int line_fd() { return ops == &PosixLineOps && pl.open ? pl.in_fd : -1; }
+int line_out_fd() { return ops == &PosixLineOps && pl.open ? pl.out_fd : -1; }
 void set_line_ops(const LineOps* new_ops) { ops = new_ops ? new_ops : &PosixLineOps; }

@@ -41,8 +41,9 @@ void line_finish_output();
 // writes: the program owns the line, so the caller's Ctrl-S and Ctrl-K are not the door's.
 void line_lend(bool lent);
 
-// True when the caller's line speaks telnet: a program run for the caller is then given
-// one end of a relay, not the line, and the door carries the bytes through the escaping.
+// True when a program run for the caller cannot be given the line as it is: the line speaks
+// telnet, or it is not one two-way descriptor (a host's pair of pipes). The program is then given
+// one end of a relay, and the door carries the bytes (through the escaping, on a telnet line).
 bool line_needs_relay();
 
 // The relay's read: the caller's bytes with the telnet commands taken out (and answered)
@@ -75,6 +76,9 @@ bool line_is_stdio();
 
 // The descriptor of the line for poll and for handing to a child; -1 when not open.
 int line_fd();
+
+// The descriptor the line writes to (line_fd() unless standard input and output differ); -1 when not open.
+int line_out_fd();
 
 // The line seam: the POSIX line by default, an in-memory line in tests.
 struct LineOps {

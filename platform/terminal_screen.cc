@@ -369,9 +369,12 @@ void terminal_read_keys(std::string& keys) {
   }
 }
 
+void terminal_keypad(bool on) {
+  if (terminal_start()) keypad(stdscr, on ? TRUE : FALSE);
+}
+
 int terminal_read_raw(char* buffer, int max) {
   if (!terminal_start()) return 0;
-  keypad(stdscr, FALSE);
   int n = 0;
   for (int key = 0; n < max && (key = getch()) != ERR;) {
     if (key == KEY_RESIZE) {
@@ -380,7 +383,6 @@ int terminal_read_raw(char* buffer, int max) {
       buffer[n++] = static_cast<char>(key);
     }
   }
-  keypad(stdscr, TRUE);
   return n;
 }
 

@@ -43,6 +43,9 @@ void terminal_draw(Screen& s);
 // Appends the keys typed since the last call to `keys` as kit key bytes.
 void terminal_read_keys(std::string& keys);
 
+// Keypad decoding on (the door's keys) or off (a program's, read with terminal_read_raw).
+void terminal_keypad(bool on);
+
 // Takes typed bytes undecoded, for a program that has the keyboard; the count taken.
 int terminal_read_raw(char* buffer, int max);
 

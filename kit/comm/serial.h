@@ -13,6 +13,9 @@ std::uint8_t com_read_char();
 bool com_carrier();
 void com_drain();
 void com_wait_room();
+// After a program had the line: what the caller sent meanwhile, and what still comes until the line
+// has settled (quiet for half a second, five seconds at most), is dropped unread.
+void com_discard_input();
 void com_lower_dtr();
 void com_raise_dtr();
 void com_cancel_output();

@@ -18,6 +18,10 @@
 namespace {
 
 constexpr std::int32_t ComWaitMs = 60000;
+// After a program had the line: the caller's bytes are dropped until none has come for this long ...
+constexpr std::int32_t SettleQuietMs = 500;
+// ... or for this long at most.
+constexpr std::int32_t SettleMostMs = 5000;
 
 // Runs the service step until at most `level` bytes are queued, within the bounds above.
 void wait_for_output(std::int16_t level) {
@@ -116,6 +120,25 @@ std::uint8_t com_read_char() {
 void com_drain() {
   if (com_direct()) wait_for_output(0);
   if (com_has_port()) line_finish_output();
+}
+
+void com_discard_input() {
+  if (!com_has_port()) return;
+  std::int32_t started = milliseconds_now();
+  std::int32_t quiet_since = started;
+  while (ms_since(quiet_since) < SettleQuietMs && ms_since(started) < SettleMostMs) {
+    std::uint8_t buffer[256];
+    int n = line_read(buffer, sizeof buffer);
+    if (n < 0) break;
+    if (n > 0) {
+      quiet_since = milliseconds_now();
+    } else {
+      give_up_time();
+    }
+  }
+  ring_empty(door.rx);
+  door.paused = false;
+  set_text(door.caller_sequence, "");
 }
 
 void com_wait_room() {

@@ -93,11 +93,15 @@ bool check_event(bool limit_mode) {
   return minutes_to_event() + door.host.event_minutes < 1;
 }
 
+bool time_limit_spent() {
+  bool enforced = door.mode_letter == '-' || door.mode_letter == 'N';
+  return enforced && !door.chat_active && minutes_remaining() <= 0;
+}
+
 void check_time_limit() {
   if (door.time_check_busy) return;
   door.time_check_busy = true;
-  bool enforced = door.mode_letter == '-' || door.mode_letter == 'N';
-  if (enforced && !door.chat_active && minutes_remaining() <= 0 && !door.logoff) {
+  if (time_limit_spent() && !door.logoff) {
     door.logoff = true;
     new_line();
     log_line("Time Limit Exceeded!", true);

@@ -279,6 +279,45 @@ TEST_F(LineChildTest, AHangUpEndsTheChildWithSignalsAFewSecondsApart) {
   }
 }
 
+// The script ends at the hang-up's SIGHUP, but a helper it started ignores the polite signals: the
+// group still gets the rest of the sequence on schedule, and the run ends once no process of it is left.
+TEST_F(LineChildTest, TheHangUpSequenceReachesHelpersTheChildLeftBehind) {
+  struct Case {
+    const char* helper_traps;
+    double least_seconds;  // the signal that ends the helper: SIGTERM at 3 s, SIGKILL at 6 s
+  };
+  const Case cases[] = {{"trap '' HUP", 2.5}, {"trap '' HUP TERM", 5.5}};
+  for (const Case& c : cases) {
+    const std::string ready = dir + "/ready";
+    std::remove(ready.c_str());
+    write_file("hangup.sh", std::string("(") + c.helper_traps + "; exec sleep 30) &\necho $! >'" + dir +
+                                "/helper'\n: >'" + ready + "'\nwait\n");
+    auto start = std::chrono::steady_clock::now();
+    std::thread caller([this, ready] {
+      for (int i = 0; i < 1000 && !std::ifstream(ready).good(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the helper's trap is set by now
+      close(ends[1]);
+    });
+    std::uint16_t result = run_in_window("/bin/sh", dir + "/hangup.sh", 1, 14, 80, 21, 11);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    caller.join();
+    ends[1] = -1;
+    EXPECT_EQ(result, 0x100 | 1) << c.helper_traps;  // the script itself ended at the SIGHUP
+    EXPECT_GE(seconds, c.least_seconds) << c.helper_traps;
+    EXPECT_LT(seconds, c.least_seconds + 2.5) << c.helper_traps;
+    int helper = std::atoi(read_file("helper").c_str());
+    ASSERT_GT(helper, 0);
+    EXPECT_NE(kill(helper, 0), 0) << c.helper_traps << ": the helper is still there";
+    if (kill(helper, 0) == 0) kill(helper, SIGKILL);
+    line_close();
+    close(ends[0]);
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    ASSERT_TRUE(line_open("fd:" + std::to_string(ends[0]), 1));
+  }
+}
+
 // CPU seconds the door itself used.
 double own_cpu_seconds() {
   rusage u{};

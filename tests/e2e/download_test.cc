@@ -9,9 +9,13 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <dirent.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
 #include <random>
 #include <regex>
-#include <signal.h>
 
 #include "tests/e2e/scenario.h"
 
@@ -26,8 +30,27 @@ using fixture::StandardSystem;
 using fixture::SystemDir;
 namespace files = fixture::files;
 
+constexpr int HangUpGapSeconds = 3;  // the door's gap between the signals that end a driver
 const std::string CommandBinary = std::string(ZELVAN_BUILD_DIR) + "/jastek-command";
 const std::string SampleScripts = std::string(ZELVAN_SOURCE_DIR) + "/samples/DOOR";
+
+// Processes whose command line names something in `folder` (the door's scripts and drivers there).
+std::vector<std::string> processes_in(const std::string& folder) {
+  std::vector<std::string> found;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return found;
+  while (dirent* e = readdir(proc)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    std::ifstream in(std::string("/proc/") + e->d_name + "/cmdline", std::ios::binary);
+    std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream stat_in(std::string("/proc/") + e->d_name + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(stat_in)), std::istreambuf_iterator<char>());
+    bool zombie = stat.find(") Z ") != std::string::npos;
+    if (!zombie && cmdline.find(folder) != std::string::npos) found.push_back(cmdline);
+  }
+  closedir(proc);
+  return found;
+}
 
 std::string random_bytes(std::size_t n, unsigned seed) {
   std::mt19937 gen(seed);
@@ -180,6 +203,7 @@ TEST_P(ZModemOver, FileArrivesWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, ZModemOver,
                          ::testing::Values(e2e::LineCase{"StdioPty", Line::StdioPty},
+                                           e2e::LineCase{"StdioPipes", Line::StdioPipes},
                                            e2e::LineCase{"Tcp", Line::Tcp}),
                          e2e::line_case_name);
 
@@ -272,6 +296,57 @@ TEST_F(Download, CallerHangingUpMidTransferEndsTheDoor) {
   expect_counted(0);
   expect_written_back();
   EXPECT_EQ(dir.read(files::users).size(), sys.users_bytes().size());
+}
+
+// A caller who picks XModem and never starts a receive: lrzsz's XModem sender would wait for ever,
+// but not past the caller's time. At 14:06 the last minute is spent; the driver's group gets the
+// hang-up sequence, the transfer is logged as aborted and the call ends as a time limit does.
+TEST_F(Download, SilentReceiverNeverOutlivesTheCallersTime) {
+  sys.exchange.minutes_allowed = 6;  // logged in at 14:00: one minute left until 14:06
+  write_system();
+  RunOptions o = options();
+  o.faketime = "@2026-12-20 14:05:56";
+  DoorProcess door(dir, o);
+  ASSERT_NO_FATAL_FAILURE(choose(door, "X"));
+  auto chosen = std::chrono::steady_clock::now();
+  EXPECT_TRUE(door.exits_with(0, 20000));
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - chosen).count();
+  EXPECT_LT(seconds, 4 + 2 * HangUpGapSeconds + 2);  // the minute's end, the sequence, a margin
+  const std::string log = dir.read(files::caller_log);
+  std::size_t limit = log.find(fixture::kit_log_line("Time Limit Exceeded!"));
+  std::size_t aborted = log.find("      (D) ZELVAN.ZIP  Aborted using X");
+  EXPECT_NE(limit, std::string::npos) << log;
+  EXPECT_NE(aborted, std::string::npos) << log;
+  EXPECT_NE(log.find("JOHN DOE Off Abnormally"), std::string::npos) << log;
+  EXPECT_EQ(processes_in(dir.root()), std::vector<std::string>{});
+  EXPECT_FALSE(dir.exists("PCB/DSZLOG.TXT"));
+  expect_counted(0);
+  expect_written_back();
+}
+
+// What the caller's terminal sends while the driver runs (and just after it ends) is never taken
+// for the answers to what the door asks next.
+TEST_F(Download, CallersBytesDuringTheTransferAreNoAnswers) {
+  write_system();
+  dir.write("WORK/ZELVANZ.BAT", ": >STARTED\nwhile [ ! -e GO ]; do sleep 0.05; done\n: >ENDING\nexit 0\n");
+  DoorProcess door(dir, options());
+  ASSERT_NO_FATAL_FAILURE(choose(door, "Z"));
+  for (int i = 0; i < 2000 && !dir.exists("WORK/STARTED"); ++i) door.pump(5);
+  door.send("\r\r\rN\r\r");  // meanwhile
+  door.pump(200);
+  dir.write("WORK/GO", "");
+  for (int i = 0; i < 2000 && !dir.exists("WORK/ENDING"); ++i) door.pump(5);
+  door.send("\rN\r\r");  // as it ends
+  ASSERT_TRUE(door.wait_caller("was Aborted....", 10000));
+  ASSERT_TRUE(door.wait_caller("Press (Enter) to continue"));
+  door.pump(1500);
+  EXPECT_TRUE(door.running());
+  EXPECT_EQ(door.caller().count("Press (Enter) to continue"), 1u) << door.transcript();
+  EXPECT_EQ(door.caller().count(Offer), 1u) << door.transcript();
+  door.send("\r");
+  ASSERT_TRUE(door.wait_caller(Offer));
+  door.send("N\r");
+  EXPECT_TRUE(door.exits_with(0, 30000));
 }
 
 TEST_F(Download, ScriptPrintingMegabytesStillEndsInItsResult) {
