@@ -25,9 +25,24 @@ struct SecondCache {
 };
 SecondCache last_second;
 
+// The fine real-time clock, read once per tick of the coarse monotonic one (a few milliseconds,
+// finer than the hundredths the kit reads): the kit asks for the time at every line it shows, and
+// the fine clock costs seven times the coarse one. Within a tick the time read stands still, a
+// little behind the real one, so a wait measured from it never ends early.
+timespec realtime_now() {
+  static timespec tick{-1, 0};
+  static timespec fine{};
+  timespec coarse{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &coarse);
+  if (coarse.tv_sec != tick.tv_sec || coarse.tv_nsec != tick.tv_nsec) {
+    tick = coarse;
+    clock_gettime(CLOCK_REALTIME, &fine);
+  }
+  return fine;
+}
+
 LocalTime posix_now() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
+  const timespec ts = realtime_now();
   if (ts.tv_sec != last_second.second) {
     localtime_r(&ts.tv_sec, &last_second.local);
     last_second.second = ts.tv_sec;
