@@ -3,6 +3,7 @@
 // More prompt and each of its answers, the help behind its "?", and the
 // goodbye screen shown while the call ends.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/e2e/scenario.h"
 
@@ -135,6 +136,27 @@ TEST(Display, ClosingDisplayAtLogoff) {
   ASSERT_TRUE(door.wait_caller("Thanks for calling ZELVAN TEST BBS"));
   ASSERT_TRUE(door.wait_caller(" Come back soon, JOHN.\r\nThe line closes now."));
   ASSERT_TRUE(door.exits_with(0));
+}
+
+// A goodbye screen that never ends (a device, a FIFO) is no file: the call still ends at once, and
+// PCBOARD.SYS is written back with the caller part blanked.
+TEST(Display, AClosingDisplayThatNeverEndsIsNoFile) {
+  for (const char* goodbye : {"/dev/zero", "C:\\PCB\\PIPE"}) {
+    SCOPED_TRACE(goodbye);
+    SystemDir dir;
+    StandardSystem sys;
+    sys.control.guest_name = "JOHN DOE";
+    sys.host_config[47] = goodbye;
+    sys.write_to(dir);
+    ASSERT_EQ(0, mkfifo(dir.path("PCB/PIPE").c_str(), 0644));
+    DoorProcess door(dir, call_over());
+    ASSERT_TRUE(door.wait_caller("What are your REAL First & Last Names? "));
+    door.send("Jane Roe\rParis\r");
+    ASSERT_TRUE(door.wait_caller(Offer));
+    door.send("N\r");
+    ASSERT_TRUE(door.exits_with(0, 5000));
+    EXPECT_EQ(std::string(119, ' '), dir.read(fixture::files::exchange).substr(9, 119));
+  }
 }
 
 }  // namespace
