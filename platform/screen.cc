@@ -22,7 +22,8 @@ void fill_cells(ScreenCell* at, int n, std::uint8_t ch, std::uint8_t attr) {
 #if defined(__SSE2__)
   constexpr int CellsPerVector = sizeof(__m128i) / sizeof(ScreenCell);
   const __m128i cells = _mm_set1_epi16(static_cast<short>(ch | attr << 8));
-  for (; i + CellsPerVector <= n; i += CellsPerVector) _mm_storeu_si128(reinterpret_cast<__m128i*>(at + i), cells);
+  for (; i + CellsPerVector <= n; i += CellsPerVector)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + i), cells);
 #endif
   for (; i < n; ++i) at[i] = ScreenCell{ch, attr};
 }
@@ -37,7 +38,8 @@ void put_cells(ScreenCell* at, const char* bytes, int n, std::uint8_t attr) {
   for (; i + BytesPerVector <= n; i += BytesPerVector) {
     const __m128i glyphs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(at + i), _mm_unpacklo_epi8(glyphs, attrs));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + i + BytesPerVector / 2), _mm_unpackhi_epi8(glyphs, attrs));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + i + BytesPerVector / 2),
+                     _mm_unpackhi_epi8(glyphs, attrs));
   }
 #endif
   for (; i < n; ++i) at[i] = ScreenCell{static_cast<std::uint8_t>(bytes[i]), attr};

@@ -130,7 +130,8 @@ bool caller_key(std::uint8_t* key) {
 int ms_until_due() {
   int ms = MsPerSecond - clock_now().hundredths * 10;
   // The clock counts in hundredths: a step of it more, so that the sequence has timed out then.
-  if (door.caller_sequence.length > 0) ms = std::min<int>(ms, SequenceWaitMs + 10 - ms_since(door.caller_sequence_ms));
+  if (door.caller_sequence.length > 0)
+    ms = std::min<int>(ms, SequenceWaitMs + 10 - ms_since(door.caller_sequence_ms));
   return std::max(ms, 1);
 }
 

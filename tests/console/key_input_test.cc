@@ -4,7 +4,6 @@
 #include "kit/console/key_input.h"
 
 #include <algorithm>
-
 #include <string>
 #include <vector>
 

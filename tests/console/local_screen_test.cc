@@ -51,7 +51,7 @@ TEST(ScreenCells, WritesAndScrollsLeaveTheCellsAPlainGridWould) {
   struct Scroll {
     int top, left, bottom, right, lines;
   };
-  const Scroll scrolls[] = {{0, 0, 24, 79, 1}, {3, 0, 20, 79, 4}, {0, 0, 24, 79, 1}, {5, 10, 12, 60, 2},
+  const Scroll scrolls[] = {{0, 0, 24, 79, 1},  {3, 0, 20, 79, 4}, {0, 0, 24, 79, 1}, {5, 10, 12, 60, 2},
                             {0, 0, 24, 79, 30}, {2, 0, 9, 79, 1},  {0, 0, 24, 79, 7}};
   Screen& s = screen;
   screen_reset(s, 25);
@@ -59,7 +59,8 @@ TEST(ScreenCells, WritesAndScrollsLeaveTheCellsAPlainGridWould) {
   auto write_rows = [&](int round) {
     for (int r = 0; r < 25; ++r) {
       // Runs of every length around the 16-byte steps, from a column left of the screen to past its edge.
-      std::string text(static_cast<std::size_t>((r * 7 + round * 13) % 100), static_cast<char>('A' + (r + round) % 26));
+      std::string text(static_cast<std::size_t>((r * 7 + round * 13) % 100),
+                       static_cast<char>('A' + (r + round) % 26));
       for (std::size_t i = 0; i < text.size(); i += 5) text[i] = static_cast<char>('0' + i % 10);
       const int col = (r + round) % 9 - 4;
       const auto attr = static_cast<std::uint8_t>(r * 11 + round);
@@ -187,7 +188,7 @@ TEST_F(LocalScreenTest, WindowsHoldTheCursorTheTextAndTheClearing) {
   set_window(11, 5, 20, 7);
   EXPECT_EQ(where_x(), 1);
   EXPECT_EQ(where_y(), 1);
-  local_ansi("0123456789ABCDEFGHIJ\r\nxy\r\nlast");  // wraps at column 20, scrolls at row 7
+  local_ansi("0123456789ABCDEFGHIJ\r\nxy\r\nlast");        // wraps at column 20, scrolls at row 7
   EXPECT_EQ(memory_console_row(5), std::string(80, '.'));  // the window's old row 6
   EXPECT_EQ(memory_console_row(6), std::string(10, '.') + "xy        " + std::string(60, '.'));
   EXPECT_EQ(memory_console_row(7), std::string(10, '.') + "last      " + std::string(60, '.'));
@@ -237,9 +238,9 @@ TEST_F(LocalScreenTest, TextRowsComeFromTheConsoleUnlessTheBiosPathIsAsked) {
     bool direct;
   };
   const Case cases[] = {
-      {25, "", "", 23, true},      {43, "", "", 41, true},     {50, "", "", 48, true},
-      {10, "", "", 23, true},      {0, "", "", 23, true},      {50, "/BIO", "", 23, false},
-      {50, "/bio", "", 48, true},  {50, "", "1", 23, false},   {300, "", "", 252, true},
+      {25, "", "", 23, true},     {43, "", "", 41, true},   {50, "", "", 48, true},
+      {10, "", "", 23, true},     {0, "", "", 23, true},    {50, "/BIO", "", 23, false},
+      {50, "/bio", "", 48, true}, {50, "", "1", 23, false}, {300, "", "", 252, true},
   };
   for (const Case& c : cases) {
     reset_kit();

@@ -33,8 +33,7 @@ struct ClosedCase {
 };
 
 TEST(StandardStreams, ACallStartedWithAClosedStreamRunsToItsEnd) {
-  const ClosedCase cases[] = {
-      {"input", {0}}, {"output", {1}}, {"error", {2}}, {"all three", {0, 1, 2}}};
+  const ClosedCase cases[] = {{"input", {0}}, {"output", {1}}, {"error", {2}}, {"all three", {0, 1, 2}}};
   for (const ClosedCase& c : cases) {
     SCOPED_TRACE(std::string("closed: ") + c.name);
     SystemDir dir;
