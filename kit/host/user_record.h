@@ -1,20 +1,8 @@
-// The caller's record of the host's user file, and the MBF number conversions.
+// The caller's record of the host's user file; its numbers are MBF numbers (kit/util/mbf_numbers.h).
 #pragma once
 
-#include <cstdint>
-
-#include "kit/util/real6.h"
-#include "kit/util/short_string.h"
+#include "kit/util/mbf_numbers.h"
 
 void read_user_record();
 void write_user_record();
 
-Real6 mbf_double_to_real(const std::uint8_t* mbf8);
-void real_to_mbf_double(const Real6& r, std::uint8_t* mbf8);
-std::int32_t mbf_double_to_long(const std::uint8_t* mbf8);
-Real6 mbf_single_to_real(const std::uint8_t* mbf4);
-std::int32_t mbf_single_to_long(const std::uint8_t* mbf4);
-ShortString mbf_single_to_text(const std::uint8_t* mbf4);
-
-// Adds bytes to an MBF double byte counter (its whole value, the fraction dropped), stored back.
-void add_to_mbf_counter(std::uint8_t* mbf8, std::int32_t bytes);

@@ -14,7 +14,7 @@
 #include <limits>
 #include <string>
 
-#include "kit/host/user_record.h"
+#include "kit/util/mbf_numbers.h"
 
 namespace {
 

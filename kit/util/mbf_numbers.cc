@@ -4,10 +4,11 @@
 // byte and the sign in the top bit of the highest mantissa byte, so converting
 // is a move of bytes: an MBF double loses its two lowest mantissa bytes on the
 // way in and gets them back as zeros on the way out.
+#include "kit/util/mbf_numbers.h"
+
 #include <cmath>
 #include <cstring>
 
-#include "kit/host/user_record.h"
 #include "kit/util/numbers.h"
 
 namespace {
