@@ -13,6 +13,7 @@
 #include "kit/comm/serial.h"
 #include "kit/dos/dos_calls.h"
 #include "kit/startup/door_state.h"
+#include "kit/startup/startup.h"
 #include "platform/clock.h"
 #include "platform/line.h"
 #include "platform/memory/memory_console.h"
@@ -50,6 +51,7 @@ inline void open_line_to(const DrainedPeer& peer, bool direct) {
   memory_console_install();
   door = DoorState{};
   dos = DosLayer{};
+  install_kit_hooks();
   door.local_connect = false;
   door.port_number = 1;
   door.use_bios = !direct;

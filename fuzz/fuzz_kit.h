@@ -12,6 +12,7 @@
 
 #include "kit/dos/dos_calls.h"
 #include "kit/startup/door_state.h"
+#include "kit/startup/startup.h"
 #include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_console.h"
 #include "platform/memory/memory_line.h"
@@ -23,6 +24,7 @@ inline void fuzz_kit_reset(std::uint8_t flags) {
   memory_line_install();
   door = DoorState{};
   dos = DosLayer{};
+  install_kit_hooks();
   door.exchange.bytes[ExDisplay] = '-';
   set_record_word(door.exchange.bytes, ExMinutesAllowed, 60);
   set_record_word(door.exchange.bytes, ExLoginMinute, 14 * 60);

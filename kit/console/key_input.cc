@@ -10,14 +10,13 @@
 
 #include "kit/comm/carrier.h"
 #include "kit/comm/serial.h"
+#include "kit/console/console_hooks.h"
 #include "kit/console/local_screen.h"
 #include "kit/console/output.h"
 #include "kit/console/text_file.h"
 #include "kit/console/time_limits.h"
 #include "kit/host/caller_log.h"
 #include "kit/startup/door_state.h"
-#include "kit/sysop/function_keys.h"
-#include "kit/sysop/status_line.h"
 #include "kit/util/clocks.h"
 #include "kit/util/control_bytes.h"
 #include "platform/clock.h"
@@ -46,7 +45,7 @@ std::uint8_t local_key() {
   door.key_from_caller = false;
   std::uint8_t k = local_read_key();
   if (k == 0) {
-    poll_sysop_key();
+    hook_sysop_key();
     return NothingToActOn;
   }
   return k == NoCarrierCode ? NothingToActOn : k;
@@ -148,12 +147,12 @@ bool new_second(KeyWait& w, std::int32_t elapsed) {
     return true;
   }
   if (is_tick_second(elapsed)) {
-    status_line(NormalPage);
+    hook_status_line();
     if (elapsed >= 55 && door.chat_active)
       w.start = seconds_now();  // the time-out waits while the sysop chats
     if (w.limit > 0 && w.limit - elapsed < BellWindowSeconds) bell();
   } else if (local_screen_outgrown()) {
-    status_line(NormalPage);  // a terminal that has grown gets its rows at once
+    hook_status_line();  // a terminal that has grown gets its rows at once
   }
   w.last_elapsed = elapsed;
   return false;

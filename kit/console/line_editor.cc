@@ -6,11 +6,11 @@
 #include "kit/comm/carrier.h"
 #include "kit/comm/serial.h"
 #include "kit/console/colours.h"
+#include "kit/console/console_hooks.h"
 #include "kit/console/key_input.h"
 #include "kit/console/local_screen.h"
 #include "kit/console/output.h"
 #include "kit/startup/door_state.h"
-#include "kit/sysop/node_status.h"
 
 namespace {
 
@@ -119,7 +119,7 @@ void edit_line(ShortString& buffer, std::int16_t max_length, bool echo) {
   door.line_counter = 1;
   default_colour();
   put_text(text_of(buffer));
-  chat_request_poll();
+  hook_before_input();
   std::uint8_t key = 0;
   while (key != 13 && !door.logoff) {
     check_disconnect_warning();

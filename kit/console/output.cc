@@ -11,12 +11,12 @@
 #include "kit/comm/carrier.h"
 #include "kit/comm/serial.h"
 #include "kit/console/colours.h"
+#include "kit/console/console_hooks.h"
 #include "kit/console/local_screen.h"
 #include "kit/console/macros.h"
 #include "kit/console/text_file.h"
 #include "kit/host/caller_log.h"
 #include "kit/startup/door_state.h"
-#include "kit/sysop/function_keys.h"
 #include "kit/util/control_bytes.h"
 
 namespace {
@@ -31,7 +31,7 @@ void poll_local_key() {
   if (!local_key_pressed()) return;
   std::uint8_t k = local_read_key();
   if (k == 0) {
-    poll_sysop_key();
+    hook_sysop_key();
   } else if (k == CtrlK) {
     com_cancel_output();
   } else if (k != NoCarrierCode) {

@@ -6,14 +6,13 @@
 // the pager that stops long output after each page with "More:".
 #include "kit/console/prompts.h"
 
+#include "kit/console/console_hooks.h"
 #include "kit/console/key_input.h"
 #include "kit/console/local_screen.h"
 #include "kit/console/output.h"
 #include "kit/console/time_limits.h"
-#include "kit/display/display_file.h"
 #include "kit/dos/failure.h"
 #include "kit/startup/door_state.h"
-#include "kit/sysop/request_translation.h"
 #include "kit/util/numbers.h"
 #include "kit/util/text.h"
 
@@ -61,7 +60,7 @@ bool more_answer(bool& stop, bool& keep_answer) {
     door.line_counter = Stopped;
     return true;
   }
-  if (word == "?") show_help(MoreHelp);
+  if (word == "?") hook_show_help(MoreHelp);
   if (word[0] == 'F') set_text(door.input_line, "");
   return false;
 }
@@ -103,7 +102,7 @@ void ask_more(std::string_view prompt, std::string_view hint) {
   show_prompt(prompt, hint);
   std::size_t width = prompt.substr(0, PromptCapacity).size() + hint.substr(0, PromptCapacity).size() + 12;
   read_answers(static_cast<std::int16_t>(width));
-  translate_request(TranslationTable);
+  hook_translate_answer();
   door.line_counter = 1;
 }
 

@@ -9,12 +9,12 @@
 
 #include <algorithm>
 
+#include "kit/console/console_hooks.h"
 #include "kit/console/output.h"
 #include "kit/host/caller_log.h"
 #include "kit/host/host_records.h"
 #include "kit/host/user_record.h"
 #include "kit/startup/door_state.h"
-#include "kit/sysop/status_line.h"
 #include "kit/util/clocks.h"
 
 namespace {
@@ -140,5 +140,5 @@ std::uint16_t kbytes_left() {
 void set_activity_letter(char letter) {
   if (letter == door.activity_letter) return;
   door.activity_letter = letter;
-  status_line(NormalPage);
+  hook_status_line();
 }

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "kit/console/colours.h"
+#include "kit/console/console_hooks.h"
 #include "kit/console/macros.h"
 #include "kit/console/output.h"
 #include "kit/console/prompts.h"
@@ -22,7 +23,6 @@
 #include "kit/dos/dos_calls.h"
 #include "kit/host/caller_log.h"
 #include "kit/startup/door_state.h"
-#include "kit/sysop/status_line.h"
 #include "kit/util/control_bytes.h"
 #include "kit/util/paths.h"
 
@@ -440,7 +440,7 @@ void display_file(std::string_view name, std::int16_t mode) {
   partial_line(d);
   dos_close(d.handle);
   dos_freemem(d.buffer);
-  status_line_update();
+  hook_status_line();
   // An abort ends only this file.
   if (door.line_counter >= Aborted) door.line_counter = 1;
 }

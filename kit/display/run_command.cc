@@ -8,12 +8,12 @@
 #include "kit/display/run_command.h"
 
 #include "kit/comm/serial.h"
+#include "kit/console/console_hooks.h"
 #include "kit/console/macros.h"
 #include "kit/console/output.h"
 #include "kit/display/display_file.h"
 #include "kit/dos/failure.h"
 #include "kit/startup/door_state.h"
-#include "kit/sysop/status_line.h"
 #include "platform/exec_caller.h"
 
 namespace {
@@ -39,6 +39,6 @@ void run_command(std::string_view command, std::string_view caller_words) {
   com_open();
   set_text(door.input_line, "");
   door.line_counter = 1;
-  status_line_update();
+  hook_status_line();
   show_results();
 }

@@ -196,6 +196,7 @@ bool answer_info_request(int argc, char** argv, const ProgramInfo& program) {
 }
 
 void program_init(int argc, char** argv) {
+  install_kit_hooks();
   console_open(env_get("COMDEV") == "stdio");
   local_screen_init();
   door.diagnostic_output = nullptr;

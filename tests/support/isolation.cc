@@ -17,6 +17,7 @@
 #include "kit/display/display_file.h"
 #include "kit/dos/dos_calls.h"
 #include "kit/startup/door_state.h"
+#include "kit/startup/startup.h"
 #include "kit/util/stored_text.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -117,6 +118,7 @@ void restore_kit_defaults() {
   set_driver_run(nullptr);
   set_macro_one_pass(true);
   set_display_steps(DisplaySteps::All);
+  install_kit_hooks();
   door = DoorState{};
   dos = DosLayer{};
   dos_set_maxavail(-1);
@@ -127,5 +129,6 @@ void restore_kit_defaults() {
 }
 
 void install_test_isolation() {
+  install_kit_hooks();
   testing::UnitTest::GetInstance()->listeners().Append(new Isolation);
 }

@@ -23,6 +23,7 @@ void reset_kit(const LocalTime& now) {
   door = DoorState{};
   dos = DosLayer{};
   dos_set_maxavail(-1);
+  install_kit_hooks();
 }
 
 void init_with_args(std::initializer_list<const char*> words) {

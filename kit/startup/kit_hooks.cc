@@ -1,0 +1,18 @@
+// The hooks by which the lower layers reach the higher ones, registered once at start-up.
+#include "kit/console/console_hooks.h"
+#include "kit/display/display_file.h"
+#include "kit/startup/startup.h"
+#include "kit/sysop/function_keys.h"
+#include "kit/sysop/node_status.h"
+#include "kit/sysop/request_translation.h"
+#include "kit/sysop/status_line.h"
+
+void install_kit_hooks() {
+  console_hooks = ConsoleHooks{
+      .sysop_key = poll_sysop_key,
+      .status_line = status_line_update,
+      .before_input = chat_request_poll,
+      .translate_answer = [] { translate_request(TranslationTable); },
+      .show_help = show_help,
+  };
+}
