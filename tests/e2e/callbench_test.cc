@@ -214,8 +214,8 @@ TEST(CallBench, ClosingTheTerminalEndsTheDoorsCall) {
 TEST(CallBench, TheSampleDoorsXModemAndYModemDownloadsLand) {
   const std::string offered = file_bytes(std::string(Samples) + "/FILES/SAMPLE.TXT");
   ASSERT_FALSE(offered.empty());
-  for (const auto& [letter, label] : {std::pair{"X", "XModem CRC"}, std::pair{"O", "1K-XModem"},
-                                      std::pair{"Y", "YModem"}}) {
+  for (const auto& [letter, label] :
+       {std::pair{"X", "XModem CRC"}, std::pair{"O", "1K-XModem"}, std::pair{"Y", "YModem"}}) {
     SCOPED_TRACE(letter);
     SystemDir dir;
     DoorProcess bench(dir, bench_on_pty(dir, Samples, ZELVAN_BINARY, "", "echo; stty -a"));
@@ -226,13 +226,14 @@ TEST(CallBench, TheSampleDoorsXModemAndYModemDownloadsLand) {
       ASSERT_TRUE(bench.wait_for(bench.console(), prompt)) << bench.transcript();
       bench.type_local(keys);
     }
-    ASSERT_TRUE(bench.wait_for(bench.console(), std::string("[") + label + " download into " + dir.root() +
-                                                    "/DOWNLOADS]"))
+    ASSERT_TRUE(bench.wait_for(bench.console(),
+                               std::string("[") + label + " download into " + dir.root() + "/DOWNLOADS]"))
         << bench.transcript();
     ASSERT_TRUE(bench.wait_for(bench.console(), "[rz ended with exit code 0]", 30000)) << bench.transcript();
     ASSERT_TRUE(bench.wait_for(bench.console(), std::string("(D) SAMPLE.TXT  Completed using ") + letter))
         << bench.transcript();
-    ASSERT_TRUE(bench.wait_for(bench.console(), "zelvan ended with exit code 0", 20000)) << bench.transcript();
+    ASSERT_TRUE(bench.wait_for(bench.console(), "zelvan ended with exit code 0", 20000))
+        << bench.transcript();
     expect_terminal_restored(bench);
     // XModem fills its last block (with Ctrl-Z): the file is there, followed by the padding at most.
     const std::string received = dir.read("DOWNLOADS/SAMPLE.TXT");
@@ -247,10 +248,11 @@ TEST(CallBench, CtrlXCancelsATransfer) {
   std::string big(4 << 20, 'z');
   call.dir.write("FILES/BIG.BIN", big);
   // ZModem through a pipe that passes 64 KB a second, so that the transfer lasts.
-  const std::string door = call.program(
-      "send.sh", "sz --zmodem '" + call.dir.path("FILES/BIG.BIN") +
-                     "' <&3 | python3 -c 'import os, time\nwhile os.write(3, os.read(0, 4096) or b\"\"): time.sleep(0.06)'\n"
-                     "printf 'the sender is done\\r\\n' >&3\n");
+  const std::string door =
+      call.program("send.sh", "sz --zmodem '" + call.dir.path("FILES/BIG.BIN") +
+                                  "' <&3 | python3 -c 'import os, time\nwhile os.write(3, os.read(0, 4096) "
+                                  "or b\"\"): time.sleep(0.06)'\n"
+                                  "printf 'the sender is done\\r\\n' >&3\n");
   DoorProcess bench(call.dir, bench_on_pty(call.dir, door));
   ASSERT_TRUE(bench.wait_for(bench.console(), "[Ctrl-X cancels the transfer]")) << bench.transcript();
   bench.pump(1000);
@@ -267,7 +269,8 @@ TEST(CallBench, ProgramsNamedRelativeToTheSourceTreeAndAMissingDoor) {
   const std::string build = std::filesystem::relative(ZELVAN_BUILD_DIR, ZELVAN_SOURCE_DIR).string();
   for (const auto& [door, shown] :
        {std::pair{build + "/zelvan", std::string("the door closed the line; zelvan ended with exit code 0")},
-        std::pair{build + "/no-such-door", "no zelvan found at " + build + "/no-such-door; name it with --door"}}) {
+        std::pair{build + "/no-such-door",
+                  "no zelvan found at " + build + "/no-such-door; name it with --door"}}) {
     SCOPED_TRACE(door);
     SystemDir dir;
     ShortFolder scratch;
@@ -277,17 +280,20 @@ TEST(CallBench, ProgramsNamedRelativeToTheSourceTreeAndAMissingDoor) {
     options.line = e2e::Line::None;
     options.console = e2e::Console::Pty;
     options.env.emplace_back("TMPDIR", scratch.path);
-    options.args = {"-c", std::string("cd '") + ZELVAN_SOURCE_DIR + "' && tools/callbench/zelvan-callbench --door '" +
-                              door + "' --command '" + build + "/jastek-command' --download-dir '" + dir.root() +
+    options.args = {"-c", std::string("cd '") + ZELVAN_SOURCE_DIR +
+                              "' && tools/callbench/zelvan-callbench --door '" + door + "' --command '" +
+                              build + "/jastek-command' --download-dir '" + dir.root() +
                               "/DOWNLOADS'; echo \"bench exit $?\""};
     DoorProcess bench(dir, options);
     const bool missing = door.find("no-such") != std::string::npos;
     if (!missing) {
-      ASSERT_TRUE(bench.wait_for(bench.console(), "Do you want to download SAMPLE.TXT?")) << bench.transcript();
+      ASSERT_TRUE(bench.wait_for(bench.console(), "Do you want to download SAMPLE.TXT?"))
+          << bench.transcript();
       bench.type_local("N\r");
       ASSERT_TRUE(bench.wait_for(bench.console(), shown, 20000)) << bench.transcript();
     }
-    ASSERT_TRUE(bench.wait_for(bench.console(), missing ? "bench exit 1" : "bench exit 0")) << bench.transcript();
+    ASSERT_TRUE(bench.wait_for(bench.console(), missing ? "bench exit 1" : "bench exit 0"))
+        << bench.transcript();
     EXPECT_TRUE(bench.exits_with(0)) << bench.transcript();
     if (missing) {
       EXPECT_NE(bench.stderr_text().find(shown), std::string::npos) << bench.transcript();

@@ -36,9 +36,9 @@ TEST(MakeDemo, EndsWithTheCallsLogLinesAndWhereTheFileWent) {
       std::filesystem::remove_all(path, ignored);
     }
   } remove{copy};
-  for (const auto& [prompt, keys] : {std::pair{"Do you want to download SAMPLE.TXT?", "\r"},
-                                     std::pair{"Protocol Choice? ", "Z\r"},
-                                     std::pair{"(Enter)=continue? ", "\r"}}) {
+  for (const auto& [prompt, keys] :
+       {std::pair{"Do you want to download SAMPLE.TXT?", "\r"}, std::pair{"Protocol Choice? ", "Z\r"},
+        std::pair{"(Enter)=continue? ", "\r"}}) {
     ASSERT_TRUE(demo.wait_for(demo.console(), prompt)) << demo.transcript();
     demo.type_local(keys);
   }

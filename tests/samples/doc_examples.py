@@ -31,13 +31,15 @@ SAMPLE = "SAMPLE.TXT"
 
 # Blocks that are no command to run here, by their first line, with the reason.
 NOT_RUN = {
-    "make demo": "the make targets: make demo runs in MakeDemo, make test is this suite, make install in Installed",
+    "make demo": "the make targets: make demo runs in MakeDemo, make test is this suite, make install in "
+                 "Installed",
     "make install": "make install runs in Installed (cmake --install, staged)",
     "zelvan CONFIG_FILE SYSTEM_DIR [LOCAL | mode]": "the synopsis, not a command",
     "door/ ": "the source tree's layout, not a command",
     "DIRECTORY,PATTERN,LEVEL,PASSWORD": "a record's format, not a command",
     "#!/bin/sh": "a fragment of a protocol script; the sample scripts it stands for run in test_samples",
-    "tools/callbench/zelvan-callbench": "runs from the source tree in CallBench.ProgramsNamedRelativeToTheSourceTree",
+    "tools/callbench/zelvan-callbench": "runs from the source tree in "
+                                        "CallBench.ProgramsNamedRelativeToTheSourceTree",
 }
 
 
@@ -122,6 +124,11 @@ class Peer:
         os.write(self.fd, keys)
 
 
+def take_terminal():
+    """In the child: the pty on its standard input becomes its controlling terminal."""
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+
 def pty_pair():
     master, slave = os.openpty()
     fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
@@ -163,32 +170,27 @@ class Run:
         for node in ("NODE1", "NODE2"):
             drop = self.root + "/srv/bbs/" + node + "/"
             with open(drop + "DOOR32.SYS", "w") as f:
-                f.write("\r\n".join(["2" if handle != "-1" else "0", handle, "38400", "Host 1.0", "7", "Jane Roe",
-                                     "JR", "40", "45", "1", "1"]))
+                f.write("\r\n".join(["2" if handle != "-1" else "0", handle, "38400", "Host 1.0", "7",
+                                     "Jane Roe", "JR", "40", "45", "1", "1"]))
             with open(drop + "DOOR.SYS", "w") as f:
-                f.write("\r\n".join(["COM1:", "19200", "8", "1", "19200", "Y", "N", "N", "Y", "Jane Roe", "Paris",
-                                     "555", "555", "SECRET", "20", "3", "12/19/26", "1800", "30", "GR"]) + "\r\n")
+                f.write("\r\n".join(["COM1:", "19200", "8", "1", "19200", "Y", "N", "N", "Y", "Jane Roe",
+                                     "Paris", "555", "555", "SECRET", "20", "3", "12/19/26", "1800", "30",
+                                     "GR"]) + "\r\n")
 
     def start(self, command, stdin=None, stdout=None, handle=None, terminal=False):
         """The command with /bin/sh; `handle`, when given, becomes its descriptor 5."""
         argv = ["/bin/sh", "-c", command]
         pass_fds = ()
         if handle is not None:
-            argv = [sys.executable, "-c", "import os, sys\nn = int(sys.argv[1])\nif n != 5:\n os.dup2(n, 5)\n os.close(n)\n"
+            argv = [sys.executable, "-c", "import os, sys\nn = int(sys.argv[1])\n"
+                    "if n != 5:\n os.dup2(n, 5)\n os.close(n)\n"
                     "os.execv('/bin/sh', ['sh', '-c', sys.argv[2]])", str(handle), command]
             pass_fds = (handle,)
         log = open(self.root + "/host.log", "ab")
         return subprocess.Popen(argv, env=self.env, stdin=stdin if stdin is not None else subprocess.DEVNULL,
                                 stdout=stdout if stdout is not None else log,
                                 stderr=stdout if terminal else log, pass_fds=pass_fds, start_new_session=True,
-                                preexec_fn=(lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0)) if terminal else None)
-
-    def caller_log(self):
-        for candidate in (self.root + "/srv/bbs/PCB/CALLER", self.root + "/home/zelvan/PCB/CALLER"):
-            if os.path.exists(candidate):
-                with open(candidate, "rb") as f:
-                    return f.read()
-        return b""
+                                preexec_fn=take_terminal if terminal else None)
 
 
 def ended(process, seconds=30):
@@ -355,8 +357,8 @@ def unit_fields(text):
 
 def run_inetd(run, program, port):
     """An inetd-style listener (systemd-socket-activate --accept --inetd) and the real telnet client."""
-    listener = subprocess.Popen(["systemd-socket-activate", "-l", "127.0.0.1:" + port, "-a", "--inetd"] + program,
-                                env=run.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+    listener = subprocess.Popen(["systemd-socket-activate", "-l", "127.0.0.1:" + port, "-a", "--inetd"]
+                                + program, env=run.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                 start_new_session=True)
     try:
         for _ in range(200):  # until the listener has the port
@@ -429,7 +431,8 @@ def classify_and_run(run, lines):
     if first.startswith("# /"):
         return "host files", run_files(run, lines, ports)
     command = run.local(text, ports)
-    if re.match(r"cp -r \S+samples/?\.? /srv/bbs$", first) or first.startswith("python3 /srv/bbs/make_users.py"):
+    if re.match(r"cp -r \S+samples/?\.? /srv/bbs$", first) or \
+            first.startswith("python3 /srv/bbs/make_users.py"):
         run.setup.append(text)
         run.lay_out()
         return "lay-out", None
@@ -455,7 +458,8 @@ def classify_and_run(run, lines):
     if "COMDEV=stdio" in text or "--line stdio" in text:
         return "caller on a pty", run_on_terminal(run, command)
     if "COMDEV=tcp:" in text:
-        return "connect-back tcp", run_connect_back(run, command, socket.AF_INET, ("127.0.0.1", int(ports["5001"])))
+        address = ("127.0.0.1", int(ports["5001"]))
+        return "connect-back tcp", run_connect_back(run, command, socket.AF_INET, address)
     if "COMDEV=unix:" in text:
         path = re.search(r"COMDEV=unix:(\S+)", command).group(1)
         return "connect-back unix", run_connect_back(run, command, socket.AF_UNIX, path)

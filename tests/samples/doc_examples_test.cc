@@ -22,8 +22,10 @@ class DocumentExamples : public ::testing::TestWithParam<Document> {};
 
 TEST_P(DocumentExamples, EachRunsAsWritten) {
   const Document& d = GetParam();
-  const std::string command = "python3 '" ZELVAN_SOURCE_DIR "/tests/samples/doc_examples.py' '" ZELVAN_SOURCE_DIR
-                              "' '" ZELVAN_BUILD_DIR "' '" ZELVAN_SOURCE_DIR "/" + std::string(d.path) + "' 2>&1";
+  const std::string command = "python3 '" ZELVAN_SOURCE_DIR
+                              "/tests/samples/doc_examples.py' '" ZELVAN_SOURCE_DIR "' '" ZELVAN_BUILD_DIR
+                              "' '" ZELVAN_SOURCE_DIR "/" +
+                              std::string(d.path) + "' 2>&1";
   FILE* run = popen(command.c_str(), "r");
   ASSERT_NE(run, nullptr);
   std::string out;
@@ -37,17 +39,20 @@ TEST_P(DocumentExamples, EachRunsAsWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Documents, DocumentExamples,
     ::testing::Values(
-      Document{"SamplesReadme", "samples/README",
-               {"ran (local call on a pty)", "ran (socket on descriptor 5)",
-                "ran (host files): # /etc/systemd/system/", "ran (host files): # /etc/xinetd.d/zelvan",
-                "ran (connect-back tcp)", "ran (connect-back unix)",
-                "ran (caller on a pty): cd /srv/bbs/DOOR && DOSDRIVE_C=/srv/bbs \\",
-                "ran (socket handle, download and hang-up file)", "ran (serial line (a pty))"}},
-      Document{"Readme", "README.md", {}},
-      Document{"Zelvan", "man/zelvan.1", {"ran (socket on descriptor 5)", "ran (local call on a pty)"}},
-      Document{"Bridge", "man/zelvan-bridge.1", {"ran (DOOR32.SYS socket handle 5)", "ran (local call on a pty)"}},
-      Document{"CallBench", "man/zelvan-callbench.1", {"ran (bench on a pty)"}},
-      Document{"Command", "man/jastek-command.1", {}}),
+        Document{"SamplesReadme",
+                 "samples/README",
+                 {"ran (local call on a pty)", "ran (socket on descriptor 5)",
+                  "ran (host files): # /etc/systemd/system/", "ran (host files): # /etc/xinetd.d/zelvan",
+                  "ran (connect-back tcp)", "ran (connect-back unix)",
+                  "ran (caller on a pty): cd /srv/bbs/DOOR && DOSDRIVE_C=/srv/bbs \\",
+                  "ran (socket handle, download and hang-up file)", "ran (serial line (a pty))"}},
+        Document{"Readme", "README.md", {}},
+        Document{"Zelvan", "man/zelvan.1", {"ran (socket on descriptor 5)", "ran (local call on a pty)"}},
+        Document{"Bridge",
+                 "man/zelvan-bridge.1",
+                 {"ran (DOOR32.SYS socket handle 5)", "ran (local call on a pty)"}},
+        Document{"CallBench", "man/zelvan-callbench.1", {"ran (bench on a pty)"}},
+        Document{"Command", "man/jastek-command.1", {}}),
     [](const ::testing::TestParamInfo<Document>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -63,7 +63,8 @@ std::vector<std::string> frames(const std::string& window) {
 }
 
 // A bar row: name, blocks (code page 437 full and light-shade), per cent, sent/total, cps, time left.
-const std::regex BarRow("SAMPLE\\.BIN [\xDB\xB0]{10,30} +([0-9]+)% ([0-9]+)/([0-9]+) [0-9]+ cps [-0-9:]+ left *");
+const std::regex BarRow(
+    "SAMPLE\\.BIN [\xDB\xB0]{10,30} +([0-9]+)% ([0-9]+)/([0-9]+) [0-9]+ cps [-0-9:]+ left *");
 
 struct Sent {
   std::string outcome;  // "script N receiver N line closed|held"
@@ -87,9 +88,10 @@ class SampleScripts : public ::testing::Test {
             const std::string& relay = "") {
     const std::string dszlog = dir.root() + "/DSZLOG.TXT";
     Sent sent;
-    sent.outcome = run("cd " + quoted(dir.root()) + " && DSZLOG=" + quoted(dszlog) + " " + env + " python3 " +
-                       quoted(LineHelper) + " " + relay + " " + quoted(Scripts + "/ZELVAN" + letter + ".BAT") +
-                       " " + quoted(dir.path("SAMPLE.BIN")) + " WINDOW RECV -- " + receiver);
+    sent.outcome =
+        run("cd " + quoted(dir.root()) + " && DSZLOG=" + quoted(dszlog) + " " + env + " python3 " +
+            quoted(LineHelper) + " " + relay + " " + quoted(Scripts + "/ZELVAN" + letter + ".BAT") + " " +
+            quoted(dir.path("SAMPLE.BIN")) + " WINDOW RECV -- " + receiver);
     const std::size_t end = sent.outcome.find('\n');
     if (end != std::string::npos) {
       sent.seconds = std::atof(sent.outcome.c_str() + end + 1);
@@ -112,17 +114,21 @@ struct ProtocolCase {
 };
 
 TEST_F(SampleScripts, EachProtocolSendsTheFileAndWritesTheResultWhereTheDoorReadsIt) {
-  for (const ProtocolCase& p : {ProtocolCase{"Z", "rz -b -E", 0}, ProtocolCase{"X", "rz -b -E --xmodem SAMPLE.BIN", 128},
-                                ProtocolCase{"O", "rz -b -E --xmodem SAMPLE.BIN", 1024},
-                                ProtocolCase{"Y", "rz -b -E --ymodem", 1024}}) {
+  for (const ProtocolCase& p :
+       {ProtocolCase{"Z", "rz -b -E", 0}, ProtocolCase{"X", "rz -b -E --xmodem SAMPLE.BIN", 128},
+        ProtocolCase{"O", "rz -b -E --xmodem SAMPLE.BIN", 1024},
+        ProtocolCase{"Y", "rz -b -E --ymodem", 1024}}) {
     SCOPED_TRACE(p.letter);
     Sent sent = send(p.letter, p.receiver);
     EXPECT_EQ(sent.outcome, "script 0 receiver 0 line closed") << sent.window;
     EXPECT_EQ(sent.received.substr(0, offered.size()), offered);
-    const std::size_t bytes = p.padded ? (offered.size() + p.padded - 1) / p.padded * p.padded : offered.size();
+    const std::size_t bytes =
+        p.padded ? (offered.size() + p.padded - 1) / p.padded * p.padded : offered.size();
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(sent.result, m, std::regex(std::string(p.letter) +
-                                                            " +([0-9]+) 2400 bps *([0-9]+) cps +0 errors 1024 SAMPLE.BIN\r\n")))
+    ASSERT_TRUE(
+        std::regex_match(sent.result, m,
+                         std::regex(std::string(p.letter) +
+                                    " +([0-9]+) 2400 bps *([0-9]+) cps +0 errors 1024 SAMPLE.BIN\r\n")))
         << sent.result;
     EXPECT_EQ(m[1], std::to_string(bytes));
     const DoorFigures figures = door_figures(sent.result);
@@ -173,7 +179,8 @@ TEST_F(SampleScripts, TheResultIsTheFileSentNotALaterSkippedOffer) {
             "#!/bin/sh\n"
             "printf 'Sending: SAMPLE.BIN\\r\\nBytes Sent:  61440/ 122880   BPS:4100  ETA 00:15\\r' >&2\n"
             "printf 'Bytes Sent: 122880   BPS:4096                 \\r\\n' >&2\n"
-            "printf 'sz: skipped: SAMPLE.BIN\\r\\nBytes Sent:      0   BPS:0   \\r\\n\\r\\nTransfer complete\\r\\n' >&2\n");
+            "printf 'sz: skipped: SAMPLE.BIN\\r\\nBytes Sent:      0   BPS:0   \\r\\n\\r\\nTransfer "
+            "complete\\r\\n' >&2\n");
   run("chmod +x " + quoted(dir.path("BIN/sz")));
   Sent sent = send("Z", "true", "PATH=" + quoted(dir.root() + "/BIN") + ":\"$PATH\"");
   EXPECT_EQ(sent.result.substr(0, 1), "Z") << sent.result;
