@@ -81,14 +81,6 @@ void dos_record_handle_name(int handle) {
     dos.handle_names[handle - FirstNamedHandle] = dos.current_name;
 }
 
-// True for the failures of an open that another try may mend: another program holds the file or a
-// lock on it, or the process is out of handles for a moment. Access denied is, on this platform, a
-// permission, a read-only file system or a directory, and a missing folder stays missing: each fails
-// at once after its one report.
-bool dos_open_may_clear(int code) {
-  return code == DosSharingViolation || code == DosLockViolation || code == DosTooManyOpen;
-}
-
 // One try of an open: the handle, or -1 with *code set.
 int dos_try_open(int access, int* code) {
   int handle = file_open(text_of(dos.current_name), access, code);
@@ -97,6 +89,10 @@ int dos_try_open(int access, int* code) {
 }
 
 }  // namespace
+
+bool dos_error_may_clear(int code) {
+  return code == DosSharingViolation || code == DosLockViolation || code == DosTooManyOpen;
+}
 
 std::string host_path_line(std::string_view dos_name) {
   return " Host path [" + absolute_host_path(dos_name) + "]";
@@ -115,7 +111,7 @@ std::int16_t dos_open(std::string_view name, int access) {
       return -1;
     }
     dos_report_failure(OpOpen, code);
-    if (!dos_open_may_clear(code)) return -1;
+    if (!dos_error_may_clear(code)) return -1;
   }
   return -1;
 }

@@ -27,6 +27,11 @@ void dos_init_retry_count();
 // The access modes of dos_open.
 constexpr int DosOpenRead = 0;
 constexpr int DosOpenReadWrite = 2;
+// True for the failures of an open that another try may mend: another program holds the file or a
+// lock on it, or the process is out of handles for a moment. Access denied is, on this platform, a
+// permission, a read-only file system or a directory, and a missing folder stays missing: an open
+// that meets one of those fails after its one report.
+bool dos_error_may_clear(int code);
 std::int16_t dos_open(std::string_view name, int access);                     // handle or -1
 // The DOS error of the last failed dos_open; file not found when it made no call (no name, no tries).
 std::int16_t dos_open_error();

@@ -12,6 +12,7 @@
 #include "kit/console/macros.h"
 #include "kit/console/output.h"
 #include "kit/console/text_file.h"
+#include "kit/dos/dos_calls.h"
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/text.h"
@@ -57,10 +58,15 @@ void write_caller_log(std::string_view text) {
     printer_echo(text_of(printed));
   }
   std::string_view path = stored_view(door.caller_log_path);
-  if (path.empty()) return;
+  if (path.empty() || door.caller_log_unwritable) return;
   KitTextFile log;
   kit_text_assign(log, path);
-  if (!kit_text_append(log)) return;
+  if (!kit_text_append(log)) {
+    // A log no try can open (a directory, no permission, no such folder) costs one report per call,
+    // not one per line; one that another node holds is tried again with the next line.
+    door.caller_log_unwritable = !dos_error_may_clear(log.io_result);
+    return;
+  }
   kit_text_write_line(log, text_of(pad_to(text_of(line), CallerLogWidth)));
   kit_text_close(log);
 }

@@ -51,6 +51,7 @@ struct DoorState {
   ShortString confinfo_name;          // CONFINFO or "CONFINFO"
   ShortString pcb_options;            // PCB, upper case
   StoredText caller_log_path = nullptr;  // from PCBOARD.DAT line 30 (+ node)
+  bool caller_log_unwritable = false;    // the caller log failed in a way no later try can mend
   ShortString start_dir;              // current directory at kit_start
   ShortString home_dir;               // copy of start_dir
 

@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "kit/dos/dos_calls.h"
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/stored_text.h"
@@ -99,14 +100,23 @@ TEST_F(CallerLogTest, ADiskThatFillsMidLineLeavesNoCutLine) {
   }
 }
 
-// A caller log that is a directory can never be written: one report and on, not five tries and 15 s
-// for every line.
-TEST_F(CallerLogTest, ACallerLogThatIsADirectoryCostsOneReport) {
+// A caller log that is a directory can never be written: one report for the call, not five tries and
+// 15 s for every line; a log another node holds is tried again with the next line.
+TEST_F(CallerLogTest, ACallerLogThatCannotBeWrittenCostsOneReport) {
   ASSERT_EQ(0, mkdir((dir + "/LOGDIR").c_str(), 0755));
   savestr(door.caller_log_path, "LOGDIR");
   write_caller_log("LOST LINE");
+  write_caller_log("ANOTHER LOST LINE");
   EXPECT_LT(memory_clock_waited_ms(), 3100);
   EXPECT_EQ(1, count_of(memory_console.output, "DOS error [ACCESS DENIED] on file [LOGDIR]"));
+
+  reset_kit();  // another call
+  savestr(door.caller_log_path, "CALLER");
+  dos.retry_count = 1;
+  files_fail_call(1, DosSharingViolation);  // the open of the log
+  write_caller_log("HELD BY ANOTHER NODE");
+  write_caller_log("LOGGED");
+  EXPECT_EQ(fixture::caller_log_line("LOGGED"), read_file("CALLER"));
 }
 
 // Names from the host's files (PCBOARD.SYS, the user file) with control bytes: each is logged visibly
