@@ -43,9 +43,12 @@ bool transfer_read_result(ShortString& line) {
   char bytes[MaxText];
   int n = dos_read(handle, bytes, sizeof bytes);
   dos_close(handle);
-  if (n <= 0) return false;
+  if (n < 0) return false;
+  // An empty file was read as well: it goes like any other, and holds no result.
+  bool deleted = dos_delete(name);
+  if (n == 0) return false;
   set_text(line, first_line(std::string_view(bytes, static_cast<std::size_t>(n))));
-  return dos_delete(name);
+  return deleted;
 }
 
 ShortString transfer_result_field(std::string_view line, int first, int last) {

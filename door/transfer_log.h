@@ -10,8 +10,8 @@
 // cannot be taken for the result of the next.
 void transfer_clear_result();
 
-// The first line of the file DSZLOG names, which is then deleted. False when DSZLOG is unset or
-// the file cannot be opened, holds no line, cannot be read or cannot be deleted.
+// The first line of the file DSZLOG names, which is then deleted (an empty one too). False when
+// DSZLOG is unset or the file cannot be opened, is empty, cannot be read or cannot be deleted.
 bool transfer_read_result(ShortString& line);
 
 // Characters first to last (counted from 1) of a result line, as far as the line reaches, without

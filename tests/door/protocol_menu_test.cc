@@ -235,14 +235,13 @@ TEST_F(ProtocolMenu, Outcomes) {
     std::optional<std::string> result_file;
     const char* caller_line;
     bool success;
-    bool left = false;  // the result file is still there
   } cases[] = {
       {"success", 0, ExampleResult, "(D) ZELVAN.ZIP  Completed using Z  T/E=0  CPS=1823", true},
       {"no result file", 0, std::nullopt, "(D) ZELVAN.ZIP  Aborted using Z", false},
       {"driver failed", 1, ExampleResult, "(D) ZELVAN.ZIP  Aborted using Z  T/E=0", false},
       {"ended by a signal", 0x0109, ExampleResult, "(D) ZELVAN.ZIP  Aborted using Z  T/E=0", false},
       {"high byte alone", 0x0100, ExampleResult, "(D) ZELVAN.ZIP  Completed using Z  T/E=0  CPS=1823", true},
-      {"empty result file", 0, std::string(), "(D) ZELVAN.ZIP  Aborted using Z", false, true},
+      {"empty result file", 0, std::string(), "(D) ZELVAN.ZIP  Aborted using Z", false},
       {"empty first line", 0, std::string("\r\nZ  60000"), "(D) ZELVAN.ZIP  Completed using Z  T/E=  CPS=", true},
       {"one huge line", 0, huge, "(D) ZELVAN.ZIP  Completed using Z  T/E=7  CPS=2000", true},
       {"binary bytes", 0, std::string(BinaryResult, sizeof BinaryResult - 1),
@@ -258,7 +257,7 @@ TEST_F(ProtocolMenu, Outcomes) {
     driver.result_file = c.result_file;
     transfer(c.success ? "Z\r\r" : "Z\r\r\r");
     EXPECT_NE(caller_log().find(std::string("      ") + c.caller_line), std::string::npos) << caller_log();
-    EXPECT_EQ(sys_dir.exists("WORK/RESULT.LOG"), c.left);
+    EXPECT_FALSE(sys_dir.exists("WORK/RESULT.LOG"));  // read, so deleted, whatever it held
     sys_dir.remove("WORK/RESULT.LOG");
     EXPECT_EQ(door.offer_again, !c.success);
     EXPECT_EQ(sys_dir.exists("DOOR/XFER.LOG"), c.success);
