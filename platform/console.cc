@@ -241,6 +241,20 @@ void console_suspend() {
   terminal_suspend();
 }
 
+void console_show_suspended(std::string_view text) {
+  if (text.empty()) return;
+  if (installed || !con.sysop) {
+    console_write(text);
+    return;
+  }
+  while (!text.empty()) {
+    ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
 // Keys typed for the program are its own: what the terminal still holds is dropped.
 void console_resume() {
   if (installed || !con.sysop) return;

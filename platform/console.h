@@ -30,6 +30,10 @@ void console_close();
 void console_suspend();
 void console_resume();
 
+// Text for the terminal while it is handed over (after console_suspend): written on the terminal
+// itself, outside the door's screen, or to the console's record when there is no terminal.
+void console_show_suspended(std::string_view text);
+
 // Writes bytes of the kit's standard output stream; false on an I/O error.
 bool console_write(std::string_view bytes);
 

@@ -533,8 +533,9 @@ int exec_start_child(const ChildSetup& setup, int* error) {
   return pid;
 }
 
-int exec_on_console(const ChildSetup& setup, int* error) {
+int exec_on_console(const ChildSetup& setup, int* error, std::string_view banner) {
   console_suspend();
+  console_show_suspended(banner);
   int pid = exec_start_child(setup, error);
   int result = pid < 0 ? -1 : exec_wait(pid);
   if (setup.foreground) exec_foreground(STDIN_FILENO, getpgrp());

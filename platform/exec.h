@@ -32,9 +32,10 @@ std::vector<std::string> exec_split_words(std::string_view tail);
 int exec_start_child(const ChildSetup& setup, int* error);
 
 // Runs the child with the sysop's terminal lent to it (its foreground, when setup.foreground)
-// and waits for it: its 16-bit result, or -1 with *error set when it could not start. The
-// terminal is the door's again afterwards.
-int exec_on_console(const ChildSetup& setup, int* error);
+// and waits for it: its 16-bit result, or -1 with *error set when it could not start. `banner`
+// is written on the terminal first, once the door's screen is put away. The terminal is the
+// door's again afterwards.
+int exec_on_console(const ChildSetup& setup, int* error, std::string_view banner = {});
 
 // Makes `group` the foreground process group of the terminal `fd`, without the stop a
 // background group gets for asking.

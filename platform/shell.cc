@@ -14,7 +14,7 @@
 #include "platform/exec.h"
 #include "platform/files.h"
 
-bool shell_run(std::string_view dos_program) {
+bool shell_run(std::string_view dos_program, std::string_view banner) {
   if (dos_program.empty()) return false;
   ChildSetup setup;
   setup.program = resolve_dos_path(dos_program);
@@ -22,5 +22,5 @@ bool shell_run(std::string_view dos_program) {
   if (setup.program.find('/') == std::string::npos) setup.program.insert(0, "./");
   setup.foreground = console_key_fd() >= 0;
   int error = 0;
-  return exec_on_console(setup, &error) >= 0;
+  return exec_on_console(setup, &error, "\r\n" + std::string(banner) + "\r\n") >= 0;
 }

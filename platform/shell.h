@@ -5,5 +5,7 @@
 #include <string_view>
 
 // Leaves the console to the program named the DOS way (with no arguments), waits
-// for it to end and takes the console back. False when it could not be started.
-bool shell_run(std::string_view dos_program);
+// for it to end and takes the console back. `banner` is shown on the terminal's own
+// screen first, after an empty line, once the door's screen has been put away (a
+// terminal's alternate screen would hide it). False when it could not be started.
+bool shell_run(std::string_view dos_program, std::string_view banner);

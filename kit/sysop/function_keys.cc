@@ -165,11 +165,10 @@ void dos_shell() {
   new_line();
   log_line("Sysop exited to DOS at @SYSTIME@", true);
   com_drain();
-  local_write_line("");
   ShortString back = short_text("Type EXIT to return to ");
   add_text(back, text_of(door.program_name));
-  local_write_line(text_of(back));
-  shell_run(text_of(door.comspec));  // a shell that cannot start ends at once, as if the sysop left it
+  // A shell that cannot start ends at once, as if the sysop left it.
+  shell_run(text_of(door.comspec), text_of(back));
   file_change_dir(text_of(door.start_dir));
   clear_screen();
   door.line_counter = 1;

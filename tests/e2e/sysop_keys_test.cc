@@ -171,6 +171,10 @@ TEST(SysopKeys, F5ShellOnTheTerminalAndBack) {
   door.type_local(KeyF5);
   ASSERT_TRUE(door.wait_caller("Sysop exited to DOS at 14:05"));
   ASSERT_TRUE(door.wait_for(door.console(), "Type EXIT to return to"));
+  // Shown on the terminal's own screen, after the door has left its alternate one.
+  const std::string& shown = door.console().all();
+  std::size_t left_alternate = shown.rfind("\x1b[?1049l", shown.find("Type EXIT to return to"));
+  EXPECT_NE(left_alternate, std::string::npos) << visible(shown);
   door.pump(500);
   door.type_local("echo in the shell > shell.txt; exit\r");
   ASSERT_TRUE(door.wait_caller("Sysop back from DOS at 14:05"));
