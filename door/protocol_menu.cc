@@ -24,6 +24,7 @@
 #include "kit/startup/shutdown.h"
 #include "kit/util/text.h"
 #include "platform/process.h"
+#include "platform/program_lookup.h"
 
 namespace {
 
@@ -54,6 +55,10 @@ struct TransferFrame {
 };
 
 TransferFrame frame;
+
+// The batch file of a protocol: the prefix, the letter, the suffix.
+constexpr std::string_view BatchPrefix = "ZELVAN";
+constexpr std::string_view BatchSuffix = ".BAT";
 
 // A speed or port field of the exchange record, as stored.
 constexpr int SpeedWidth = 5;
@@ -194,9 +199,11 @@ void clear_frame(std::uint8_t frame_row) {
 
 // "/C ZELVANx.BAT port speed dir\file connection speed", each field as stored.
 ShortString command_tail(char choice) {
-  ShortString tail = short_text("/C ZELVAN");
+  ShortString tail = short_text("/C ");
+  add_text(tail, BatchPrefix);
   add_char(tail, choice);
-  add_text(tail, ".BAT ");
+  add_text(tail, BatchSuffix);
+  add_char(tail, ' ');
   char port = static_cast<char>(door.exchange.bytes[ExComPort]);
   add_char(tail, port == ' ' ? '0' : port);
   std::string_view port_speed = record_text(door.exchange.bytes, ExPortSpeed, SpeedWidth);
@@ -229,7 +236,8 @@ ShortString errors_figure(std::string_view errors) {
 }
 
 // The aborted outcome: the caller is told, the log says why, and the caller confirms unless leaving.
-void report_aborted(char choice, std::string_view figures) {
+// A transfer that could not start has its reason logged after the outcome and shown to the sysop.
+void report_aborted(char choice, std::string_view figures, std::string_view why = {}) {
   new_line();
   ShortString line = short_text("@BEEP@@X0CYour Transfer of @X0D");
   add_text(line, text_of(door.offer_file));
@@ -237,7 +245,39 @@ void report_aborted(char choice, std::string_view figures) {
   show_line(text_of(line));
   new_line();
   log_outcome("  Aborted using ", choice, figures);
+  if (!why.empty()) {
+    log_line(why, false);
+    local_write_line(why);
+  }
   if (!door.goodbye) wait_for_enter();
+}
+
+ShortString not_started(std::string_view what, std::string_view detail = {}) {
+  ShortString why = short_text("Transfer not started: ");
+  add_text(why, what);
+  add_text(why, detail);
+  return why;
+}
+
+// Why the driver cannot be started for `choice` (empty when it can); `program` gets the command
+// processor's host path.
+ShortString transfer_cannot_start(char choice, std::string& program) {
+  std::string comspec = env_get("COMSPEC");
+  if (comspec.empty()) return not_started("COMSPEC is not set");
+  ProgramLookup processor = lookup_command_processor(comspec);
+  program = processor.path;
+  ShortString named = short_text("COMSPEC ");
+  add_text(named, processor.path);
+  if (processor.found == ProgramFound::Missing) return not_started(text_of(named), " not found");
+  if (processor.found == ProgramFound::NotExecutable) return not_started(text_of(named), " is not executable");
+  if (env_get("DSZLOG").empty()) return not_started("DSZLOG is not set (no result file to read)");
+  ShortString batch = short_text(BatchPrefix);
+  add_char(batch, choice);
+  add_text(batch, BatchSuffix);
+  if (lookup_batch_file(std::string(text_of(batch))).empty()) {
+    return not_started(text_of(batch), " not found in the door's folder or on PATH");
+  }
+  return ShortString{};
 }
 
 void record_success(char choice, std::string_view errors, std::string_view cps) {
@@ -282,10 +322,16 @@ void protocol_menu_and_transfer() {
   std::uint8_t frame_row = draw_frame();
   transfer_clear_result();
   driver_out_of_time = false;
-  std::uint16_t result = driver_run(env_get("COMSPEC"), text_of(command_tail(choice)));
+  std::string program;
+  ShortString why = transfer_cannot_start(choice, program);
+  std::uint16_t result = why.length > 0 ? 0 : driver_run(program, text_of(command_tail(choice)));
   bool ok = (result & 0xFF) == 0;
   clear_frame(frame_row);
   leave_if_call_ended(choice);
+  if (why.length > 0) {
+    report_aborted(choice, {}, text_of(why));
+    return;
+  }
   ShortString result_line;
   if (!transfer_read_result(result_line)) {
     report_aborted(choice, {});

@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/exec.h"
 #include "platform/line.h"
+#include "platform/program_lookup.h"
 
 namespace {
 
@@ -27,9 +28,10 @@ int caller_result(std::uint16_t result, bool started) { return started ? result 
 }  // namespace
 
 int run_for_caller(std::string_view program, std::string_view parameters) {
-  if (program.empty()) return CannotRun;
+  ProgramLookup processor = lookup_command_processor(program);
+  if (processor.found != ProgramFound::Runnable) return CannotRun;
   ChildSetup setup;
-  setup.program = std::string(program);
+  setup.program = processor.path;
   setup.args = exec_split_words(parameters);
   setup.foreground = console_key_fd() >= 0;
   if (!setup.foreground) {

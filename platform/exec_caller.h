@@ -4,8 +4,9 @@
 
 #include <string_view>
 
-// Runs `program` (a path, a DOS name, or a name found on PATH) with `parameters` split at blanks into its
-// arguments: no text of them is ever read by a shell. The caller's line (when open) is the
+// Runs the command processor `program` names (found as lookup_command_processor finds it) with
+// `parameters` split at blanks into its arguments: no text of them is ever read by a shell. The
+// caller's line (when open), handed over as a windowed run hands it (platform/exec), is the
 // child's descriptor 3 with COMDEV=fd:3 in its environment; its standard input, output and error
 // are the sysop's terminal, or /dev/null when the door is headless. The child starts in a process
 // group of its own with default signal dispositions. Waits for its end: the exit code in the low

@@ -12,14 +12,13 @@
 
 #include "platform/console.h"
 #include "platform/exec.h"
-#include "platform/files.h"
+#include "platform/program_lookup.h"
 
 bool shell_run(std::string_view dos_program, std::string_view banner) {
-  if (dos_program.empty()) return false;
+  ProgramLookup shell = lookup_command_processor(dos_program);
+  if (shell.found != ProgramFound::Runnable) return false;
   ChildSetup setup;
-  setup.program = resolve_dos_path(dos_program);
-  // A name without a folder is the one in the current folder, never one found on PATH.
-  if (setup.program.find('/') == std::string::npos) setup.program.insert(0, "./");
+  setup.program = shell.path;
   setup.foreground = console_key_fd() >= 0;
   int error = 0;
   return exec_on_console(setup, &error, "\r\n" + std::string(banner) + "\r\n") >= 0;

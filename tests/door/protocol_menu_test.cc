@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -72,7 +73,12 @@ class ProtocolMenu : public CallTest {
     CallTest::SetUp();
     driver = StandIn{};
     set_driver_run(stand_in_run);
-    setenv("COMSPEC", "/opt/bbs/jastek-command", 1);
+    // A command processor and the protocols' batch files that the door finds, for the stand-in to run.
+    sys_dir.write("WORK/COMMAND", "#!/bin/sh\n");
+    comspec = sys_dir.path("WORK/COMMAND");
+    ASSERT_EQ(chmod(comspec.c_str(), 0755), 0);
+    for (char letter : std::string("XOFYGZ")) sys_dir.write(std::string("WORK/ZELVAN") + letter + ".BAT", "exit 0\n");
+    setenv("COMSPEC", comspec.c_str(), 1);
     dszlog = sys_dir.path("WORK/RESULT.LOG");
     setenv("DSZLOG", dszlog.c_str(), 1);
   }
@@ -107,6 +113,7 @@ class ProtocolMenu : public CallTest {
     return caller_log().find(fixture::kit_log_line(text)) != std::string::npos;
   }
   std::string dszlog;
+  std::string comspec;
 };
 
 TEST_F(ProtocolMenu, MenuOffersTheStreamingProtocolsOnlyOnAnErrorCorrectedLine) {
@@ -198,7 +205,7 @@ TEST_F(ProtocolMenu, CommandTail) {
     set_record_text(door.exchange.bytes, ExConnectSpeed, 5, c.connect_speed);
     driver.result_file = ExampleResult;
     transfer(std::string(c.letter) + "\r\r");
-    EXPECT_EQ(driver.program, "/opt/bbs/jastek-command");
+    EXPECT_EQ(driver.program, comspec);
     EXPECT_EQ(driver.tail, c.tail);
   }
 }
@@ -341,6 +348,61 @@ TEST_F(ProtocolMenu, ResultThatCannotBeTakenCountsAsAborted) {
     EXPECT_EQ(sys_dir.exists("WORK/RESULT.LOG"), c.left);
     std::string cmd = "rm -rf '" + dszlog + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+}
+
+// A transfer that cannot start says why: after the aborted line in the caller log, and on the sysop's
+// screen once the frame is gone. A command processor named without a folder is found in the door's
+// folder (in any case), as F5 and a program run for the caller find it.
+TEST_F(ProtocolMenu, TransferThatCannotStartSaysWhy) {
+  sys_dir.write("WORK/NOTEXEC", "#!/bin/sh\n");
+  const std::string not_exec = sys_dir.path("WORK/NOTEXEC");
+  struct Case {
+    const char* name;
+    std::function<void()> set_up;
+    std::string why;  // empty: the driver runs
+  } cases[] = {
+      {"COMSPEC unset", [] { unsetenv("COMSPEC"); }, "Transfer not started: COMSPEC is not set"},
+      {"COMSPEC missing", [] { setenv("COMSPEC", "/nowhere/COMMAND", 1); },
+       "Transfer not started: COMSPEC /nowhere/COMMAND not found"},
+      {"COMSPEC not executable", [&] { setenv("COMSPEC", not_exec.c_str(), 1); },
+       "Transfer not started: COMSPEC " + not_exec + " is not executable"},
+      {"DSZLOG unset", [] { unsetenv("DSZLOG"); }, "Transfer not started: DSZLOG is not set (no result file to read)"},
+      {"batch file missing",
+       [this] {
+         sys_dir.remove("WORK/ZELVANZ.BAT");
+         setenv("PATH", "/nonexistent", 1);
+       },
+       "Transfer not started: ZELVANZ.BAT not found in the door's folder or on PATH"},
+      {"COMSPEC without a folder", [] { setenv("COMSPEC", "command", 1); }, ""},
+  };
+  const std::string path = getenv("PATH");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sys_dir.remove(fixture::files::caller_log);
+    start();
+    driver = StandIn{};
+    driver.result_file = ExampleResult;
+    setenv("COMSPEC", comspec.c_str(), 1);
+    setenv("DSZLOG", dszlog.c_str(), 1);
+    setenv("PATH", path.c_str(), 1);
+    sys_dir.write("WORK/ZELVANZ.BAT", "exit 0\n");
+    c.set_up();
+    transfer("Z\r\r\r");
+    if (c.why.empty()) {
+      EXPECT_EQ(driver.runs, 1);
+      EXPECT_EQ(driver.program, comspec);
+      continue;
+    }
+    EXPECT_EQ(driver.runs, 0);
+    std::string log = caller_log();
+    const std::string aborted = fixture::kit_log_line("(D) ZELVAN.ZIP  Aborted using Z");
+    // The reason is the very next line (cut to the log's width).
+    EXPECT_NE(log.find(aborted + fixture::kit_log_line(c.why)), std::string::npos) << log;
+    std::string out = shown();
+    std::size_t reason = out.find(c.why);
+    EXPECT_NE(reason, std::string::npos) << out;
+    EXPECT_GT(reason, out.find("was Aborted....")) << out;
   }
 }
 

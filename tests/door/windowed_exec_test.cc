@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/exec_caller.h"
 #include "platform/line.h"
 #include "platform/memory/memory_console.h"
 #include "platform/screen.h"
@@ -277,6 +278,21 @@ TEST_F(LineChildTest, AHangUpEndsTheChildWithSignalsAFewSecondsApart) {
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
     ASSERT_TRUE(line_open("fd:" + std::to_string(ends[0]), 1));
   }
+}
+
+// A program run for the caller is handed the line as the transfer's driver is: on a telnet line
+// through the relay, its 255 doubled for the caller and the caller's doubled 255 one byte for it.
+TEST_F(LineChildTest, AProgramRunForTheCallerGetsTheLineAsTheDriverDoes) {
+  line_close();
+  setenv("COMTELNET", "ON", 1);
+  ASSERT_TRUE(line_open("fd:" + std::to_string(ends[0]), 1));
+  usleep(20000);
+  caller_reads();  // the door's telnet offers
+  ASSERT_EQ(send(ends[1], "\xff\xffQ", 3, 0), 3);
+  write_file("caller.sh", "printf 'A\\377B' >&3; head -c 2 <&3 >got\n");
+  EXPECT_EQ(run_for_caller("/bin/sh", dir + "/caller.sh"), 0);
+  EXPECT_EQ(read_file("got"), "\xffQ");
+  EXPECT_EQ(caller_reads(), "A\xff\xff" "B");
 }
 
 // The script ends at the hang-up's SIGHUP, but a helper it started ignores the polite signals: the

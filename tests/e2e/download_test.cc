@@ -244,6 +244,7 @@ struct ScriptCase {
   const char* script;  // ZELVANZ.BAT's text; nullptr: none
   std::vector<std::pair<std::string, std::string>> env;  // changed or, with an empty value, removed
   const char* logged;
+  const char* why = nullptr;  // a transfer that could not start: the line after the logged one
 };
 
 class AbortedWhen : public Download, public ::testing::WithParamInterface<ScriptCase> {};
@@ -261,6 +262,13 @@ TEST_P(AbortedWhen, TheDoorLogsItAndOffersAgain) {
   DoorProcess door(dir, o);
   ASSERT_NO_FATAL_FAILURE(choose(door, "Z"));
   expect_aborted(door, c.logged);
+  if (c.why == nullptr) return;
+  const std::string logged = std::string(c.logged).substr(0, std::string(c.logged).find('\r'));
+  EXPECT_NE(dir.read(files::caller_log).find(fixture::kit_log_line(logged) + "      " + c.why),
+            std::string::npos)
+      << dir.read(files::caller_log);
+  EXPECT_NE(door.console().all().find(c.why), std::string::npos) << door.transcript();  // the host's log
+  EXPECT_EQ(door.caller().all().find(c.why), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -271,12 +279,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "printf 'E  60000  2400 bps  100 cps  12 errors\\r\\n' >\"$DSZLOG\"\nexit 3\n",
                    {},
                    "(D) ZELVAN.ZIP  Aborted using Z  T/E=12\r\n"},
-        ScriptCase{"ComspecUnset", "exit 0\n", {{"COMSPEC", ""}}, "(D) ZELVAN.ZIP  Aborted using Z\r\n"},
+        ScriptCase{"ComspecUnset", "exit 0\n", {{"COMSPEC", ""}}, "(D) ZELVAN.ZIP  Aborted using Z\r\n",
+                   "Transfer not started: COMSPEC is not set"},
         ScriptCase{"ComspecMissing", "exit 0\n", {{"COMSPEC", "/nowhere/command"}},
-                   "(D) ZELVAN.ZIP  Aborted using Z\r\n"},
+                   "(D) ZELVAN.ZIP  Aborted using Z\r\n", "Transfer not started: COMSPEC /nowhere/command not found"},
         ScriptCase{"DszlogUnset", "printf 'Z 60000 2400 bps 1800 cps 0 errors\\r\\n' >DSZLOG.TXT\n", {{"DSZLOG", ""}},
-                   "(D) ZELVAN.ZIP  Aborted using Z\r\n"},
-        ScriptCase{"MissingBatchFile", nullptr, {}, "(D) ZELVAN.ZIP  Aborted using Z\r\n"},
+                   "(D) ZELVAN.ZIP  Aborted using Z\r\n", "Transfer not started: DSZLOG is not set"},
+        ScriptCase{"MissingBatchFile", nullptr, {}, "(D) ZELVAN.ZIP  Aborted using Z\r\n",
+                   "Transfer not started: ZELVANZ.BAT not found"},
         ScriptCase{"BinaryResultFile", "head -c 3000 /dev/urandom | tr -d '\\r\\n' >\"$DSZLOG\"\nexit 4\n", {},
                    "(D) ZELVAN.ZIP  Aborted using Z  T/E="}),
     [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });

@@ -25,6 +25,7 @@
 
 #include "platform/exec.h"
 #include "platform/files.h"
+#include "platform/program_lookup.h"
 
 namespace {
 
@@ -71,74 +72,11 @@ bool command_path_exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-bool command_is_regular(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // A DOS name of an existing file or directory becomes its host path; any other word stays as it is.
 std::string command_host_argument(const std::string& word) {
   if (!command_is_dos_name(word)) return word;
   std::string host = resolve_dos_path(word);
   return command_path_exists(host) ? host : word;
-}
-
-bool command_ends_with_bat(std::string_view name) {
-  if (name.size() < 4) return false;
-  std::string_view ext = name.substr(name.size() - 4);
-  return ext[0] == '.' && (ext[1] | 0x20) == 'b' && (ext[2] | 0x20) == 'a' && (ext[3] | 0x20) == 't';
-}
-
-// The folders searched for a word: the current directory first (for batch files), then PATH.
-std::vector<std::string> command_search_dirs(bool current_first) {
-  std::vector<std::string> dirs;
-  if (current_first) dirs.emplace_back(".");
-  const char* path = std::getenv("PATH");
-  std::string_view rest = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
-  while (true) {
-    std::size_t cut = rest.find(':');
-    std::string_view dir = rest.substr(0, cut);
-    dirs.emplace_back(dir.empty() ? "." : std::string(dir));
-    if (cut == std::string_view::npos) break;
-    rest = rest.substr(cut + 1);
-  }
-  return dirs;
-}
-
-// The host path of `name` in `dir`, matched without regard to case; empty when it is no regular file.
-std::string command_find_in(const std::string& dir, const std::string& name) {
-  std::string dos = dir;
-  if (dos[0] != '/') dos = "./" + dos;
-  std::string path = resolve_dos_path(dos + "/" + name);
-  return command_is_regular(path) ? path : std::string();
-}
-
-// The batch file a word names (WORD itself when it ends in .BAT, else WORD.BAT), or empty.
-std::string command_find_batch(const std::string& word) {
-  std::string name = command_ends_with_bat(word) ? word : word + ".BAT";
-  if (word.find_first_of("/\\") != std::string::npos) {
-    std::string path = resolve_dos_path(name);
-    return command_is_regular(path) ? path : std::string();
-  }
-  for (const std::string& dir : command_search_dirs(true)) {
-    std::string found = command_find_in(dir, name);
-    if (!found.empty()) return found;
-  }
-  return {};
-}
-
-// The executable program a word names: a path as given, else the first match on PATH; empty when none.
-std::string command_find_program(const std::string& word) {
-  auto runnable = [](const std::string& p) { return command_is_regular(p) && ::access(p.c_str(), X_OK) == 0; };
-  if (word.find_first_of("/\\") != std::string::npos) {
-    std::string path = resolve_dos_path(word);
-    return runnable(path) ? path : std::string();
-  }
-  for (const std::string& dir : command_search_dirs(false)) {
-    std::string found = command_find_in(dir, word);
-    if (!found.empty() && runnable(found)) return found;
-  }
-  return {};
 }
 
 // The script's text with each CR LF made an LF, so a script written with DOS line ends runs; false when
@@ -220,9 +158,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "jastek-command: nothing to run after /C\n");
     return NothingRan;
   }
-  std::string batch = command_find_batch(words[0]);
+  std::string batch = lookup_batch_file(words[0]);
   if (!batch.empty()) command_run_batch(batch, words);
-  std::string program = command_find_program(words[0]);
+  std::string program = lookup_program(words[0]);
   if (!program.empty()) command_run_program(program, words);
   std::fprintf(stderr, "jastek-command: bad command or file name: %s\n", words[0].c_str());
   return NothingRan;
