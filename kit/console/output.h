@@ -1,19 +1,31 @@
 // The output pipeline: every character the system shows goes through put_text,
 // which sends it to the caller, the capture file, the printer and the local
 // screen, in that order, and polls the local keyboard once on the way.
+//
+// Re-entry: the poll runs a waiting sysop key's action inside put_text (F5
+// shell, F10 chat, Alt-I's question, ...), and new_line checks the carrier, which
+// may log a line of its own. The caller's line waits are bounded (a stalled line
+// reads as a lost carrier); a failed write of the capture or of the console's
+// record is fatal and does not return. Nothing else here fails.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-void put_text(std::string_view text);  // at most 255 characters
+// At most 255 characters. A pending Ctrl-K of the caller is first acknowledged with a "^K" line.
+// A leading bell does not reach the local screen when the caller's alarm is off.
+void put_text(std::string_view text);
 void put_char(char c);
-void new_line();                       // room, carrier, CR, LF, line_counter + 1
-void show_plain(std::string_view text);
+// Waits for room, checks the carrier, sends CR LF, counts the line (up to 999).
+void new_line();
+void show_plain(std::string_view text);  // no macros
+// The text and CR LF, as show_plain and new_line would send them.
 void show_plain_line(std::string_view text);
 void show_text(std::string_view text);  // macros expanded
 void show_line(std::string_view text);
 void bell();
 void put_spaces(std::uint8_t n);
 void put_space();
+// Blanks the caller's current line and `extra` columns more (ESC [K with graphics), the cursor at
+// its start, the colour back to the default.
 void erase_line(std::int16_t extra);

@@ -1,11 +1,22 @@
 // The caller log (62-column lines), the printer echo and the work-file names.
+//
+// A log that cannot be opened (or none configured) is passed over without a
+// word; a write that fails once the log is open is fatal and does not return.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+// Logs the text (128 characters at most) indented by six blanks and, when `show`, shows it in white
+// with a line end, through the output pipeline and all it may run.
 void log_line(std::string_view text, bool show);
+// Appends one line: macros expanded, control bytes made visible, padded or cut to 62 columns; echoed
+// to the printer while the exchange record's printer flag is on.
 void write_caller_log(std::string_view text);
+// At most 128 bytes to the host's printer; a printer that times out turns the echo and the printer
+// flag off.
 void printer_echo(std::string_view text);
+// `width` bytes of `field`: the text, cut or padded with blanks (no terminating NUL).
 void put_fixed_field(char* field, std::string_view text, std::int16_t width);
+// The scratch, mail, $DOOR.RES and capture names (CAPFILE, else DEBUG[node].OUT).
 void build_work_file_names();

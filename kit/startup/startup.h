@@ -1,4 +1,8 @@
 // Start-up: the program's initialisation order, the command line, and kit_start.
+//
+// What goes wrong here is the host's set-up, not the caller: a bad command line,
+// a setting too long, a host file or the line that cannot be opened all end in
+// the fatal path and do not return.
 #pragma once
 
 #include <string_view>
@@ -21,7 +25,15 @@ void install_kit_hooks();
 // utilities, state and command line, message header, rings).
 void program_init(int argc, char** argv);
 
+// The state before anything is read: versions, blank host records, a local call not logged off,
+// the command line and the environment's settings. Reads no file.
 void init_kit_state(int argc, char** argv);
+// Fewer than two parameters give the usage and the fatal path. Reads PCBOARD.SYS, PCBOARD.DAT, the
+// driver line and the user record (or makes up a local call), opens the line, checks the carrier,
+// opens status line and capture, and cuts the time to the event.
 void kit_start();
+// The made-up call of the local sysop: mode K, 120 minutes, the host's configuration and user record.
 void start_local();
+// BIOS mode unless the control file's first line begins with I or H on a modem call; the control
+// file NONE is not read, one that cannot be opened is fatal. Sets start_dir.
 void read_driver_line();
