@@ -1,7 +1,8 @@
 // The caller log (62-column lines), the printer echo and the work-file names.
 //
-// A log that cannot be opened (or none configured) is passed over without a
-// word; a write that fails once the log is open is fatal and does not return.
+// A log that cannot be opened costs the DOS layer's report and the line; one that
+// no try can open is not tried again in the call. A write that fails once the
+// log is open is fatal and does not return.
 #pragma once
 
 #include <cstdint>
