@@ -34,7 +34,7 @@ void readbas_dir_field(ShortString& out);
 void readbas_number_field(std::int16_t& out);  // the field's digits as a number
 // A whole line as a 16-bit decimal number; 0 for anything else.
 void readbas_int(std::int16_t& out);
-void readbas_flag(bool& out);  // true for a line beginning with - or Y
+void readbas_flag(bool& out);             // true for a line beginning with - or Y
 void readbas_heap_text(StoredText& out);  // a line of 254 characters at most
 void readbas_skip(std::uint16_t count);   // count commented lines, through work_line
 // A line of `file`, max - 1 characters at most (255), CR dropped; EndMark when nothing is left. Of
