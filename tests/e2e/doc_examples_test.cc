@@ -23,7 +23,7 @@ class DocumentExamples : public ::testing::TestWithParam<Document> {};
 TEST_P(DocumentExamples, EachRunsAsWritten) {
   const Document& d = GetParam();
   const std::string command = "python3 '" ZELVAN_SOURCE_DIR
-                              "/tests/samples/doc_examples.py' '" ZELVAN_SOURCE_DIR "' '" ZELVAN_BUILD_DIR
+                              "/tests/e2e/doc_examples.py' '" ZELVAN_SOURCE_DIR "' '" ZELVAN_BUILD_DIR
                               "' '" ZELVAN_SOURCE_DIR "/" +
                               std::string(d.path) + "' 2>&1";
   FILE* run = popen(command.c_str(), "r");
