@@ -252,6 +252,7 @@ void report_aborted(char choice, std::string_view figures, std::string_view why 
   if (!door.goodbye) wait_for_enter();
 }
 
+// The reason line of a transfer that could not start.
 ShortString not_started(std::string_view what, std::string_view detail = {}) {
   ShortString why = short_text("Transfer not started: ");
   add_text(why, what);
