@@ -156,7 +156,8 @@ TEST_F(SampleScripts, TheBarIsDrawnOnceASecondAsTheFileGoes) {
     if (std::regex_match(row, m, BarRow)) shown.push_back(std::stoi(m[1]));
   }
   ASSERT_GE(shown.size(), 3u) << sent.window;
-  EXPECT_LE(shown.size(), 8u) << sent.window;  // some 3 seconds: not a bar per block
+  // Once a second (the first report, the last state and sz's messages aside), not a bar per block.
+  EXPECT_LE(static_cast<double>(shown.size()), sent.seconds + 3) << sent.window;
   EXPECT_LT(shown.front(), 50);
   EXPECT_GT(shown[shown.size() - 2], shown.front());
   EXPECT_EQ(shown.back(), 100);
