@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/settings.h"
+
 namespace {
 
 // ---- test seam ----
@@ -163,11 +165,9 @@ std::string files_start_dir(std::string_view& rest) {
   }
   if (rest.size() >= 2 && rest[1] == ':' &&
       ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
-    std::string var = "DOSDRIVE_";
-    var += files_upcase(rest[0]);
+    const std::string& root = settings.dos_drive[files_upcase(rest[0]) - 'A'];
     rest.remove_prefix(2);
-    const char* root = std::getenv(var.c_str());
-    return (root != nullptr && root[0] != '\0') ? std::string(root) : std::string("/");
+    return root.empty() ? std::string("/") : root;
   }
   return {};  // relative to the current directory
 }

@@ -44,6 +44,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/process.h"
+#include "platform/settings.h"
 #include "platform/telnet.h"
 
 namespace {
@@ -154,19 +155,6 @@ bool check_due(LineCheck& check, std::int64_t now) {
 bool flush_if_due(std::int64_t now) {
   return pl.pending.empty() || now - pl.last_flush_us < LineSliceUs || flush_pending();
 }
-
-// An environment setting with the given upper-case value, in any mix of case.
-bool setting_is(const char* name, std::string_view upper) {
-  std::string value = env_get(name);
-  if (value.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    char c = value[i] >= 'a' && value[i] <= 'z' ? static_cast<char>(value[i] - 'a' + 'A') : value[i];
-    if (c != upper[i]) return false;
-  }
-  return true;
-}
-
-bool setting_on(const char* name) { return setting_is(name, "ON"); }
 
 void mark_gone() {
   if (pl.gone) return;
@@ -379,8 +367,8 @@ bool posix_open(std::string_view comdev, int port_number) {
   if (pl.out_fd != pl.in_fd) console_line_opened(pl.out_fd);
   take_descriptors();
   set_idle_line_fd(pl.in_fd);
-  pl.telnet = setting_on("COMTELNET");
-  pl.utf8 = setting_is("COMCHARSET", "UTF8");
+  pl.telnet = settings.comtelnet;
+  pl.utf8 = settings.comcharset_utf8;
   if (pl.telnet) {
     telnet_begin(pl.tn, pl.pending);
     flush_pending();

@@ -11,11 +11,10 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/process.h"
+#include "platform/settings.h"
 
 namespace {
 
-constexpr int PrinterCount = 9;  // LPT1 .. LPT9
 constexpr int BusyWaitMs = 500;  // how long a busy device may hold one byte
 
 struct OpenPrinter {
@@ -27,7 +26,7 @@ OpenPrinter printers[PrinterCount + 1];
 // Opens printer n: a path from $LPT<n> may be a plain file and is created when missing;
 // the default device is never created.
 int open_printer(int n) {
-  std::string path = env_get("LPT" + std::to_string(n));
+  std::string path = settings.lpt[n - 1];
   int flags = O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
   if (path.empty()) {
     path = "/dev/lp" + std::to_string(n - 1);

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// LPT1 .. LPT9.
+constexpr int PrinterCount = 9;
+
 // Prints one character on printer n (1 = the first); false is the printer's time-out.
 bool printer_put(int printer_number, std::uint8_t c);
 

@@ -13,7 +13,7 @@
 #include "kit/util/numbers.h"
 #include "kit/util/text.h"
 #include "platform/line.h"
-#include "platform/process.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ constexpr PortDefault PortTable[8] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8
 // Only the first interrupt controller's lines have vectors and mask bits.
 constexpr std::uint16_t HighestIrq = 7;
 
-std::uint16_t setting_or(const char* name, std::uint16_t fallback) {
-  std::uint16_t value = digits_to_word(env_get(name));
+std::uint16_t setting_or(const std::string& setting, std::uint16_t fallback) {
+  std::uint16_t value = digits_to_word(setting);
   return value != 0 ? value : fallback;
 }
 
@@ -41,15 +41,15 @@ void find_port() {
     return;
   }
   const PortDefault& d = PortTable[door.port_number - 1];
-  door.com_base = setting_or("COMBASE", d.base);
-  door.com_irq = setting_or("COMIRQ", d.irq);
+  door.com_base = setting_or(settings.combase, d.base);
+  door.com_irq = setting_or(settings.comirq, d.irq);
   if (door.com_base == 0 || door.com_irq == 0 || door.com_irq > HighestIrq) door.port_number = 0;
 }
 
 // Opens the caller's line. One that cannot be opened is a mistake in the host's set-up, not a caller
 // who hung up: the fatal path, naming the line and the system's reason, with the host's files untouched.
 void open_line() {
-  std::string comdev = env_get("COMDEV");
+  const std::string& comdev = settings.comdev;
   door.port_open = line_open(comdev, door.port_number);
   if (door.port_open) return;
   std::string name = comdev.empty() ? "/dev/ttyS" + std::to_string(door.port_number - 1) : comdev;
@@ -83,7 +83,7 @@ void com_open() {
   door.com_set_up = true;
   if (door.use_bios || !com_has_port()) return;
   door.com_installed = true;
-  door.com_fifo = !env_on("NO16550");
+  door.com_fifo = !settings.no16550;
   ring_empty(door.rx);
 }
 

@@ -17,8 +17,8 @@
 #include "kit/startup/door_state.h"
 #include "kit/util/control_bytes.h"
 #include "platform/console.h"
-#include "platform/process.h"
 #include "platform/screen.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -261,8 +261,7 @@ void standard_output(std::string_view text) {
 }  // namespace
 
 void local_screen_init() {
-  std::string pcb = env_get("PCB");
-  door.direct_video = pcb.find("/BIO") == std::string::npos && env_get("OVCRT").empty();
+  door.direct_video = settings.pcb.find("/BIO") == std::string::npos && !settings.ovcrt;
   ansi().foreground = door.text_attribute & 0x07;
   ansi().background = (door.text_attribute >> 4) & 0x07;
   door.text_rows = console_text_rows();

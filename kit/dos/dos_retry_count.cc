@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "kit/dos/dos_calls.h"
-#include "platform/process.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -43,6 +43,6 @@ std::optional<std::int16_t> dos_read_integer(std::string_view text) {
 }  // namespace
 
 void dos_init_retry_count() {
-  std::optional<std::int16_t> n = dos_read_integer(env_get("RETRY_COUNT"));
+  std::optional<std::int16_t> n = dos_read_integer(settings.retry_count);
   dos.retry_count = (n && *n != 0) ? *n : DefaultRetryCount;
 }

@@ -7,7 +7,7 @@
 #include "kit/startup/door_state.h"
 #include "kit/util/numbers.h"
 #include "kit/util/text.h"
-#include "platform/process.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ void build_work_file_names() {
   // The root of the current drive on a DOS host; here the directory the host started the door in,
   // which a program run for the caller shares, so both find the report under the same name.
   set_text(door.resume_file, "$DOOR.RES");
-  std::string capfile = env_get("CAPFILE");
+  const std::string& capfile = settings.capfile;
   if (!capfile.empty()) {
     set_text(door.capture_file, capfile, WorkNameCapacity);
     return;

@@ -34,6 +34,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -104,13 +105,13 @@ void take_environment() {
   door.dszlog_path = env_text("DSZLOG");
   if (door.dszlog_path.length == 0) door.dszlog_path = join_path(dir, "$DOOR.LOG");
   door.comspec = env_text("COMSPEC");
-  door.extuser_name = env_text("EXTUSER");
+  door.extuser_name = short_text(settings.extuser, ShortPath);
   if (door.extuser_name.length == 0) set_text(door.extuser_name, "EXTUSER");
-  door.confinfo_name = env_text("CONFINFO");
+  door.confinfo_name = short_text(settings.confinfo, ShortPath);
   if (door.confinfo_name.length == 0) set_text(door.confinfo_name, "CONFINFO");
-  door.pcb_options = env_text("PCB", 128);
+  door.pcb_options = short_text(settings.pcb, 128);
   upcase_text(door.pcb_options);
-  door.debug_capture = env_get("VEXDEBUG") == "ON";
+  door.debug_capture = settings.vexdebug;
 }
 
 // A system directory leaves room for a backslash and the longest name joined to it (PCBOARD.SYS).
@@ -196,11 +197,12 @@ bool answer_info_request(int argc, char** argv, const ProgramInfo& program) {
 }
 
 void program_init(int argc, char** argv) {
+  settings_read_environment();
   install_kit_hooks();
-  console_open(env_get("COMDEV") == "stdio");
+  console_open(settings.comdev == "stdio");
   local_screen_init();
   door.diagnostic_output = nullptr;
-  door.debug_capture = env_get("VEXDEBUG") == "ON";
+  door.debug_capture = settings.vexdebug;
   install_runtime_traps(runtime_error_exit);
   dos_init_retry_count();
   detect_multitasker();

@@ -6,7 +6,6 @@
 #include "kit/util/text.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -16,7 +15,6 @@ constexpr int PadCapacity = 80;
 constexpr int ReplaceArgCapacity = 128;
 constexpr int ReplaceLimit = 10;
 constexpr int CommasCapacity = 128;
-constexpr int EnvCapacity = 20;
 
 // Codes of 32 or less count as blanks when trimming.
 bool is_blank(char c) { return static_cast<std::uint8_t>(c) <= 32; }
@@ -106,15 +104,6 @@ ShortString visible_controls(std::string_view text) {
     }
   }
   return out;
-}
-
-bool env_on(std::string_view name) {
-  const std::string var(text_of(short_text(name, EnvCapacity)));
-  const char* value = std::getenv(var.c_str());
-  if (value == nullptr) return false;
-  ShortString v = short_text(value, EnvCapacity);
-  upcase_text(v);
-  return v == "ON";
 }
 
 bool bits_set(std::uint16_t a, std::uint16_t b) { return (a & b & 0xFF) != 0; }

@@ -32,8 +32,5 @@ ShortString insert_commas(std::string_view text);
 // DEL as "^?"), for a log that must show what a text held without acting on it; cut at 255.
 ShortString visible_controls(std::string_view text);
 
-// True when the environment variable (cut to 20 characters), upper-cased, is exactly "ON".
-bool env_on(std::string_view name);
-
 // True when the low bytes of a and b share a set bit.
 bool bits_set(std::uint16_t a, std::uint16_t b);

@@ -14,11 +14,6 @@
 
 class ComTest : public KitTest {
  protected:
-  void SetUp() override {
-    KitTest::SetUp();
-    for (const char* name : {"COMBASE", "COMIRQ", "NO16550", "COMDEV"}) unsetenv(name);
-  }
-
   // Opens COM<port> for a modem call, in direct mode or BIOS mode.
   void open_port(bool direct, int port = 1) { open_memory_line(direct, port); }
 

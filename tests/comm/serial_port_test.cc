@@ -3,6 +3,7 @@
 #include <string>
 
 #include "kit/comm/serial.h"
+#include "platform/settings.h"
 #include "tests/comm/com_fixture.h"
 
 namespace {
@@ -17,14 +18,6 @@ struct PortCase {
   std::uint16_t base;
   std::uint16_t irq;
 };
-
-void set_or_unset(const char* name, const char* value) {
-  if (value) {
-    setenv(name, value, 1);
-  } else {
-    unsetenv(name);
-  }
-}
 
 TEST_F(PortTest, PortTableAndEnvironment) {
   const PortCase cases[] = {
@@ -51,8 +44,8 @@ TEST_F(PortTest, PortTableAndEnvironment) {
     SCOPED_TRACE(testing::Message() << "COM" << c.port << " COMBASE=" << (c.combase ? c.combase : "-")
                                     << " COMIRQ=" << (c.comirq ? c.comirq : "-"));
     reset_kit();
-    set_or_unset("COMBASE", c.combase);
-    set_or_unset("COMIRQ", c.comirq);
+    settings.combase = c.combase != nullptr ? c.combase : "";
+    settings.comirq = c.comirq != nullptr ? c.comirq : "";
     open_port(true, c.port);
     EXPECT_EQ(door.com_base, c.base);
     EXPECT_EQ(door.com_irq, c.irq);
@@ -65,16 +58,12 @@ TEST_F(PortTest, PortTableAndEnvironment) {
 }
 
 TEST_F(PortTest, No16550LeavesTheFifoAlone) {
-  const struct {
-    const char* value;
-    bool fifo;
-  } cases[] = {{nullptr, true}, {"ON", false}, {"oN", false}, {"off", true}, {"ON ", true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.value ? c.value : "unset");
+  for (const bool no16550 : {false, true}) {
+    SCOPED_TRACE(no16550 ? "NO16550" : "FIFO");
     reset_kit();
-    set_or_unset("NO16550", c.value);
+    settings.no16550 = no16550;
     open_port(true);
-    EXPECT_EQ(door.com_fifo, c.fifo);
+    EXPECT_EQ(door.com_fifo, !no16550);
     com_close();
     EXPECT_FALSE(door.com_fifo);
   }
@@ -177,7 +166,7 @@ TEST_F(PortTest, ReopenIsInBiosModeAndReadsTheEnvironmentAgain) {
   memory_line.to_door = "\x13";
   EXPECT_EQ(received(), "\x13");  // BIOS mode: Ctrl-S is a plain byte
   com_close();
-  setenv("COMIRQ", "12", 1);
+  settings.comirq = "12";
   com_open();
   EXPECT_EQ(door.port_number, 0);
 }

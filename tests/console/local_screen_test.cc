@@ -21,6 +21,7 @@
 #include "platform/console.h"
 #include "platform/memory/memory_console.h"
 #include "platform/screen.h"
+#include "platform/settings.h"
 #include "tests/support/kit_test.h"
 
 namespace {
@@ -245,16 +246,14 @@ TEST_F(LocalScreenTest, TextRowsComeFromTheConsoleUnlessTheBiosPathIsAsked) {
   for (const Case& c : cases) {
     reset_kit();
     memory_console.rows = c.rows;
-    setenv("PCB", c.pcb, 1);
-    setenv("OVCRT", c.ovcrt, 1);
+    settings.pcb = c.pcb;
+    settings.ovcrt = *c.ovcrt != '\0';
     local_screen_init();
     EXPECT_EQ(door.text_rows, c.text_rows) << c.rows << c.pcb << c.ovcrt;
     EXPECT_EQ(door.direct_video, c.direct) << c.rows << c.pcb << c.ovcrt;
     EXPECT_EQ(screen.rows, c.text_rows + 2);
     EXPECT_EQ(door.window_y2, c.text_rows + 2);
   }
-  unsetenv("PCB");
-  unsetenv("OVCRT");
 }
 
 TEST_F(LocalScreenTest, LocalWriteLineEndsWithCrLf) {

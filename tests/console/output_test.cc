@@ -13,6 +13,7 @@
 #include "platform/memory/memory_console.h"
 #include "platform/memory/memory_line.h"
 #include "platform/printer.h"
+#include "platform/settings.h"
 #include "tests/support/kit_test.h"
 
 namespace {
@@ -58,7 +59,6 @@ class OutputTest : public KitTest {
   }
   void TearDown() override {
     printer_close();
-    unsetenv("LPT1");
     KitTest::TearDown();
   }
 };
@@ -69,7 +69,7 @@ TEST_F(OutputTest, EveryDestinationHasTheTextBeforeTheLocalScreenWhichGoesWithou
   kit_text_assign(door.capture, "CAPTURE.TXT");
   ASSERT_TRUE(kit_text_rewrite(door.capture));
   printer_path = dir + "/PRN.TXT";
-  setenv("LPT1", printer_path.c_str(), 1);
+  settings.lpt[0] = printer_path;
   door.host.printer_number = 1;
   door.printer_echo_on = true;
   door.exchange.bytes[ExCallerAlarm] = ' ';

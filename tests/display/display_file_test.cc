@@ -12,6 +12,7 @@
 #include "kit/dos/dos_calls.h"
 #include "kit/util/stored_text.h"
 #include "platform/files.h"
+#include "platform/settings.h"
 #include "tests/display/display_test.h"
 
 namespace {
@@ -255,10 +256,6 @@ class ResultReport : public DisplayTest {
     mkdir((dir + "/SUB").c_str(), 0755);
     for (const char* f : {"BAD.ZIP", "SUB/KEEP.ZIP", "OTHER.ZIP"}) write_file(f, "zip");
   }
-  void TearDown() override {
-    unsetenv("DOSDRIVE_C");
-    DisplayTest::TearDown();
-  }
 };
 
 TEST_F(ResultReport, DeletesARefusedFileOfTheHomeDirectoryAndShowsNoDirectory) {
@@ -281,7 +278,7 @@ TEST_F(ResultReport, DeletesARefusedFileOfTheHomeDirectoryAndShowsNoDirectory) {
 }
 
 TEST_F(ResultReport, HomeDirectoryNamedTheDosWay) {
-  setenv("DOSDRIVE_C", dir.c_str(), 1);
+  settings.dos_drive['C' - 'A'] = dir;
   door.home_dir = short_text("C:\\DOORS");
   mkdir((dir + "/DOORS").c_str(), 0755);
   write_file("DOORS/BAD.ZIP", "zip");

@@ -17,6 +17,7 @@
 #include "kit/startup/startup.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/settings.h"
 #include "tests/fixtures/system_dir.h"
 #include "tests/support/kit_test.h"
 
@@ -24,9 +25,10 @@ class CallTest : public KitTest {
  protected:
   void SetUp() override {
     KitTest::SetUp();
-    for (const char* name : {"DSZLOG", "VEXDEBUG", "COMSPEC", "PCB", "EXTUSER", "CONFINFO", "COMDEV"}) {
-      unsetenv(name);
-    }
+    for (const char* name : {"DSZLOG", "COMSPEC"}) unsetenv(name);
+    // The door's own files through the settings; the programs it runs for the caller find them by
+    // the environment they inherit.
+    settings.dos_drive['C' - 'A'] = sys_dir.root();
     setenv("DOSDRIVE_C", sys_dir.root().c_str(), 1);
     ASSERT_EQ(chdir(sys_dir.path(fixture::files::work).c_str()), 0);
   }

@@ -12,6 +12,7 @@
 #include "door/door_flow.h"
 #include "kit/startup/door_state.h"
 #include "kit/startup/startup.h"
+#include "platform/settings.h"
 #include "tests/door/call_fixture.h"
 #include "tests/support/kit_test.h"
 
@@ -37,7 +38,7 @@ class Samples : public KitTest {
 };
 
 TEST_F(Samples, LocalCallOnTheSampleSystemOffersItsFile) {
-  setenv("DOSDRIVE_C", dir.c_str(), 1);
+  settings.dos_drive['C' - 'A'] = dir;
   ASSERT_EQ(chdir((dir + "/DOOR").c_str()), 0);
   init_with_args({"C:\\DOOR\\ZELVAN.CNF", "C:\\PCB", "LOCAL"});
   EXPECT_EXIT(
@@ -53,7 +54,8 @@ TEST_F(Samples, LocalCallOnTheSampleSystemOffersItsFile) {
 
 // What `make demo` shows: a local call that downloads, the sample ZELVANZ.BAT copying the file.
 TEST_F(Samples, LocalCallDownloadsIntoTheSysopsFolder) {
-  setenv("DOSDRIVE_C", dir.c_str(), 1);
+  settings.dos_drive['C' - 'A'] = dir;
+  setenv("DOSDRIVE_C", dir.c_str(), 1);  // for the batch file's programs
   // COMSPEC holds 50 characters: the command processor by a short link, however deep the build lies.
   const std::string comspec = dir + "/COMMAND";
   ASSERT_EQ(symlink(ZELVAN_BUILD_DIR "/jastek-command", comspec.c_str()), 0);

@@ -18,6 +18,7 @@
 #include "platform/line.h"
 #include "platform/memory/memory_console.h"
 #include "platform/screen.h"
+#include "platform/settings.h"
 #include "tests/support/kit_test.h"
 
 namespace {
@@ -284,7 +285,7 @@ TEST_F(LineChildTest, AHangUpEndsTheChildWithSignalsAFewSecondsApart) {
 // through the relay, its 255 doubled for the caller and the caller's doubled 255 one byte for it.
 TEST_F(LineChildTest, AProgramRunForTheCallerGetsTheLineAsTheDriverDoes) {
   line_close();
-  setenv("COMTELNET", "ON", 1);
+  settings.comtelnet = true;
   ASSERT_TRUE(line_open("fd:" + std::to_string(ends[0]), 1));
   usleep(20000);
   caller_reads();  // the door's telnet offers

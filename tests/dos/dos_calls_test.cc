@@ -16,6 +16,7 @@
 #include "kit/dos/failure.h"
 #include "kit/startup/door_state.h"
 #include "platform/files.h"
+#include "platform/settings.h"
 #include "tests/dos/dos_fixture.h"
 #include "tests/support/kit_test.h"
 
@@ -469,15 +470,11 @@ TEST_F(DosCallsTest, RetryCountFromTheEnvironment) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? std::string(c.value).substr(0, 20) : "unset");
-    if (c.value)
-      setenv("RETRY_COUNT", c.value, 1);
-    else
-      unsetenv("RETRY_COUNT");
+    settings.retry_count = c.value != nullptr ? c.value : "";
     dos.retry_count = 123;
     dos_init_retry_count();
     EXPECT_EQ(dos.retry_count, c.count);
   }
-  unsetenv("RETRY_COUNT");
 }
 
 // ---- the append lock ----

@@ -18,6 +18,7 @@
 #include "kit/util/stored_text.h"
 #include "platform/files.h"
 #include "platform/memory/memory_line.h"
+#include "platform/settings.h"
 #include "tests/dos/dos_fixture.h"
 #include "tests/support/kit_test.h"
 
@@ -200,7 +201,7 @@ TEST_F(FailureTest, AFileFailureGivesTheHostPathToTheSysop) {
     EXPECT_EXIT(
         {
           record_child_at_exit();
-          setenv("DOSDRIVE_C", dir.c_str(), 1);
+          settings.dos_drive['C' - 'A'] = dir;
           open_memory_line();
           c.fail();
         },

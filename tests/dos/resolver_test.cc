@@ -10,6 +10,7 @@
 
 #include "kit/dos/dos_calls.h"
 #include "platform/files.h"
+#include "platform/settings.h"
 #include "tests/support/kit_test.h"
 
 namespace {
@@ -23,12 +24,7 @@ class ResolverTest : public KitTest {
     write_file("pcb/pcboard.sys", "old");
     write_file("Mixed/File.Txt", "m");
     write_file("caf\xc3\xa9", "accent");
-    setenv("DOSDRIVE_C", dir.c_str(), 1);
-    unsetenv("DOSDRIVE_Q");
-  }
-  void TearDown() override {
-    unsetenv("DOSDRIVE_C");
-    KitTest::TearDown();
+    settings.dos_drive['C' - 'A'] = dir;
   }
   std::set<std::string> entries(const std::string& sub) {
     std::set<std::string> names;

@@ -19,6 +19,7 @@
 #include "kit/util/stored_text.h"
 #include "platform/files.h"
 #include "platform/printer.h"
+#include "platform/settings.h"
 #include "tests/dos/dos_fixture.h"
 #include "tests/fixtures/host_files.h"
 #include "tests/host/host_texts.h"
@@ -33,12 +34,10 @@ class CallerLogTest : public KitTest {
     printer_close();
     savestr(door.caller_log_path, "CALLER");
     printer_path = dir + "/printer.out";
-    setenv("LPT1", printer_path.c_str(), 1);
+    settings.lpt[0] = printer_path;
   }
   void TearDown() override {
     printer_close();
-    unsetenv("LPT1");
-    unsetenv("CAPFILE");
     free_host_texts();
     KitTest::TearDown();
   }
@@ -221,7 +220,7 @@ TEST_F(CallerLogTest, ALongLineReachesThePrinterWithItsLineEnd) {
 
 TEST_F(CallerLogTest, APrinterThatFailsSwitchesItsEchoOff) {
   for (const std::string& device : {std::string("/dev/full"), dir + "/no/such/dir/printer"}) {
-    setenv("LPT1", device.c_str(), 1);
+    settings.lpt[0] = device;
     printer_on();
     write_caller_log("LINE");
     EXPECT_EQ(" 0", std::string(record_text(door.exchange.bytes, ExPrinter, 2))) << device;
@@ -234,11 +233,10 @@ TEST_F(CallerLogTest, APrinterThatFailsSwitchesItsEchoOff) {
 
 TEST_F(CallerLogTest, PrinterNumbersPickTheirOwnDevice) {
   std::string second = dir + "/second.out";
-  setenv("LPT2", second.c_str(), 1);
+  settings.lpt[1] = second;
   printer_on(2);
   printer_echo("TWO\r\n");
   printer_close();
-  unsetenv("LPT2");
   EXPECT_EQ("TWO\r\n", read_file("second.out"));
   EXPECT_EQ("", read_file("printer.out"));
   EXPECT_FALSE(printer_put(10, 'x'));
@@ -299,7 +297,6 @@ TEST(FixedField, FillsWithBlanksThenCopies) {
 class WorkFileTest : public KitTest {
  protected:
   void TearDown() override {
-    unsetenv("CAPFILE");
     free_host_texts();
     KitTest::TearDown();
   }
@@ -325,11 +322,7 @@ TEST_F(WorkFileTest, NamesFollowTheWorkNumberExtensionAndNode) {
     set_text(door.host.archive_ext, c.ext);
     door.host.network = c.network;
     savestr(door.host.node_text, "2");
-    if (c.capfile.empty()) {
-      unsetenv("CAPFILE");
-    } else {
-      setenv("CAPFILE", c.capfile.c_str(), 1);
-    }
+    settings.capfile = c.capfile;
     build_work_file_names();
     EXPECT_EQ(c.scratch, std::string(text_of(door.scratch_file)));
     EXPECT_EQ(c.scratch, std::string(text_of(door.mail_file)));

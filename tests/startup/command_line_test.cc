@@ -9,6 +9,7 @@
 #include "kit/startup/door_state.h"
 #include "kit/startup/startup.h"
 #include "platform/files.h"
+#include "platform/settings.h"
 #include "tests/door/call_fixture.h"
 #include "tests/support/kit_test.h"
 
@@ -28,7 +29,6 @@ class CommandLine : public KitTest {
   void SetUp() override {
     KitTest::SetUp();
     unsetenv("DSZLOG");
-    unsetenv("VEXDEBUG");
   }
   void init(const std::vector<const char*>& words) {
     std::vector<std::string> storage{"zelvan"};
@@ -91,17 +91,15 @@ TEST_F(CommandLine, DefaultsBeforeAnythingIsRead) {
 
 TEST_F(CommandLine, EnvironmentVariables) {
   setenv("DSZLOG", "/var/log/dsz.log", 1);
-  setenv("VEXDEBUG", "on", 1);
-  setenv("PCB", "/bio", 1);
+  settings.pcb = "/bio";
   init({"Z.CNF", "C:\\PCB"});
   EXPECT_EQ(text_of(door.dszlog_path), "/var/log/dsz.log");
   EXPECT_FALSE(door.debug_capture);
   EXPECT_EQ(text_of(door.pcb_options), "/BIO");
 
-  setenv("VEXDEBUG", "ON", 1);
+  settings.vexdebug = true;
   init({"Z.CNF", "C:\\PCB"});
   EXPECT_TRUE(door.debug_capture);
-  unsetenv("PCB");
 }
 
 TEST_F(CommandLine, DriverLineChoosesTheSerialMode) {
@@ -191,13 +189,12 @@ TEST_F(StartCall, ModemCallIdentifiesTheCallerFromTheHostFiles) {
 }
 
 TEST_F(StartCall, DebugCaptureOpensWithItsHeading) {
-  setenv("VEXDEBUG", "ON", 1);
+  settings.vexdebug = true;
   lay_out_and_init({"LOCAL"});
   kit_start();
   EXPECT_TRUE(door.debug_capture);
   std::string name(text_of(door.capture_file));
   capture_close();
-  unsetenv("VEXDEBUG");
   std::string capture = read_dos_file(name);
   EXPECT_EQ(capture.rfind("11-28-91 14:05 (Local) SYSOP\r\n", 0), 0u) << name << ": " << capture;
 }

@@ -27,6 +27,7 @@
 #include "platform/memory/memory_line.h"
 #include "platform/printer.h"
 #include "platform/screen.h"
+#include "platform/settings.h"
 
 extern char** environ;
 
@@ -119,6 +120,7 @@ void restore_kit_defaults() {
   set_macro_one_pass(true);
   set_display_steps(DisplaySteps::All);
   install_kit_hooks();
+  settings_reset();
   door = DoorState{};
   dos = DosLayer{};
   dos_set_maxavail(-1);

@@ -15,11 +15,13 @@
 #include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_console.h"
 #include "platform/memory/memory_line.h"
+#include "platform/settings.h"
 
 void reset_kit(const LocalTime& now) {
   memory_clock_install(now);
   memory_console_install();
   memory_line_install();
+  settings_reset();
   door = DoorState{};
   dos = DosLayer{};
   dos_set_maxavail(-1);

@@ -122,29 +122,6 @@ TEST(TextTest, VisibleControlsWritesEachControlByteAsACaretPair) {
   EXPECT_EQ(visible_controls(std::string(200, '\x1b')).length, 255);
 }
 
-TEST(TextTest, EnvOnOnlyForExactlyOnInAnyCase) {
-  struct Case {
-    const char* value;  // nullptr: unset
-    bool on;
-  } const cases[] = {{"ON", true},   {"on", true},   {"oN", true}, {"ON ", false},
-                     {"ONX", false}, {"OFF", false}, {"", false},  {nullptr, false}};
-  for (const auto& c : cases) {
-    if (c.value)
-      setenv("ZELVAN_UTIL_SWITCH", c.value, 1);
-    else
-      unsetenv("ZELVAN_UTIL_SWITCH");
-    EXPECT_EQ(env_on("ZELVAN_UTIL_SWITCH"), c.on) << (c.value ? c.value : "(unset)");
-  }
-  unsetenv("ZELVAN_UTIL_SWITCH");
-
-  // The name is cut to 20 characters before it is looked up.
-  setenv("ZELVAN_UTIL_LONG_NAME", "ON", 1);
-  setenv("ZELVAN_UTIL_LONG_NAM", "OFF", 1);
-  EXPECT_FALSE(env_on("ZELVAN_UTIL_LONG_NAME"));
-  unsetenv("ZELVAN_UTIL_LONG_NAME");
-  unsetenv("ZELVAN_UTIL_LONG_NAM");
-}
-
 TEST(TextTest, BitsSetLooksAtTheLowBytesOnly) {
   EXPECT_TRUE(bits_set(0x01, 0x03));
   EXPECT_TRUE(bits_set(0x80, 0xFF));

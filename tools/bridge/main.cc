@@ -22,6 +22,7 @@
 #include "kit/util/paths.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/settings.h"
 #include "tools/bridge/bridge_log.h"
 #include "tools/bridge/door_run.h"
 #include "tools/bridge/drop_file.h"
@@ -238,6 +239,7 @@ int main(int argc, char** argv) {
     std::printf("%s %s\n", BridgeProgram, ZELVAN_VERSION);
     return 0;
   }
+  settings_read_environment();  // the drives of the DOS names
   const Options o = take_options(argc, argv);
   const std::string& drop_name = o.args[0];
   const std::string& system_dir = o.args[2];

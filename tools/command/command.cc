@@ -26,6 +26,7 @@
 #include "platform/exec.h"
 #include "platform/files.h"
 #include "platform/program_lookup.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -147,6 +148,7 @@ int main(int argc, char** argv) {
     std::printf("jastek-command %s\n", ZELVAN_VERSION);
     return 0;
   }
+  settings_read_environment();  // the drives of the DOS names
   int at = 1;
   while (at < argc && !command_is_switch(argv[at])) ++at;
   if (at >= argc) command_interactive_shell();
