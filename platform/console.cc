@@ -213,6 +213,9 @@ void console_open(bool line_is_stdio) {
     con.terminal_error = terminal_probe_error();
   }
   if (con.sysop) screen.monochrome = terminal_monochrome();
+  // Without a sysop console nothing draws the screen: only its cursor matters (the kit asks
+  // where it stands). A console of the tests keeps the cells for them to read.
+  screen.cells_kept = installed != nullptr || con.sysop;
   process_on_hangup(console_alone_hung_up);
   // Every end of the run hands on the record gathered so far, the fatal path's too.
   static bool flush_at_exit = std::atexit(record_close) == 0;

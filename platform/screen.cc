@@ -84,13 +84,13 @@ ScreenCell screen_cell(const Screen& s, int row, int col) {
 }
 
 void screen_put(Screen& s, int row, int col, std::uint8_t ch, std::uint8_t attr) {
-  if (!screen_contains(s, row, col)) return;
+  if (!s.cells_kept || !screen_contains(s, row, col)) return;
   row_cells(s, row)[col] = ScreenCell{ch, attr};
   s.row_changed[row] = true;
 }
 
 void screen_put_run(Screen& s, int row, int col, std::string_view bytes, std::uint8_t attr) {
-  if (row < 0 || row >= s.rows || col >= ScreenColumns) return;
+  if (!s.cells_kept || row < 0 || row >= s.rows || col >= ScreenColumns) return;
   if (col < 0) {  // the bytes left of the screen are passed over
     if (bytes.size() <= static_cast<std::size_t>(-col)) return;
     bytes.remove_prefix(static_cast<std::size_t>(-col));
@@ -102,7 +102,7 @@ void screen_put_run(Screen& s, int row, int col, std::string_view bytes, std::ui
 }
 
 void screen_fill(Screen& s, int top, int left, int bottom, int right, std::uint8_t ch, std::uint8_t attr) {
-  if (!clip(s, top, left, bottom, right)) return;
+  if (!s.cells_kept || !clip(s, top, left, bottom, right)) return;
   for (int r = top; r <= bottom; ++r) {
     fill_cells(row_cells(s, r) + left, right - left + 1, ch, attr);
     s.row_changed[r] = true;
@@ -110,7 +110,7 @@ void screen_fill(Screen& s, int top, int left, int bottom, int right, std::uint8
 }
 
 void screen_scroll_up(Screen& s, int top, int left, int bottom, int right, int lines, std::uint8_t attr) {
-  if (lines <= 0 || !clip(s, top, left, bottom, right)) return;
+  if (!s.cells_kept || lines <= 0 || !clip(s, top, left, bottom, right)) return;
   int keep = bottom - top + 1 - lines;
   if (keep > 0 && left == 0 && right == ScreenColumns - 1) {
     // Whole rows: the rows scrolled out become the ones scrolled in.

@@ -45,6 +45,9 @@ struct Screen {
   bool cursor_changed = true;
   bool monochrome = false;  // a display without colour (the PC's video mode 7)
   int bells = 0;            // bells rung and not yet sounded
+  // False when nothing will ever read the cells (a door without a sysop console): the writes
+  // then leave them alone, and only the cursor and the bells are kept.
+  bool cells_kept = true;
 };
 
 // The one local screen of the process.
