@@ -59,9 +59,8 @@ int code_nibble(char c) {
   return v;
 }
 
-}  // namespace
-
-ShortString colour_sequence(std::string_view code) {
+// Sets current_colour to the sequence of the SGR parameters in code.
+void set_colour_sequence(std::string_view code) {
   ShortString& current = door.current_colour;
   current.length = 0;
   if (door.graphics) {
@@ -74,7 +73,13 @@ ShortString colour_sequence(std::string_view code) {
     if (current.length < ColourCodeCapacity) current.chars[current.length++] = 'm';
   }
   current.chars[current.length] = 0;
-  return current;
+}
+
+}  // namespace
+
+ShortString colour_sequence(std::string_view code) {
+  set_colour_sequence(code);
+  return door.current_colour;
 }
 
 ShortString colour_word(int n) {
@@ -98,7 +103,7 @@ void set_default_colour_code(std::string_view code) {
   set_text(door.colour_default, code, ColourWordCapacity);
 }
 
-ShortString attribute_sequence(std::string_view code) {
+std::string_view attribute_sequence_text(std::string_view code) {
   if (code.size() < 4) return {};
   int b = code_nibble(code[2]);
   int f = code_nibble(code[3]);
@@ -113,7 +118,10 @@ ShortString attribute_sequence(std::string_view code) {
   }
   if (b < 0 || b > 15 || f < 0 || f > 15) return {};
   const AttributeParams& params = AttributeTable[b * 16 + f];
-  return colour_sequence(std::string_view(params.text, params.size));
+  set_colour_sequence(std::string_view(params.text, params.size));
+  return text_of(door.current_colour);
 }
+
+ShortString attribute_sequence(std::string_view code) { return short_text(attribute_sequence_text(code)); }
 
 void clear_to_eol() { put_text("\x1b[K"); }

@@ -23,6 +23,8 @@ ShortString colour_gray();
 void default_colour();  // put_text of colour_word(0)
 // The sequence for the attribute in characters 3 and 4 of an @X code.
 ShortString attribute_sequence(std::string_view code);
+// The same as a view, without a whole text's copy: valid until current_colour next changes.
+std::string_view attribute_sequence_text(std::string_view code);
 void clear_to_eol();
 
 // Entry 0 of ColourWords := the host's default colour (read from PCBOARD.DAT).

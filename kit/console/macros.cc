@@ -437,7 +437,13 @@ bool expand_in_one_pass(ShortString& work, bool& arguments) {
 
   // The text again, each replaced name now its value. Every other mark must stay clear of
   // the next replaced name, also one inside a name replaced later: until then it stands.
-  ShortString out;
+  // Within MaxText: the longest order of replacements was measured above.
+  char out[MaxText];
+  std::size_t written = 0;
+  auto append = [&](const char* from, std::size_t n) {
+    if (n > 0) std::memcpy(out + written, from, n);
+    written += n;
+  };
   std::size_t copied = 0;  // the text before this is in out
   for (int k = 0; k < count; ++k) {
     const NameMark& m = marks[k];
@@ -445,13 +451,12 @@ bool expand_in_one_pass(ShortString& work, bool& arguments) {
       if (m.at + BucketReach[bucket_of(t[m.at], t[m.at + 1])] > next_start[k]) return false;
       continue;
     }
-    // Within MaxText: the longest order of replacements was measured above.
-    add_text(out, t.substr(copied, m.at - copied));
-    add_text(out, std::string_view(pool + value_start[m.index], value_size[m.index]));
+    append(t.data() + copied, m.at - copied);
+    append(pool + value_start[m.index], value_size[m.index]);
     copied = m.at + MacroNames[m.index].name.size();
   }
-  add_text(out, t.substr(copied));
-  work = out;
+  append(t.data() + copied, t.size() - copied);
+  set_text(work, std::string_view(out, written));
   return true;
 }
 

@@ -182,9 +182,12 @@ void long_line_check(DisplayState& d) {
 // The colour sequence of an "@X" code joins the line. The sequence never arrives cut short:
 // a line without room for it goes out first.
 void add_colour(DisplayState& d, std::string_view code) {
-  const ShortString colour = attribute_sequence(code);
-  if (d.line.length + colour.length > MaxText) line_piece(d);
-  add_text(d.line, text_of(colour));
+  // A copy: the piece's macros may set another colour.
+  char colour[MaxText];
+  const std::string_view sequence = attribute_sequence_text(code);
+  if (!sequence.empty()) std::memcpy(colour, sequence.data(), sequence.size());
+  if (d.line.length + sequence.size() > MaxText) line_piece(d);
+  add_text(d.line, std::string_view(colour, sequence.size()));
 }
 
 // The "@X" code that ends the line becomes its colour sequence.
@@ -362,12 +365,12 @@ bool take_line(DisplayState& d) {
       // @X00 notes the screen's colour for a later @XFF: the steps alone read those two.
       const std::string_view digits(reinterpret_cast<const char*>(from + q + 2), 2);
       if (digits == "00" || digits == "FF") return give_up();
-      const ShortString colour =
-          attribute_sequence(std::string_view(reinterpret_cast<const char*>(from + q), CodeLength));
-      if (line.length + colour.length > LongestLine) return give_up();
+      const std::string_view colour =
+          attribute_sequence_text(std::string_view(reinterpret_cast<const char*>(from + q), CodeLength));
+      if (line.length + colour.size() > LongestLine) return give_up();
       // A code that leaves nothing can join an '@' before it to the bytes after it.
-      if (colour.length == 0 && !no_code_pending(line)) return give_up();
-      add_text(line, text_of(colour));
+      if (colour.empty() && !no_code_pending(line)) return give_up();
+      add_text(line, colour);
       p = q + CodeLength;
     } else {
       if (line.length + 1 > LongestLine) return give_up();

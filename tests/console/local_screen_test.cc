@@ -111,6 +111,34 @@ TEST_F(LocalScreenTest, ControlBytesActWhereverTheyStandInARun) {
   }
 }
 
+// Without a sysop console the cells are not kept: the cursor goes where it goes with them,
+// through wrapped runs, line ends, backspaces, scrolls, ANSI moves and a window.
+TEST_F(LocalScreenTest, WithoutItsCellsTheScreenKeepsTheSameCursor) {
+  const std::string writes[] = {std::string(200, 'x'), "ab\r\ncd\b\bef", esc("[5;70H") + std::string(30, 'y'),
+                                esc("[2J") + "top", std::string(30, '\n') + "after the scrolls", esc("[s") + "\r\n",
+                                esc("[u") + esc("[3A") + esc("[12C") + "moved"};
+  std::vector<std::pair<int, int>> kept;
+  for (bool cells : {true, false}) {
+    reset_kit();
+    local_screen_init();
+    screen.cells_kept = cells;
+    window_rows(20);
+    std::vector<std::pair<int, int>> cursor;
+    for (const std::string& w : writes) {
+      local_write(w);
+      cursor.emplace_back(screen.cursor_row, screen.cursor_col);
+    }
+    if (cells) {
+      kept = cursor;
+      EXPECT_NE(memory_console_row(screen.cursor_row + 1).find("moved"), std::string::npos);
+    } else {
+      EXPECT_EQ(cursor, kept);
+      for (int row = 0; row < screen.rows; ++row) EXPECT_EQ(memory_console_row(row + 1), "") << row;
+    }
+  }
+  screen.cells_kept = true;
+}
+
 // What the interpreter leaves on the screen after a few writes.
 TEST_F(LocalScreenTest, AnsiSequencesBecomeCellsCursorAndAttribute) {
   struct Case {
@@ -386,6 +414,7 @@ TEST(PosixConsole, AHeadlessDoorWritesToALogButNeverToTheCallersLine) {
       std::string r = console_headless() ? "headless" : "console";
       r += console_key_ready() ? " key" : " nokey";
       r += ok ? " ok" : " failed";
+      r += screen.cells_kept ? " cells" : "";
       return r;
     });
     close(devnull);
