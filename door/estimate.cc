@@ -6,9 +6,9 @@
 
 #include "door/door_flow.h"
 #include "kit/console/output.h"
-#include "kit/console/text_file.h"
 #include "kit/console/time_limits.h"
 #include "kit/dos/dos_calls.h"
+#include "kit/dos/text_file.h"
 #include "kit/host/caller_log.h"
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"

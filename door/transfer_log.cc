@@ -5,8 +5,8 @@
 // file goes on the caller's download counters.
 #include "door/transfer_log.h"
 
-#include "kit/console/text_file.h"
 #include "kit/dos/dos_calls.h"
+#include "kit/dos/text_file.h"
 #include "kit/host/host_records.h"
 #include "kit/host/user_record.h"
 #include "kit/startup/door_state.h"

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "kit/console/colours.h"
-#include "kit/console/text_file.h"
+#include "kit/dos/text_file.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/control_bytes.h"
 #include "platform/console.h"

@@ -14,7 +14,7 @@
 #include "kit/console/console_hooks.h"
 #include "kit/console/local_screen.h"
 #include "kit/console/macros.h"
-#include "kit/console/text_file.h"
+#include "kit/dos/text_file.h"
 #include "kit/host/caller_log.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/control_bytes.h"

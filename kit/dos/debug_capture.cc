@@ -1,7 +1,7 @@
 // The debug capture file: everything shown to the caller, and the kit's
 // diagnostics, while it is open.
-#include "kit/console/text_file.h"
 #include "kit/dos/failure.h"
+#include "kit/dos/text_file.h"
 #include "kit/startup/door_state.h"
 
 void capture_open() {

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "kit/console/local_screen.h"
-#include "kit/console/text_file.h"
 #include "kit/dos/dos_calls.h"
+#include "kit/dos/text_file.h"
 #include "kit/startup/door_state.h"
 #include "platform/clock.h"
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "kit/console/local_screen.h"
-#include "kit/console/text_file.h"
+#include "kit/dos/text_file.h"
 #include "kit/host/host_records.h"
 #include "kit/util/short_string.h"
 #include "kit/util/stored_text.h"

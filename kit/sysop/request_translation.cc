@@ -11,10 +11,10 @@
 #include <algorithm>
 
 #include "kit/console/prompts.h"
-#include "kit/console/text_file.h"
 #include "kit/display/file_request.h"
 #include "kit/display/run_command.h"
 #include "kit/dos/dos_calls.h"
+#include "kit/dos/text_file.h"
 #include "kit/host/line_reader.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/text.h"

@@ -9,7 +9,7 @@
 
 #include "kit/comm/serial.h"
 #include "kit/console/output.h"
-#include "kit/console/text_file.h"
+#include "kit/dos/text_file.h"
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/clocks.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kit/comm/serial.h"
-#include "kit/console/text_file.h"
+#include "kit/dos/text_file.h"
 #include "kit/startup/door_state.h"
 #include "platform/console.h"
 #include "platform/memory/memory_console.h"

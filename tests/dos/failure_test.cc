@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "kit/console/output.h"
-#include "kit/console/text_file.h"
 #include "kit/dos/dos_calls.h"
+#include "kit/dos/text_file.h"
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/stored_text.h"

@@ -9,7 +9,7 @@
 
 #include "kit/console/key_input.h"
 #include "kit/console/output.h"
-#include "kit/console/text_file.h"
+#include "kit/dos/text_file.h"
 #include "kit/host/host_records.h"
 #include "kit/sysop/status_line.h"
 #include "tests/sysop/sysop_fixture.h"

@@ -1,6 +1,6 @@
 // The kit's text-file driver: 128-byte write buffering, appending over a Ctrl-Z
 // under the append lock, reading lines across refills, and fatal write errors.
-#include "kit/console/text_file.h"
+#include "kit/dos/text_file.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

@@ -3,7 +3,7 @@
 // 128-byte buffer per file. Written bytes reach the disk only when the buffer
 // fills or the file is closed. A failed write or refill ends the program in the
 // run-time error report, as the run-time's own text files did.
-#include "kit/console/text_file.h"
+#include "kit/dos/text_file.h"
 
 #include <algorithm>
 #include <cstdint>
