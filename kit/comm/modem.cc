@@ -4,9 +4,9 @@
 #include "kit/comm/carrier.h"
 #include "kit/comm/serial.h"
 #include "kit/console/local_screen.h"
+#include "kit/dos/stored_text.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/clocks.h"
-#include "kit/util/stored_text.h"
 #include "platform/line.h"
 
 namespace {

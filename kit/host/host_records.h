@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "kit/dos/stored_text.h"
 #include "kit/util/short_string.h"
-#include "kit/util/stored_text.h"
 
 // ---- PCBOARD.SYS ----------------------------------------------------------
 constexpr int ExchangeSize = 144;

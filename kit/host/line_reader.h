@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "kit/dos/stored_text.h"
 #include "kit/dos/text_file.h"
 #include "kit/util/short_string.h"
-#include "kit/util/stored_text.h"
 
 // The one-character text holding Ctrl-Z, read at the end of a file.
 constexpr char EndMarkChar = 0x1A;

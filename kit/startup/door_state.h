@@ -9,10 +9,10 @@
 #include <cstdint>
 
 #include "kit/console/local_screen.h"
+#include "kit/dos/stored_text.h"
 #include "kit/dos/text_file.h"
 #include "kit/host/host_records.h"
 #include "kit/util/short_string.h"
-#include "kit/util/stored_text.h"
 
 // line_counter states of the More pager and output pipeline.
 constexpr std::int16_t NonStop = -30000;

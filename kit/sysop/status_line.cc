@@ -13,11 +13,11 @@
 #include "kit/comm/carrier.h"
 #include "kit/console/local_screen.h"
 #include "kit/console/macros.h"
+#include "kit/dos/stored_text.h"
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/dates.h"
 #include "kit/util/numbers.h"
-#include "kit/util/stored_text.h"
 
 namespace {
 

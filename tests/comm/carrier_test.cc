@@ -5,8 +5,8 @@
 #include <string>
 
 #include "kit/comm/serial.h"
+#include "kit/dos/stored_text.h"
 #include "kit/host/host_records.h"
-#include "kit/util/stored_text.h"
 #include "platform/line.h"
 #include "tests/comm/com_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include "kit/comm/carrier.h"
 #include "kit/comm/serial.h"
-#include "kit/util/stored_text.h"
+#include "kit/dos/stored_text.h"
 #include "platform/line.h"
 #include "tests/comm/com_fixture.h"
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "kit/dos/stored_text.h"
 #include "kit/startup/door_state.h"
-#include "kit/util/stored_text.h"
 #include "platform/memory/memory_console.h"
 #include "tests/support/kit_test.h"
 

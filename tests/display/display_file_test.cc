@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kit/dos/dos_calls.h"
-#include "kit/util/stored_text.h"
+#include "kit/dos/stored_text.h"
 #include "platform/files.h"
 #include "platform/settings.h"
 #include "tests/display/display_test.h"

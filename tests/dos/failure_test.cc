@@ -12,10 +12,10 @@
 
 #include "kit/console/output.h"
 #include "kit/dos/dos_calls.h"
+#include "kit/dos/stored_text.h"
 #include "kit/dos/text_file.h"
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
-#include "kit/util/stored_text.h"
 #include "platform/files.h"
 #include "platform/memory/memory_line.h"
 #include "platform/settings.h"

@@ -16,7 +16,6 @@
 #include "kit/dos/dos_calls.h"
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
-#include "kit/util/stored_text.h"
 #include "platform/files.h"
 #include "platform/printer.h"
 #include "platform/settings.h"

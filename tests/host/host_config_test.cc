@@ -8,9 +8,9 @@
 #include <random>
 #include <string>
 
+#include "kit/dos/stored_text.h"
 #include "kit/host/line_reader.h"
 #include "kit/startup/door_state.h"
-#include "kit/util/stored_text.h"
 #include "platform/memory/memory_console.h"
 #include "tests/fixtures/host_files.h"
 #include "tests/host/host_texts.h"

@@ -2,8 +2,8 @@
 // resetting the state for the next test loses no heap block.
 #pragma once
 
+#include "kit/dos/stored_text.h"
 #include "kit/startup/door_state.h"
-#include "kit/util/stored_text.h"
 
 inline void free_host_texts() {
   HostConfig& h = door.host;

@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "kit/dos/stored_text.h"
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
-#include "kit/util/stored_text.h"
 #include "tests/fixtures/host_files.h"
 #include "tests/host/host_texts.h"
 #include "tests/support/kit_test.h"

@@ -7,9 +7,9 @@
 
 #include <string>
 
+#include "kit/dos/stored_text.h"
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
-#include "kit/util/stored_text.h"
 #include "platform/files.h"
 #include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_console.h"

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "kit/comm/serial.h"
+#include "kit/dos/stored_text.h"
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
-#include "kit/util/stored_text.h"
 #include "platform/memory/memory_console.h"
 #include "platform/memory/memory_line.h"
 #include "tests/host/host_texts.h"

@@ -3,7 +3,7 @@
 //
 // Only savestr, appendstr and freestr allocate or free a block. A failed
 // allocation is the run-time error "heap overflow" (203).
-#include "kit/util/stored_text.h"
+#include "kit/dos/stored_text.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Stored texts: exact blocks, replacing, appending, freeing, and a heap that runs out.
-#include "kit/util/stored_text.h"
+#include "kit/dos/stored_text.h"
 
 #include <gtest/gtest.h>
 
