@@ -140,7 +140,7 @@ BENCHMARK(BM_CatOfTheSameFile)->UseRealTime()->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   return run_with_ratios(argc, argv, [](const RatioReporter& r) {
     r.print_ratio("display file / cat of the same file", "BM_DisplayFile/real_time", "BM_CatOfTheSameFile/real_time",
-                  0.2);
+                  0.3);
     r.print_ratio("display file / the same without the whole-line step", "BM_DisplayFile/real_time",
                   "BM_DisplayFileSteps/steps:1/real_time", 1.0);
   });

@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/line.h"
 #include "platform/memory/memory_console.h"
+#include "platform/settings.h"
 
 struct DrainedPeer {
   int near_fd = -1;
@@ -55,7 +56,7 @@ inline void open_line_to(const DrainedPeer& peer, bool direct) {
   door.local_connect = false;
   door.port_number = 1;
   door.use_bios = !direct;
-  setenv("COMDEV", ("fd:" + std::to_string(peer.near_fd)).c_str(), 1);
+  settings.comdev = "fd:" + std::to_string(peer.near_fd);
   com_open();
 }
 
