@@ -23,8 +23,8 @@
 #include "kit/startup/door_state.h"
 #include "kit/startup/shutdown.h"
 #include "kit/util/text.h"
-#include "platform/process.h"
 #include "platform/program_lookup.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -263,7 +263,7 @@ ShortString not_started(std::string_view what, std::string_view detail = {}) {
 // Why the driver cannot be started for `choice` (empty when it can); `program` gets the command
 // processor's host path.
 ShortString transfer_cannot_start(char choice, std::string& program) {
-  std::string comspec = env_get("COMSPEC");
+  const std::string_view comspec = text_of(door.comspec);
   if (comspec.empty()) return not_started("COMSPEC is not set");
   ProgramLookup processor = lookup_command_processor(comspec);
   program = processor.path;
@@ -271,7 +271,7 @@ ShortString transfer_cannot_start(char choice, std::string& program) {
   add_text(named, processor.path);
   if (processor.found == ProgramFound::Missing) return not_started(text_of(named), " not found");
   if (processor.found == ProgramFound::NotExecutable) return not_started(text_of(named), " is not executable");
-  if (env_get("DSZLOG").empty()) return not_started("DSZLOG is not set (no result file to read)");
+  if (settings.dszlog.empty()) return not_started("DSZLOG is not set (no result file to read)");
   ShortString batch = short_text(BatchPrefix);
   add_char(batch, choice);
   add_text(batch, BatchSuffix);

@@ -12,7 +12,7 @@
 #include "kit/startup/door_state.h"
 #include "kit/util/dates.h"
 #include "kit/util/text.h"
-#include "platform/process.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -30,12 +30,12 @@ void add_field(ShortString& record, std::string_view field) {
 }  // namespace
 
 void transfer_clear_result() {
-  std::string name = env_get("DSZLOG");
+  const std::string& name = settings.dszlog;
   if (!name.empty() && dos_exists(name)) dos_delete(name);
 }
 
 bool transfer_read_result(ShortString& line) {
-  std::string name = env_get("DSZLOG");
+  const std::string& name = settings.dszlog;
   if (name.empty()) return false;
   std::int16_t handle = dos_open(name, DosOpenRead);
   if (handle < 0) return false;

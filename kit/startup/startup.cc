@@ -52,11 +52,6 @@ std::string_view parameter(int n) {
   return text_of(door.args[n - 1]);
 }
 
-// The environment variable, cut to capacity.
-ShortString env_text(std::string_view name, int capacity = ShortPath) {
-  return short_text(env_get(name), capacity);
-}
-
 void set_exchange_text(int offset, int width, std::string_view text) {
   set_record_text(door.exchange.bytes, offset, width, text);
 }
@@ -102,9 +97,9 @@ void take_environment() {
   door.door_bat_path = join_path(dir, "$DOOR.BAT");
   door.door_nam_path = join_path(dir, "$DOOR.NAM");
   door.exchange_path = join_path(dir, "PCBOARD.SYS");
-  door.dszlog_path = env_text("DSZLOG");
+  door.dszlog_path = short_text(settings.dszlog, ShortPath);
   if (door.dszlog_path.length == 0) door.dszlog_path = join_path(dir, "$DOOR.LOG");
-  door.comspec = env_text("COMSPEC");
+  door.comspec = short_text(settings.comspec, ShortPath);
   door.extuser_name = short_text(settings.extuser, ShortPath);
   if (door.extuser_name.length == 0) set_text(door.extuser_name, "EXTUSER");
   door.confinfo_name = short_text(settings.confinfo, ShortPath);
@@ -132,8 +127,8 @@ void check_setting_lengths() {
   std::string_view dir = parameter(2);
   if (dir.size() > 1 && dir.back() == '\\') dir.remove_suffix(1);  // join_path adds no second one
   refuse_overlong("SYSTEM_DIR", dir, SystemDirLimit);
-  refuse_overlong("COMSPEC", env_get("COMSPEC"), ShortPath);
-  refuse_overlong("DSZLOG", env_get("DSZLOG"), ShortPath);
+  refuse_overlong("COMSPEC", settings.comspec, ShortPath);
+  refuse_overlong("DSZLOG", settings.dszlog, ShortPath);
 }
 
 ShortString current_dir_text() { return short_text(current_directory(), ShortPath); }

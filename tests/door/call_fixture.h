@@ -25,7 +25,6 @@ class CallTest : public KitTest {
  protected:
   void SetUp() override {
     KitTest::SetUp();
-    for (const char* name : {"DSZLOG", "COMSPEC"}) unsetenv(name);
     // The door's own files through the settings; the programs it runs for the caller find them by
     // the environment they inherit.
     settings.dos_drive['C' - 'A'] = sys_dir.root();

@@ -23,6 +23,7 @@
 #include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_console.h"
 #include "platform/screen.h"
+#include "platform/settings.h"
 #include "tests/door/call_fixture.h"
 
 namespace {
@@ -33,7 +34,7 @@ struct StandIn {
   std::string program;
   std::string tail;
   std::uint16_t result = 0;
-  std::optional<std::string> result_file;  // written to $DSZLOG when set
+  std::optional<std::string> result_file;  // written where DSZLOG says when set
   void (*after)() = nullptr;               // called as the run ends
 };
 StandIn driver;
@@ -43,7 +44,7 @@ std::uint16_t stand_in_run(std::string_view program, std::string_view tail) {
   driver.program = program;
   driver.tail = tail;
   if (driver.result_file) {
-    std::ofstream out(getenv("DSZLOG"), std::ios::binary);
+    std::ofstream out(settings.dszlog, std::ios::binary);
     out << *driver.result_file;
   }
   if (driver.after != nullptr) driver.after();
@@ -78,9 +79,9 @@ class ProtocolMenu : public CallTest {
     comspec = sys_dir.path("WORK/COMMAND");
     ASSERT_EQ(chmod(comspec.c_str(), 0755), 0);
     for (char letter : std::string("XOFYGZ")) sys_dir.write(std::string("WORK/ZELVAN") + letter + ".BAT", "exit 0\n");
-    setenv("COMSPEC", comspec.c_str(), 1);
+    settings.comspec = comspec;
     dszlog = sys_dir.path("WORK/RESULT.LOG");
-    setenv("DSZLOG", dszlog.c_str(), 1);
+    settings.dszlog = dszlog;
   }
   void TearDown() override {
     set_driver_run(nullptr);
@@ -320,10 +321,10 @@ TEST_F(ProtocolMenu, ResultThatCannotBeTakenCountsAsAborted) {
     void (*after)();
     bool left;  // the result is still there
   } cases[] = {
-      {"DSZLOG unset", [] { unsetenv("DSZLOG"); }, true},
+      {"DSZLOG unset", [] { settings.dszlog.clear(); }, true},
       {"a folder",
        [] {
-         std::string path = getenv("DSZLOG");
+         std::string path = settings.dszlog;
          unlink(path.c_str());
          mkdir(path.c_str(), 0755);
        },
@@ -336,7 +337,7 @@ TEST_F(ProtocolMenu, ResultThatCannotBeTakenCountsAsAborted) {
     SCOPED_TRACE(c.name);
     sys_dir.remove(fixture::files::caller_log);
     start();
-    setenv("DSZLOG", dszlog.c_str(), 1);
+    settings.dszlog = dszlog;
     driver.result_file = ExampleResult;
     driver.after = c.after;
     transfer("Z\r\r\r");
@@ -362,19 +363,19 @@ TEST_F(ProtocolMenu, TransferThatCannotStartSaysWhy) {
     std::function<void()> set_up;
     std::string why;  // empty: the driver runs
   } cases[] = {
-      {"COMSPEC unset", [] { unsetenv("COMSPEC"); }, "Transfer not started: COMSPEC is not set"},
-      {"COMSPEC missing", [] { setenv("COMSPEC", "/nowhere/COMMAND", 1); },
+      {"COMSPEC unset", [] { door.comspec = ShortString{}; }, "Transfer not started: COMSPEC is not set"},
+      {"COMSPEC missing", [] { set_text(door.comspec, "/nowhere/COMMAND"); },
        "Transfer not started: COMSPEC /nowhere/COMMAND not found"},
-      {"COMSPEC not executable", [&] { setenv("COMSPEC", not_exec.c_str(), 1); },
+      {"COMSPEC not executable", [&] { set_text(door.comspec, not_exec); },
        "Transfer not started: COMSPEC " + not_exec + " is not executable"},
-      {"DSZLOG unset", [] { unsetenv("DSZLOG"); }, "Transfer not started: DSZLOG is not set (no result file to read)"},
+      {"DSZLOG unset", [] { settings.dszlog.clear(); }, "Transfer not started: DSZLOG is not set (no result file to read)"},
       {"batch file missing",
        [this] {
          sys_dir.remove("WORK/ZELVANZ.BAT");
          setenv("PATH", "/nonexistent", 1);
        },
        "Transfer not started: ZELVANZ.BAT not found in the door's folder or on PATH"},
-      {"COMSPEC without a folder", [] { setenv("COMSPEC", "command", 1); }, ""},
+      {"COMSPEC without a folder", [] { set_text(door.comspec, "command"); }, ""},
   };
   const std::string path = getenv("PATH");
   for (const Case& c : cases) {
@@ -383,8 +384,8 @@ TEST_F(ProtocolMenu, TransferThatCannotStartSaysWhy) {
     start();
     driver = StandIn{};
     driver.result_file = ExampleResult;
-    setenv("COMSPEC", comspec.c_str(), 1);
-    setenv("DSZLOG", dszlog.c_str(), 1);
+    set_text(door.comspec, comspec);
+    settings.dszlog = dszlog;
     setenv("PATH", path.c_str(), 1);
     sys_dir.write("WORK/ZELVANZ.BAT", "exit 0\n");
     c.set_up();
@@ -433,7 +434,7 @@ TEST_F(ProtocolMenu, CallEndingAtAQuestionNeverRunsTheDriver) {
     sys_dir.remove(fixture::files::caller_log);
     start();
     driver.result_file = ExampleResult;
-    driver.after = [] { std::ofstream(getenv("DSZLOG") + std::string(".RAN")) << "ran"; };
+    driver.after = [] { std::ofstream(settings.dszlog + ".RAN") << "ran"; };
     EXPECT_EXIT(
         {
           use_echo_console(c.keys);

@@ -59,8 +59,9 @@ TEST_F(Samples, LocalCallDownloadsIntoTheSysopsFolder) {
   // COMSPEC holds 50 characters: the command processor by a short link, however deep the build lies.
   const std::string comspec = dir + "/COMMAND";
   ASSERT_EQ(symlink(ZELVAN_BUILD_DIR "/jastek-command", comspec.c_str()), 0);
-  setenv("COMSPEC", comspec.c_str(), 1);
-  setenv("DSZLOG", (dir + "/PCB/DSZLOG.TXT").c_str(), 1);
+  settings.comspec = comspec;
+  settings.dszlog = dir + "/PCB/DSZLOG.TXT";
+  setenv("DSZLOG", settings.dszlog.c_str(), 1);  // where the batch file's driver writes its result
   setenv("ZELVAN_LOCAL_DIR", (dir + "/DOWNLOADS").c_str(), 1);
   ASSERT_EQ(chdir((dir + "/DOOR").c_str()), 0);
   init_with_args({"C:\\DOOR\\ZELVAN.CNF", "C:\\PCB", "LOCAL"});
@@ -70,7 +71,7 @@ TEST_F(Samples, LocalCallDownloadsIntoTheSysopsFolder) {
         door_main();
       },
       testing::ExitedWithCode(0), "Completed using Z  T/E=0  CPS=[0-9]+");
-  for (const char* name : {"DSZLOG", "COMSPEC", "ZELVAN_LOCAL_DIR"}) unsetenv(name);
+  for (const char* name : {"DSZLOG", "ZELVAN_LOCAL_DIR"}) unsetenv(name);
   EXPECT_EQ(slurp(dir + "/DOWNLOADS/SAMPLE.TXT"), slurp(dir + "/FILES/SAMPLE.TXT"));
   EXPECT_NE(slurp(dir + "/DOOR/XFER.LOG").find(",SAMPLE.TXT,Z,0,"), std::string::npos) << slurp(dir + "/DOOR/XFER.LOG");
   EXPECT_NE(slurp(dir + "/PCB/CALLER").find("(D) SAMPLE.TXT  Completed using Z"), std::string::npos);

@@ -26,10 +26,6 @@ struct CommandLineCase {
 
 class CommandLine : public KitTest {
  protected:
-  void SetUp() override {
-    KitTest::SetUp();
-    unsetenv("DSZLOG");
-  }
   void init(const std::vector<const char*>& words) {
     std::vector<std::string> storage{"zelvan"};
     for (const char* w : words) storage.emplace_back(w);
@@ -90,7 +86,7 @@ TEST_F(CommandLine, DefaultsBeforeAnythingIsRead) {
 }
 
 TEST_F(CommandLine, EnvironmentVariables) {
-  setenv("DSZLOG", "/var/log/dsz.log", 1);
+  settings.dszlog = "/var/log/dsz.log";
   settings.pcb = "/bio";
   init({"Z.CNF", "C:\\PCB"});
   EXPECT_EQ(text_of(door.dszlog_path), "/var/log/dsz.log");
