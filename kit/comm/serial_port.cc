@@ -6,7 +6,6 @@
 
 #include "kit/comm/serial.h"
 #include "kit/comm/serial_internal.h"
-#include "kit/console/macros.h"
 #include "kit/dos/dos_calls.h"
 #include "kit/dos/failure.h"
 #include "kit/startup/door_state.h"

@@ -25,6 +25,10 @@ constexpr std::uint8_t NoCarrierCode = 227;
 
 constexpr int ComRingSize = 3000;
 
+// The argument texts macro_text2..4 ($2$, $3$, $4$) hold this many characters. Their values are put in
+// as they stand, never scanned: the place for a caller's text or a host path in a message.
+constexpr int MacroArgumentCapacity = 128;
+
 // One serial ring: 3000 bytes, positions wrap, count 0..3000.
 struct ComRing {
   std::uint8_t data[ComRingSize] = {};
