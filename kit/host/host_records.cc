@@ -25,7 +25,7 @@ void set_record_text(std::uint8_t* record, int offset, int width, std::string_vi
   if (width <= 0) return;
   std::memset(record + offset, ' ', static_cast<std::size_t>(width));
   std::size_t n = std::min(text.size(), static_cast<std::size_t>(width));
-  std::memcpy(record + offset, text.data(), n);
+  if (n > 0) std::memcpy(record + offset, text.data(), n);  // an empty view may have no data at all
 }
 
 bool record_flag(const std::uint8_t* record, int offset) { return record[offset] == '-'; }

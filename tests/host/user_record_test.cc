@@ -40,6 +40,13 @@ class UserRecordTest : public KitTest {
   void select_user(std::uint16_t number) { set_record_word(door.exchange.bytes, ExUserNumber, number); }
 };
 
+// A text field given an empty text is all blanks, also for a view with no data behind it.
+TEST(RecordFields, AnEmptyTextBlanksTheWholeField) {
+  std::uint8_t record[8] = {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'};
+  set_record_text(record, 2, 4, std::string_view());
+  EXPECT_EQ("xx    xx", std::string(reinterpret_cast<const char*>(record), 8));
+}
+
 TEST_F(UserRecordTest, ReadsTheRecordOfTheUserNumber) {
   write_file("USERS", users(3));
   select_user(2);
