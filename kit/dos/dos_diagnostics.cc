@@ -5,15 +5,15 @@
 // sleeps through sleep_wait, so it neither spins nor costs a test any real time.
 #include <algorithm>
 
-#include "kit/console/local_screen.h"
 #include "kit/dos/dos_calls.h"
+#include "kit/dos/dos_hooks.h"
 #include "kit/dos/text_file.h"
 #include "kit/startup/door_state.h"
 #include "platform/clock.h"
 
 void write_diagnostic_line(std::string_view text) {
   if (door.diagnostic_output == nullptr) {
-    local_write_line(text);
+    hook_local_write_line(text);
   } else {
     kit_text_write_line(*door.diagnostic_output, text);
   }

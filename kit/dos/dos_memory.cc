@@ -4,9 +4,8 @@
 // the largest-block figure is fixed, since the kit only sizes buffers from it.
 #include <cstdlib>
 
-#include "kit/comm/serial.h"
-#include "kit/console/local_screen.h"
 #include "kit/dos/dos_calls.h"
+#include "kit/dos/dos_hooks.h"
 #include "kit/util/numbers.h"
 #include "platform/process.h"
 
@@ -17,16 +16,16 @@ std::int32_t reported_free_block = -1;  // set by a test; -1: LargestFreeBlock
 
 // The refusal: what could not be had and what is left, then the program stops.
 [[noreturn]] void dos_getmem_failed(std::uint16_t size) {
-  local_write_line("");
+  hook_local_write_line("");
   ShortString line = short_text("dos_getmem: Can't allocate ");
   add_text(line, text_of(word_to_text(size)));
   add_text(line, " bytes.");
-  local_write_line(text_of(line));
+  hook_local_write_line(text_of(line));
   line = short_text("Largest available block is ");
   add_text(line, text_of(long_to_text(dos_maxavail())));
   add_text(line, " bytes.");
-  local_write(text_of(line));
-  com_close();
+  hook_local_write(text_of(line));
+  hook_close_line();
   process_exit(FatalExitCode);
 }
 

@@ -1,6 +1,9 @@
 // The hooks by which the lower layers reach the higher ones, registered once at start-up.
+#include "kit/comm/serial.h"
 #include "kit/console/console_hooks.h"
+#include "kit/console/local_screen.h"
 #include "kit/display/display_file.h"
+#include "kit/dos/dos_hooks.h"
 #include "kit/startup/startup.h"
 #include "kit/sysop/function_keys.h"
 #include "kit/sysop/node_status.h"
@@ -14,5 +17,10 @@ void install_kit_hooks() {
       .before_input = chat_request_poll,
       .translate_answer = [] { translate_request(TranslationTable); },
       .show_help = show_help,
+  };
+  dos_hooks = DosHooks{
+      .local_write = local_write,
+      .local_write_line = local_write_line,
+      .close_line = com_close,
   };
 }

@@ -17,8 +17,9 @@ struct ProgramInfo {
 // output, and true, before anything else runs. Every other command line: false.
 bool answer_info_request(int argc, char** argv, const ProgramInfo& program);
 
-// Registers the hooks by which the console reaches the sysop's keys, the status line, the chat
-// poll, request translation and help (program_init does it first).
+// Registers the hooks by which the lower layers reach the higher ones: the console the sysop's keys,
+// the status line, the chat poll, request translation and help; the DOS layer's reports the local
+// screen and the caller's line (program_init does it first).
 void install_kit_hooks();
 
 // Runs the initialisation order up to init_kit_state (screen, diagnostics, DOS retries,

@@ -1,0 +1,18 @@
+// What the DOS layer's reports reach above it: the local screen they are written
+// on and the caller's line closed before the program stops. The higher layers
+// register them at start-up (install_kit_hooks); one not set does nothing.
+#pragma once
+
+#include <string_view>
+
+struct DosHooks {
+  void (*local_write)(std::string_view text) = nullptr;       // to the local screen
+  void (*local_write_line)(std::string_view text) = nullptr;  // to the local screen, then CR LF
+  void (*close_line)() = nullptr;                             // closes the caller's line
+};
+
+extern DosHooks dos_hooks;
+
+void hook_local_write(std::string_view text);
+void hook_local_write_line(std::string_view text);
+void hook_close_line();
