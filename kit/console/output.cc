@@ -44,15 +44,8 @@ bool caller_alarm_off() { return door.exchange.bytes[ExCallerAlarm] == ' '; }
 
 bool local_display_on() { return door.exchange.bytes[ExDisplay] == '-'; }
 
-}  // namespace
-
-void put_text(std::string_view text) {
-  // A copy of the text's bytes only: the text may be door state (the input line, the
-  // current line) that the keys polled below or a Ctrl-K from the caller empty.
-  char copy[MaxText];
-  const std::size_t n = std::min<std::size_t>(text.size(), MaxText);
-  if (n > 0) std::memcpy(copy, text.data(), n);
-  std::string_view t(copy, n);
+// put_text of a text of at most MaxText bytes that nothing else changes meanwhile.
+void put_own_text(std::string_view t) {
   if (door.line_counter > 8000) {
     door.line_counter = Aborted;
     show_line("^K");
@@ -70,6 +63,17 @@ void put_text(std::string_view text) {
     add_text(door.current_line, t);
   }
   if (local_display_on()) local_ansi(t);
+}
+
+}  // namespace
+
+void put_text(std::string_view text) {
+  // A copy of the text's bytes only: the text may be door state (the input line, the
+  // current line) that the keys polled below or a Ctrl-K from the caller empty.
+  char copy[MaxText];
+  const std::size_t n = std::min<std::size_t>(text.size(), MaxText);
+  if (n > 0) std::memcpy(copy, text.data(), n);
+  put_own_text(std::string_view(copy, n));
 }
 
 void put_char(char c) { put_text(std::string_view(&c, 1)); }
@@ -107,7 +111,7 @@ void show_plain_line(std::string_view text) {
   std::memcpy(joined, text.data(), text.size());
   std::memcpy(joined + text.size(), LineEnd.data(), LineEnd.size());
   com_wait_room();
-  put_text(std::string_view(joined, text.size() + LineEnd.size()));
+  put_own_text(std::string_view(joined, text.size() + LineEnd.size()));
   check_carrier();
   line_ended();
 }
