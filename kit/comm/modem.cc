@@ -3,7 +3,7 @@
 // the host is not ready (an event is about to run, or the host asks for it).
 #include "kit/comm/carrier.h"
 #include "kit/comm/serial.h"
-#include "kit/console/local_screen.h"
+#include "kit/dos/dos_hooks.h"
 #include "kit/dos/stored_text.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/clocks.h"
@@ -58,8 +58,8 @@ void offhook_attempt() {
   start = seconds_now();
   do modem_reply();
   while (reply_starts('A') && !listened_too_long(start));
-  local_write(text_of(door.input_line));
-  local_write(" ");
+  hook_local_write(text_of(door.input_line));
+  hook_local_write(" ");
 }
 
 }  // namespace
@@ -83,11 +83,11 @@ void modem_reply() {
 
 void take_off_hook() {
   if (door.port_number == 0 || door.local_connect || line_is_stream()) return;  // a socket has no modem
-  local_write("Going Off-Hook ...");
+  hook_local_write("Going Off-Hook ...");
   com_raise_dtr();
   for (int attempts = 1;; ++attempts) {
     offhook_attempt();
     if (door.input_line == "OK" || reply_starts('?') || attempts >= MostAttempts) break;
   }
-  local_write_line("");
+  hook_local_write_line("");
 }

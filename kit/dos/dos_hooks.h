@@ -1,6 +1,7 @@
-// What the DOS layer's reports reach above it: the local screen they are written
-// on and the caller's line closed before the program stops. The higher layers
-// register them at start-up (install_kit_hooks); one not set does nothing.
+// What the layers below the console reach above them: the local screen that the
+// DOS layer's reports and the modem's replies are written on, and the caller's
+// line closed before the program stops. The higher layers register them at
+// start-up (install_kit_hooks); one not set does nothing.
 #pragma once
 
 #include <string_view>
