@@ -1,39 +1,14 @@
 // Windowed program execution: a program runs with its console output drawn
 // inside a rectangle of the local screen, in one colour, with its own cursor,
-// wrapping and scrolling, so the door's frame and the status rows stay intact.
+// wrapping and scrolling (the window writer of kit/console/screen_window.h), so
+// the door's frame and the status rows stay intact.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-// The window of a running program; corners and cursor are screen cells counted from 0.
-struct ScreenWindow {
-  std::uint8_t left = 0;
-  std::uint8_t top = 0;
-  std::uint8_t right = 0;
-  std::uint8_t bottom = 0;
-  std::uint8_t attribute = 0;  // of every cell written and of the blank rows scrolled in
-  std::uint8_t cursor_row = 0;
-  std::uint8_t cursor_col = 0;
-};
-
 // The result when the corners are unusable (nothing is run).
 constexpr std::uint16_t WindowCornersUnusable = 99;
-
-// Sets up the window from corners counted from 1 and moves the hardware cursor to the nearest
-// cell inside it; false when the corners are unusable (x1 > x2, y1 > y2, x1 = 0 or y1 = 0).
-bool window_open(ScreenWindow& w, std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
-                 std::uint8_t attribute);
-
-// One byte of the program's console: BEL nothing, BS, TAB, LF and CR act, every other byte
-// is drawn as its glyph.
-void window_put_char(ScreenWindow& w, std::uint8_t c);
-
-// Draws one glyph at the cursor and moves on, wrapping at the right edge and scrolling at the bottom.
-void window_put_cell(ScreenWindow& w, std::uint8_t c);
-
-// A write of the program's console: every byte as window_put_char would take it.
-void window_put_bytes(ScreenWindow& w, std::string_view bytes);
 
 // Runs `program` with the command tail `parameters` (split at blanks into its arguments) in the
 // window x1, y1 - x2, y2 (counted from 1) drawn in `attribute`. The 16-bit result: the exit code

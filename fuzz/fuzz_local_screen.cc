@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "door/windowed_exec.h"
+#include "kit/console/screen_window.h"
 #include "fuzz/fuzz_kit.h"
 #include "fuzz/fuzz_reads.h"
 #include "kit/console/local_screen.h"

@@ -7,8 +7,8 @@
 // window and cursor operations (kit/console/local_screen.h) count from 1.
 //
 // This is the one place that stores cells. Everything that draws on the local
-// screen (the ANSI interpreter, the window writer of a running program, the
-// status rows) uses the primitives below; the console brings changed rows to
+// screen (the window writer under the ANSI interpreter and a running program's
+// window, the status rows) uses the primitives below; the console brings changed rows to
 // the sysop's terminal when the kit next waits or polls. Writes outside the
 // screen are ignored, so no caller can touch memory beyond it.
 #pragma once

@@ -1,7 +1,8 @@
 // The local screen layer over the cells of platform/screen: the text window,
-// the cursor within it, plain text with the window's wrapping and scrolling,
-// the colour presets, and the ANSI interpreter that turns what the kit sends
-// the caller back into cells for the sysop.
+// the cursor within it, plain text drawn by the window writer (screen_window)
+// with the kit's rules for BEL, BS and TAB, the colour presets, and the ANSI
+// interpreter that turns what the kit sends the caller back into cells for the
+// sysop.
 //
 // Every byte the kit writes to its standard output reaches local_ansi; it is
 // first handed unchanged to the console's record (the log of a headless door),
@@ -10,9 +11,9 @@
 #include "kit/console/local_screen.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "kit/console/colours.h"
+#include "kit/console/screen_window.h"
 #include "kit/dos/text_file.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/control_bytes.h"
@@ -48,66 +49,6 @@ void cursor_into_window() {
   int row = std::clamp(screen.cursor_row, win_top(), win_bottom());
   int col = std::clamp(screen.cursor_col, win_left(), win_right());
   screen_set_cursor(screen, row, col);
-}
-
-// A line feed in the window: down one row, or scroll the window at its bottom row.
-void window_line_feed() {
-  if (screen.cursor_row < win_bottom()) {
-    screen_set_cursor(screen, screen.cursor_row + 1, screen.cursor_col);
-  } else {
-    screen_scroll_up(screen, win_top(), win_left(), win_bottom(), win_right(), 1, door.text_attribute);
-  }
-}
-
-// Draws a run of glyphs from the cursor, wrapping at the window's right edge.
-void window_put_run(std::string_view run) {
-  while (!run.empty()) {
-    int room = win_right() - screen.cursor_col + 1;
-    std::size_t n = std::min(run.size(), static_cast<std::size_t>(room));
-    screen_put_run(screen, screen.cursor_row, screen.cursor_col, run.substr(0, n), door.text_attribute);
-    run.remove_prefix(n);
-    if (screen.cursor_col + static_cast<int>(n) <= win_right()) {
-      screen_set_cursor(screen, screen.cursor_row, screen.cursor_col + static_cast<int>(n));
-    } else {
-      screen_set_cursor(screen, screen.cursor_row, win_left());
-      window_line_feed();
-    }
-  }
-}
-
-bool is_plain_glyph(std::uint8_t c) { return c != 7 && c != 8 && c != 10 && c != 13; }
-
-// How many bytes from the start of text are plain glyphs. Eight bytes at a time are passed
-// over while none of them is below 14, where the four control bytes are.
-std::size_t plain_run_length(std::string_view text) {
-  constexpr std::uint64_t Ones = 0x0101010101010101ULL;
-  constexpr std::uint64_t HighBits = 0x8080808080808080ULL;
-  constexpr std::uint64_t LeastGlyph = 14;
-  std::size_t i = 0;
-  for (; i + sizeof(std::uint64_t) <= text.size(); i += sizeof(std::uint64_t)) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, text.data() + i, sizeof w);
-    if (((w - Ones * LeastGlyph) & ~w & HighBits) != 0) break;  // some byte below 14
-  }
-  while (i < text.size() && is_plain_glyph(static_cast<std::uint8_t>(text[i]))) ++i;
-  return i;
-}
-
-void window_control(std::uint8_t c) {
-  switch (c) {
-    case 7:
-      ++screen.bells;
-      break;
-    case 8:
-      if (screen.cursor_col > win_left()) screen_set_cursor(screen, screen.cursor_row, screen.cursor_col - 1);
-      break;
-    case 10:
-      window_line_feed();
-      break;
-    default:  // 13
-      screen_set_cursor(screen, screen.cursor_row, win_left());
-      break;
-  }
 }
 
 // ---- the ANSI interpreter ----
@@ -334,14 +275,10 @@ void restore_attribute() { door.text_attribute = static_cast<std::uint8_t>(door.
 
 void local_plain_write(std::string_view text) {
   if (text.empty()) return;
-  cursor_into_window();
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t j = i + plain_run_length(text.substr(i));
-    window_put_run(text.substr(i, j - i));
-    if (j < text.size()) window_control(static_cast<std::uint8_t>(text[j++]));
-    i = j;
-  }
+  ScreenWindow w;
+  window_open(w, door.window_x1, door.window_y1, door.window_x2, door.window_y2, door.text_attribute,
+              WindowControls::Kit);
+  window_put_bytes(w, text);
 }
 
 void local_ansi(std::string_view text) {

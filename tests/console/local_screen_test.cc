@@ -241,6 +241,65 @@ TEST_F(LocalScreenTest, WindowsHoldTheCursorTheTextAndTheClearing) {
   EXPECT_EQ(door.window_y2, 23);
 }
 
+// The kit's text window shares its writer with a program's window: a run through more rows than
+// the window holds, and runs between controls, leave what writing byte by byte leaves; a bell rings
+// and is not drawn, a backspace only moves back, a tab is a glyph.
+TEST_F(LocalScreenTest, TheKitsWindowDrawsARunAsItsBytesOneByOne) {
+  struct Case {
+    const char* what;
+    int x, y;  // the cursor in the window before
+    std::string text;
+    int bells;
+  };
+  const Case cases[] = {
+      {"a run through more rows than the window", 4, 2, std::string(95, 'r'), 0},
+      {"exactly the rows that scroll out", 1, 3, std::string(40, 's'), 0},
+      {"controls between runs", 7, 1, "ab\acd\b\bX\t" + std::string(33, 'z') + "\r\n" + std::string(25, 'q'),
+       1},
+      {"a bell in a long run", 1, 1, std::string(17, 'b') + "\a\a" + std::string(64, 'c'), 2},
+  };
+  auto write = [](const Case& c, bool by_byte) {
+    reset_kit();
+    for (int r = 0; r < screen.rows; ++r) screen_put_run(screen, r, 0, std::string(80, '.'), 0x07);
+    set_window(11, 5, 20, 7);
+    goto_xy(static_cast<std::int16_t>(c.x), static_cast<std::int16_t>(c.y));
+    screen.bells = 0;
+    if (by_byte) {
+      for (char b : c.text) local_plain_write(std::string_view(&b, 1));
+    } else {
+      local_plain_write(c.text);
+    }
+    std::vector<ScreenCell> cells;
+    for (int r = 0; r < screen.rows; ++r)
+      for (int col = 0; col < ScreenColumns; ++col) cells.push_back(screen_cell(screen, r, col));
+    return cells;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<ScreenCell> by_byte = write(c, true);
+    const int row = screen.cursor_row;
+    const int col = screen.cursor_col;
+    const std::vector<ScreenCell> whole = write(c, false);
+    EXPECT_EQ(screen.bells, c.bells);
+    EXPECT_EQ(screen.cursor_row, row);
+    EXPECT_EQ(screen.cursor_col, col);
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      const int r = static_cast<int>(i / ScreenColumns);
+      const int cl = static_cast<int>(i % ScreenColumns);
+      ASSERT_TRUE(whole[i].ch == by_byte[i].ch && whole[i].attr == by_byte[i].attr)
+          << "row " << r << " column " << cl;
+      const bool inside = r >= 4 && r <= 6 && cl >= 10 && cl <= 19;
+      ASSERT_TRUE(inside || whole[i].ch == '.') << "outside the window, row " << r << " column " << cl;
+    }
+  }
+  // The kit's rules for the three controls a program's window takes otherwise.
+  write(Case{"controls", 1, 1, "abcd\b\bX\r\n\t\a", 0}, false);
+  EXPECT_EQ(memory_console_row(5).substr(10, 10), "abXd......");   // the backspaces blanked nothing
+  EXPECT_EQ(memory_console_row(6).substr(10, 10), "\t.........");  // the tab is a glyph
+  EXPECT_EQ(screen.bells, 1);
+  EXPECT_EQ(where_x(), 2);
+}
+
 TEST_F(LocalScreenTest, PresetsSavedAttributeAndHiddenCursor) {
   inverse_colours();
   EXPECT_EQ(door.text_attribute, 0x70);

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "kit/console/screen_window.h"
 #include "platform/exec_caller.h"
 #include "platform/line.h"
 #include "platform/memory/memory_console.h"

@@ -1,0 +1,174 @@
+// The window writer over the cells of platform/screen. The window keeps its own
+// cursor and hands it to the hardware cursor after every byte or run, so that
+// code reading the hardware cursor (the local screen's where_x, the console's
+// drawing) always finds where the next byte goes.
+#include "kit/console/screen_window.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kit/util/control_bytes.h"
+#include "platform/screen.h"
+
+namespace {
+
+constexpr int TabStop = 8;
+
+void window_set_cursor(const ScreenWindow& w) { screen_set_cursor(screen, w.cursor_row, w.cursor_col); }
+
+void window_scroll(const ScreenWindow& w) {
+  screen_scroll_up(screen, w.top, w.left, w.bottom, w.right, 1, w.attribute);
+}
+
+// After a glyph at the right edge: the start of the next row, or scroll at the bottom row.
+void window_wrap(ScreenWindow& w) {
+  if (w.cursor_row < w.bottom) {
+    ++w.cursor_row;
+  } else {
+    window_scroll(w);
+    w.cursor_row = w.bottom;
+  }
+  w.cursor_col = w.left;
+}
+
+void window_line_feed(ScreenWindow& w) {
+  if (w.cursor_row >= w.bottom) {
+    window_scroll(w);  // the cursor stays where it is
+    return;
+  }
+  ++w.cursor_row;
+  window_set_cursor(w);
+}
+
+// A program's backspace takes the glyph back; the kit's only moves the cursor.
+void window_backspace(ScreenWindow& w) {
+  if (w.cursor_col <= w.left) return;
+  --w.cursor_col;
+  window_set_cursor(w);
+  if (w.controls == WindowControls::Program) screen_put(screen, w.cursor_row, w.cursor_col, ' ', w.attribute);
+}
+
+// Blanks up to the next tab stop, every 8 columns from the window's left edge.
+void window_tab(ScreenWindow& w) {
+  int count = ((w.cursor_col - w.left + TabStop) & ~(TabStop - 1)) + w.left - w.cursor_col;
+  for (int i = 0; i < count; ++i) {
+    window_put_cell(w, ' ');
+    window_set_cursor(w);
+  }
+}
+
+bool is_glyph(const ScreenWindow& w, std::uint8_t c) {
+  if (c == Tab) return w.controls == WindowControls::Kit;
+  return c != Bell && c != Backspace && c != LineFeed && c != CarriageReturn;
+}
+
+// How many bytes from the start of text are glyphs. Eight bytes at a time are passed over while
+// none of them is below 14, where the control bytes are.
+std::size_t glyph_run_length(const ScreenWindow& w, std::string_view text) {
+  constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t HighBits = 0x8080808080808080ULL;
+  constexpr std::uint64_t LeastGlyph = CarriageReturn + 1;
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= text.size(); i += sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (((word - Ones * LeastGlyph) & ~word & HighBits) != 0) break;  // some byte below 14
+  }
+  while (i < text.size() && is_glyph(w, static_cast<std::uint8_t>(text[i]))) ++i;
+  return i;
+}
+
+// A run that wraps through more rows than the window holds: the part that would scroll out of
+// sight is never drawn; the window is blanked and the rest drawn from its top row, which leaves
+// the cells and the cursor exactly as drawing every glyph would.
+void window_skip_hidden(ScreenWindow& w, std::string_view& run) {
+  std::size_t width = static_cast<std::size_t>(w.right - w.left + 1);
+  std::size_t height = static_cast<std::size_t>(w.bottom - w.top + 1);
+  std::size_t room = static_cast<std::size_t>(w.right - w.cursor_col + 1);
+  if (run.size() <= room) return;
+  std::size_t full_rows = (run.size() - room) / width;
+  if (full_rows < height) return;
+  run.remove_prefix(room + (full_rows - (height - 1)) * width);
+  screen_fill(screen, w.top, w.left, w.bottom, w.right, ' ', w.attribute);
+  w.cursor_row = w.top;
+  w.cursor_col = w.left;
+}
+
+// A run of glyphs drawn a row piece at a time, as window_put_cell would draw them one by one.
+void window_put_run(ScreenWindow& w, std::string_view run) {
+  window_skip_hidden(w, run);
+  while (!run.empty()) {
+    std::size_t room = static_cast<std::size_t>(w.right - w.cursor_col + 1);
+    std::size_t n = std::min(run.size(), room);
+    screen_put_run(screen, w.cursor_row, w.cursor_col, run.substr(0, n), w.attribute);
+    run.remove_prefix(n);
+    if (n < room) {
+      w.cursor_col = static_cast<std::uint8_t>(w.cursor_col + n);
+    } else {
+      window_wrap(w);
+    }
+  }
+  window_set_cursor(w);
+}
+
+}  // namespace
+
+bool window_open(ScreenWindow& w, std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
+                 std::uint8_t attribute, WindowControls controls) {
+  if (x1 > x2 || y1 > y2 || x1 == 0 || y1 == 0) return false;
+  w.attribute = attribute;
+  w.controls = controls;
+  w.left = static_cast<std::uint8_t>(x1 - 1);
+  w.top = static_cast<std::uint8_t>(y1 - 1);
+  w.right = static_cast<std::uint8_t>(x2 - 1);
+  w.bottom = static_cast<std::uint8_t>(y2 - 1);
+  w.cursor_row = static_cast<std::uint8_t>(std::clamp<int>(screen.cursor_row, w.top, w.bottom));
+  w.cursor_col = static_cast<std::uint8_t>(std::clamp<int>(screen.cursor_col, w.left, w.right));
+  window_set_cursor(w);
+  return true;
+}
+
+void window_put_cell(ScreenWindow& w, std::uint8_t c) {
+  screen_put(screen, w.cursor_row, w.cursor_col, c, w.attribute);
+  if (w.cursor_col < w.right) {
+    ++w.cursor_col;
+  } else {
+    window_wrap(w);
+  }
+}
+
+void window_put_char(ScreenWindow& w, std::uint8_t c) {
+  if (is_glyph(w, c)) {
+    window_put_cell(w, c);
+    window_set_cursor(w);
+    return;
+  }
+  switch (c) {
+    case Bell:
+      if (w.controls == WindowControls::Kit) ++screen.bells;
+      return;
+    case Backspace:
+      window_backspace(w);
+      return;
+    case Tab:
+      window_tab(w);
+      return;
+    case LineFeed:
+      window_line_feed(w);
+      return;
+    default:  // CarriageReturn
+      w.cursor_col = w.left;
+      window_set_cursor(w);
+      return;
+  }
+}
+
+void window_put_bytes(ScreenWindow& w, std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    std::size_t j = i + glyph_run_length(w, bytes.substr(i));
+    if (j > i) window_put_run(w, bytes.substr(i, j - i));
+    if (j < bytes.size()) window_put_char(w, static_cast<std::uint8_t>(bytes[j++]));
+    i = j;
+  }
+}
