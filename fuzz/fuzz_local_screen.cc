@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "kit/console/screen_window.h"
 #include "fuzz/fuzz_kit.h"
 #include "fuzz/fuzz_reads.h"
 #include "kit/console/local_screen.h"
+#include "kit/console/screen_window.h"
 #include "platform/screen.h"
 
 namespace {
