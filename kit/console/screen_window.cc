@@ -57,14 +57,20 @@ void window_tab(ScreenWindow& w) {
   }
 }
 
+// The bytes that may act in some window: BEL, BS, TAB, LF and CR. Runs end at each of them; what
+// one of them does in a given window (a TAB in the kit's is a glyph) window_put_char decides.
+constexpr std::uint32_t ActingBytes =
+    1u << Bell | 1u << Backspace | 1u << Tab | 1u << LineFeed | 1u << CarriageReturn;
+
+bool may_act(std::uint8_t c) { return c <= CarriageReturn && ((ActingBytes >> c) & 1u) != 0; }
+
 bool is_glyph(const ScreenWindow& w, std::uint8_t c) {
-  if (c == Tab) return w.controls == WindowControls::Kit;
-  return c != Bell && c != Backspace && c != LineFeed && c != CarriageReturn;
+  return !may_act(c) || (c == Tab && w.controls == WindowControls::Kit);
 }
 
-// How many bytes from the start of text are glyphs. Eight bytes at a time are passed over while
-// none of them is below 14, where the control bytes are.
-std::size_t glyph_run_length(const ScreenWindow& w, std::string_view text) {
+// How many bytes from the start of text may not act. Eight bytes at a time are passed over while
+// none of them is below 14, where the acting bytes are.
+std::size_t plain_run_length(std::string_view text) {
   constexpr std::uint64_t Ones = 0x0101010101010101ULL;
   constexpr std::uint64_t HighBits = 0x8080808080808080ULL;
   constexpr std::uint64_t LeastGlyph = CarriageReturn + 1;
@@ -74,7 +80,7 @@ std::size_t glyph_run_length(const ScreenWindow& w, std::string_view text) {
     std::memcpy(&word, text.data() + i, sizeof word);
     if (((word - Ones * LeastGlyph) & ~word & HighBits) != 0) break;  // some byte below 14
   }
-  while (i < text.size() && is_glyph(w, static_cast<std::uint8_t>(text[i]))) ++i;
+  while (i < text.size() && !may_act(static_cast<std::uint8_t>(text[i]))) ++i;
   return i;
 }
 
@@ -82,10 +88,10 @@ std::size_t glyph_run_length(const ScreenWindow& w, std::string_view text) {
 // sight is never drawn; the window is blanked and the rest drawn from its top row, which leaves
 // the cells and the cursor exactly as drawing every glyph would.
 void window_skip_hidden(ScreenWindow& w, std::string_view& run) {
-  std::size_t width = static_cast<std::size_t>(w.right - w.left + 1);
-  std::size_t height = static_cast<std::size_t>(w.bottom - w.top + 1);
-  std::size_t room = static_cast<std::size_t>(w.right - w.cursor_col + 1);
+  const std::size_t room = static_cast<std::size_t>(w.right - w.cursor_col + 1);
   if (run.size() <= room) return;
+  const std::size_t width = static_cast<std::size_t>(w.right - w.left + 1);
+  const std::size_t height = static_cast<std::size_t>(w.bottom - w.top + 1);
   std::size_t full_rows = (run.size() - room) / width;
   if (full_rows < height) return;
   run.remove_prefix(room + (full_rows - (height - 1)) * width);
@@ -103,12 +109,24 @@ void window_put_run(ScreenWindow& w, std::string_view run) {
     screen_put_run(screen, w.cursor_row, w.cursor_col, run.substr(0, n), w.attribute);
     run.remove_prefix(n);
     if (n < room) {
-      w.cursor_col = static_cast<std::uint8_t>(w.cursor_col + n);
+      w.cursor_col += static_cast<int>(n);
     } else {
       window_wrap(w);
     }
   }
   window_set_cursor(w);
+}
+
+// The bytes from the first one that may act, `plain` bytes of glyphs before it.
+void put_pieces(ScreenWindow& w, std::string_view bytes, std::size_t plain) {
+  std::size_t i = 0;
+  std::size_t j = plain;
+  while (i < bytes.size()) {
+    if (j > i) window_put_run(w, bytes.substr(i, j - i));
+    if (j < bytes.size()) window_put_char(w, static_cast<std::uint8_t>(bytes[j++]));
+    i = j;
+    if (i < bytes.size()) j = i + plain_run_length(bytes.substr(i));
+  }
 }
 
 }  // namespace
@@ -118,12 +136,12 @@ bool window_open(ScreenWindow& w, std::uint8_t x1, std::uint8_t y1, std::uint8_t
   if (x1 > x2 || y1 > y2 || x1 == 0 || y1 == 0) return false;
   w.attribute = attribute;
   w.controls = controls;
-  w.left = static_cast<std::uint8_t>(x1 - 1);
-  w.top = static_cast<std::uint8_t>(y1 - 1);
-  w.right = static_cast<std::uint8_t>(x2 - 1);
-  w.bottom = static_cast<std::uint8_t>(y2 - 1);
-  w.cursor_row = static_cast<std::uint8_t>(std::clamp<int>(screen.cursor_row, w.top, w.bottom));
-  w.cursor_col = static_cast<std::uint8_t>(std::clamp<int>(screen.cursor_col, w.left, w.right));
+  w.left = x1 - 1;
+  w.top = y1 - 1;
+  w.right = x2 - 1;
+  w.bottom = y2 - 1;
+  w.cursor_row = std::clamp(screen.cursor_row, w.top, w.bottom);
+  w.cursor_col = std::clamp(screen.cursor_col, w.left, w.right);
   window_set_cursor(w);
   return true;
 }
@@ -164,11 +182,14 @@ void window_put_char(ScreenWindow& w, std::uint8_t c) {
 }
 
 void window_put_bytes(ScreenWindow& w, std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    std::size_t j = i + glyph_run_length(w, bytes.substr(i));
-    if (j > i) window_put_run(w, bytes.substr(i, j - i));
-    if (j < bytes.size()) window_put_char(w, static_cast<std::uint8_t>(bytes[j++]));
-    i = j;
+  if (bytes.empty()) return;
+  std::size_t i = plain_run_length(bytes);
+  // Most writes are a few glyphs that end before the right edge: drawn at once.
+  if (i == bytes.size() && bytes.size() <= static_cast<std::size_t>(w.right - w.cursor_col)) {
+    screen_put_run(screen, w.cursor_row, w.cursor_col, bytes, w.attribute);
+    w.cursor_col += static_cast<int>(bytes.size());
+    window_set_cursor(w);
+    return;
   }
+  put_pieces(w, bytes, i);
 }

@@ -16,13 +16,13 @@ enum class WindowControls : std::uint8_t {
 
 // A window; corners and cursor are screen cells counted from 0.
 struct ScreenWindow {
-  std::uint8_t left = 0;
-  std::uint8_t top = 0;
-  std::uint8_t right = 0;
-  std::uint8_t bottom = 0;
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
   std::uint8_t attribute = 0;  // of every cell written and of the blank rows scrolled in
-  std::uint8_t cursor_row = 0;
-  std::uint8_t cursor_col = 0;
+  int cursor_row = 0;
+  int cursor_col = 0;
   WindowControls controls = WindowControls::Program;
 };
 
