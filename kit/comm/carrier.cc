@@ -9,7 +9,7 @@
 #include "kit/comm/carrier.h"
 
 #include "kit/comm/serial.h"
-#include "kit/console/output.h"
+#include "kit/dos/dos_hooks.h"
 #include "kit/host/caller_log.h"
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
@@ -36,7 +36,7 @@ void note_carrier_loss() {
   if (!door.logoff && door.exit_state != LogoffDone) {
     if (!line_is_stream()) delay_ms(CarrierGraceMs);
     if (!com_carrier() && logs_carrier_loss()) {
-      new_line();
+      hook_caller_new_line();
       log_line(stalled_with_carrier() ? LineStalled : CarrierLost, true);
     }
   }

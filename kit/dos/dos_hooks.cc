@@ -14,3 +14,7 @@ void hook_local_write_line(std::string_view text) {
 void hook_close_line() {
   if (dos_hooks.close_line) dos_hooks.close_line();
 }
+
+void hook_caller_new_line() {
+  if (dos_hooks.caller_new_line) dos_hooks.caller_new_line();
+}

@@ -2,6 +2,7 @@
 #include "kit/comm/serial.h"
 #include "kit/console/console_hooks.h"
 #include "kit/console/local_screen.h"
+#include "kit/console/output.h"
 #include "kit/display/display_file.h"
 #include "kit/dos/dos_hooks.h"
 #include "kit/startup/startup.h"
@@ -22,5 +23,6 @@ void install_kit_hooks() {
       .local_write = local_write,
       .local_write_line = local_write_line,
       .close_line = com_close,
+      .caller_new_line = new_line,
   };
 }

@@ -93,6 +93,11 @@ TEST_F(CarrierTest, LossEndsTheCallAndIsLoggedOnlyWhenItLasts) {
     std::string log = read_file("CALLER");
     EXPECT_EQ(log.find("      Carrier Lost ...") != std::string::npos, c.logged) << log;
     EXPECT_EQ(memory_line.from_door.find("Carrier Lost ...") != std::string::npos, c.logged);
+    // The line is ended first, so that the notice starts a line of its own.
+    if (c.logged) {
+      EXPECT_EQ(memory_line.from_door.rfind("\r\n", memory_line.from_door.find("Carrier Lost")), 0u)
+          << memory_line.from_door;
+    }
   }
 }
 
