@@ -96,14 +96,19 @@ std::string node_record(const std::string& status, const std::string& node, cons
          std::string(24, ' ');
 }
 
-TEST(ChatRequest, ARequestFromAnotherNodeIsAnnounced) {
-  SystemDir dir;
+// A network of two nodes in dir: this door on node 1, and JANE ASKER on node 2 asking it for a chat.
+void write_node_asking_for_chat(SystemDir& dir) {
   StandardSystem sys;
   sys.host_config[41] = "C:\\PCB\\NODES.DAT";
   sys.host_config[90] = "-1";
   sys.host_config[91] = "1";
   sys.write_to(dir);
   dir.write("PCB/NODES.DAT", node_record("D", "1", "JOHN DOE") + node_record(" 1", "2", "JANE ASKER"));
+}
+
+TEST(ChatRequest, ARequestFromAnotherNodeIsAnnounced) {
+  SystemDir dir;
+  write_node_asking_for_chat(dir);
   dir.write("WORK/VEXREQ", "Answer with CHAT at the main board.\r\n");
   DoorProcess door(dir, e2e::call_over());
   ASSERT_TRUE(door.wait_caller("(JANE ASKER) on node (2) wants to CHAT with you!\a"));
@@ -118,12 +123,7 @@ TEST(ChatRequest, ARequestFromAnotherNodeIsAnnounced) {
 // a test not run as root, 0444 of its own): the chat request and the Alt-M listing come at once.
 TEST(ChatRequest, AFileTheDoorMayOnlyReadIsRead) {
   SystemDir dir;
-  StandardSystem sys;
-  sys.host_config[41] = "C:\\PCB\\NODES.DAT";
-  sys.host_config[90] = "-1";
-  sys.host_config[91] = "1";
-  sys.write_to(dir);
-  dir.write("PCB/NODES.DAT", node_record("D", "1", "JOHN DOE") + node_record(" 1", "2", "JANE ASKER"));
+  write_node_asking_for_chat(dir);
   e2e::RunOptions options = e2e::call_over();
   options.console = e2e::Console::Pty;
   const std::string nodes = dir.path("PCB/NODES.DAT");
