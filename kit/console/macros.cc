@@ -21,6 +21,7 @@
 #include "kit/host/user_record.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/dates.h"
+#include "kit/util/mbf_numbers.h"
 #include "kit/util/numbers.h"
 #include "kit/util/text.h"
 
@@ -48,23 +49,25 @@ bool put(ShortString& value, std::string_view text) {
 
 // Thousands commas that keep a leading minus sign out of the grouping.
 bool put_commas(ShortString& value, std::string_view number) {
-  if (!number.empty() && number[0] == '-') {
-    set_text(value, "-", ValueCapacity);
-    add_text(value, text_of(insert_commas(number.substr(1))), ValueCapacity);
-    return true;
-  }
-  return put(value, text_of(insert_commas(number)));
+  const bool negative = !number.empty() && number[0] == '-';
+  put(value, negative ? "-" : "");
+  add_commas(value, number.substr(negative ? 1 : 0), ValueCapacity);
+  return true;
 }
 
-bool put_signed(ShortString& value, std::int16_t n) { return put_commas(value, text_of(int_to_text(n))); }
-bool put_word(ShortString& value, std::uint16_t n) { return put_commas(value, text_of(word_to_text(n))); }
-
-// The whole decimal text of a long: a 32-bit count shows all its digits.
-bool put_long(ShortString& value, std::int32_t n) {
+// The whole decimal text of a number and a "k" when `kilo`, with commas: a 32-bit count
+// shows all its digits.
+template <typename Number>
+bool put_number(ShortString& value, Number n, bool kilo = false) {
   char digits[16];
-  auto result = std::to_chars(digits, digits + sizeof digits, n);
-  return put_commas(value, std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+  char* end = std::to_chars(digits, digits + sizeof digits - 1, n).ptr;
+  if (kilo) *end++ = 'k';
+  return put_commas(value, std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
+
+bool put_signed(ShortString& value, std::int16_t n) { return put_number(value, n); }
+bool put_word(ShortString& value, std::uint16_t n) { return put_number(value, n); }
+bool put_long(ShortString& value, std::int32_t n) { return put_number(value, n); }
 
 // A fixed-width record field without its trailing blanks.
 bool put_trimmed(ShortString& value, std::string_view field) {
@@ -80,13 +83,7 @@ bool put_stored(ShortString& value, const StoredText& text) {
 }
 
 bool put_kbytes(ShortString& value, int offset) {
-  return put_commas(value, text_of(kbytes_text(door.user.bytes + offset)));
-}
-
-bool put_k_allowance(ShortString& value, std::uint16_t kbytes) {
-  ShortString number = word_to_text(kbytes);
-  add_text(number, "k");
-  return put_commas(value, text_of(number));
+  return put_number(value, mbf_double_to_long(door.user.bytes + offset) / 1024, true);
 }
 
 std::string_view exchange_text(int offset, int width) {
@@ -136,14 +133,12 @@ constexpr std::array<MacroEntry, 71> MacroNames = {{
     {"@BYTELIMIT@",
      [](ShortString& v) {
        if (download_k() == UnlimitedK) return put(v, "Unlimited");
-       ShortString number = int_to_text(download_k());
-       add_text(number, "k");
-       return put_commas(v, text_of(number));
+       return put_number(v, download_k(), true);
      }},
     {"@BYTESLEFT@",
      [](ShortString& v) {
        if (download_k() == UnlimitedK) return put(v, "Unlimited");
-       return put_k_allowance(v, kbytes_left());
+       return put_number(v, kbytes_left(), true);
      }},
     {"@CITY@", [](ShortString& v) { return put_trimmed(v, user_text(UsCity, 24)); }},
     {"@DATAPHONE@", [](ShortString& v) { return put_trimmed(v, user_text(UsDataPhone, 13)); }},
@@ -403,9 +398,9 @@ bool expand_in_one_pass(ShortString& work, bool& arguments) {
   std::array<std::int16_t, MacroNames.size()> value_start;
   std::array<std::uint8_t, MacroNames.size()> value_size;
   int pooled = 0;
+  ShortString value;  // every value that is there sets all of it
   for (int n = 0; n < distinct; ++n) {
     const int i = names[n];
-    ShortString value;
     if (!MacroNames[i].value(value)) {
       value_start[i] = -1;
       continue;

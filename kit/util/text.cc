@@ -76,17 +76,23 @@ std::int16_t char_pos(char c, std::string_view text) {
 }
 
 ShortString insert_commas(std::string_view text) {
+  ShortString s;
+  add_commas(s, text);
+  return s;
+}
+
+void add_commas(ShortString& s, std::string_view text, int capacity) {
   text = text.substr(0, std::min<std::size_t>(text.size(), CommasCapacity));
   std::size_t n = text.size();
   if (n > 0 && text[n - 1] == 'k') --n;
-  // A comma before each group of three from the right; the whole is cut at the capacity.
+  // A comma before each group of three from the right; the whole is cut at CommasCapacity.
   char out[2 * CommasCapacity];
   std::size_t length = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (i > 0 && i < n && (n - i) % 3 == 0) out[length++] = ',';
     out[length++] = text[i];
   }
-  return short_text(std::string_view(out, length), CommasCapacity);
+  add_text(s, std::string_view(out, std::min<std::size_t>(length, CommasCapacity)), capacity);
 }
 
 ShortString visible_controls(std::string_view text) {

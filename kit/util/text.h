@@ -28,6 +28,9 @@ std::int16_t char_pos(char c, std::string_view text);
 // Thousands commas in a run of digits, optionally ending in "k".
 ShortString insert_commas(std::string_view text);
 
+// s := s + insert_commas(text), cut at `capacity`, without a whole text in between.
+void add_commas(ShortString& s, std::string_view text, int capacity = MaxText);
+
 // The text with each control byte written as a caret and a character (ESC as "^[", form feed as "^L",
 // DEL as "^?"), for a log that must show what a text held without acting on it; cut at 255.
 ShortString visible_controls(std::string_view text);
