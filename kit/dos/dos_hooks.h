@@ -1,17 +1,29 @@
 // What the layers below the console reach above them: the local screen that the
-// DOS layer's reports and the modem's replies are written on, and the caller's
-// line closed before the program stops, and the output's new line before the
-// carrier watch logs a lost carrier. The higher layers register them at
-// start-up (install_kit_hooks); one not set does nothing.
+// DOS layer's reports and the modem's replies are written on, the caller's line
+// closed before the program stops, the output's new line before the carrier
+// watch logs a lost carrier, the macro expansion and the caller's output that
+// the fatal path, the input guards and the caller log use, and the host's
+// default colour read from PCBOARD.DAT. The higher layers register them at
+// start-up (install_kit_hooks); one not set does nothing (a text is left as it
+// is, no key is present).
 #pragma once
 
 #include <string_view>
+
+#include "kit/util/short_string.h"
 
 struct DosHooks {
   void (*local_write)(std::string_view text) = nullptr;       // to the local screen
   void (*local_write_line)(std::string_view text) = nullptr;  // to the local screen, then CR LF
   void (*close_line)() = nullptr;                             // closes the caller's line
   void (*caller_new_line)() = nullptr;                        // the output's CR LF to the caller
+  void (*expand)(ShortString& text) = nullptr;                // the macros in text replaced
+  void (*show_line)(std::string_view text) = nullptr;         // to the caller and screen, macros shown
+  void (*show_plain_line)(std::string_view text) = nullptr;   // to the caller and screen, as it is
+  void (*log_line)(std::string_view text, bool show) = nullptr;  // to the caller log, shown if asked
+  bool (*keyboard_present)() = nullptr;                          // a local keyboard can be read
+  bool (*key_pressed)() = nullptr;                               // a local key is waiting
+  void (*default_colour_code)(std::string_view code) = nullptr;  // the host's default colour
 };
 
 extern DosHooks dos_hooks;
@@ -20,3 +32,10 @@ void hook_local_write(std::string_view text);
 void hook_local_write_line(std::string_view text);
 void hook_close_line();
 void hook_caller_new_line();
+void hook_expand(ShortString& text);
+void hook_show_line(std::string_view text);
+void hook_show_plain_line(std::string_view text);
+void hook_log_line(std::string_view text, bool show);
+bool hook_keyboard_present();
+bool hook_key_pressed();
+void hook_default_colour_code(std::string_view code);

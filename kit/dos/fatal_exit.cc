@@ -10,14 +10,10 @@
 // for the caller still goes out and the sysop still learns what happened.
 #include <iterator>
 
-#include "kit/comm/serial.h"
-#include "kit/console/local_screen.h"
-#include "kit/console/macros.h"
-#include "kit/console/output.h"
 #include "kit/dos/dos_calls.h"
+#include "kit/dos/dos_hooks.h"
 #include "kit/dos/failure.h"
 #include "kit/dos/text_file.h"
-#include "kit/host/caller_log.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/clocks.h"
 #include "kit/util/numbers.h"
@@ -54,7 +50,7 @@ ShortString fatal_heading() {
   add_text(heading, text_of(door.program_name));
   add_text(heading, " ");
   add_text(heading, text_of(door.kit_version));
-  expand_macros(heading);
+  hook_expand(heading);
   return visible_controls(text_of(heading));  // a caller's name from the host's files may hold controls
 }
 
@@ -72,38 +68,38 @@ void step_write_log() {
 }
 
 void step_show_heading() {
-  new_line();
-  local_write_line(text_of(fatal.heading));
+  hook_caller_new_line();
+  hook_local_write_line(text_of(fatal.heading));
 }
 
-void step_log_message() { log_line(text_of(fatal.message), true); }
+void step_log_message() { hook_log_line(text_of(fatal.message), true); }
 
 // The host path is the sysop's: it goes to the console (or the host's log) only, never to the caller.
 void step_show_host_path() {
-  if (fatal.file.length > 0) local_write_line(host_path_line(text_of(fatal.file)));
-  local_write_line("");
+  if (fatal.file.length > 0) hook_local_write_line(host_path_line(text_of(fatal.file)));
+  hook_local_write_line("");
 }
 
 void step_show_notice() {
-  if (!door.local_connect) show_plain_line("Fatal Error!  Returning to system...");
+  if (!door.local_connect) hook_show_plain_line("Fatal Error!  Returning to system...");
 }
 
 void step_show_later_failures() {
   fatal.later_shown = true;
-  for (int i = 0; i < fatal.later_count; ++i) show_plain_line(text_of(fatal.later[i]));
+  for (int i = 0; i < fatal.later_count; ++i) hook_show_plain_line(text_of(fatal.later[i]));
 }
 
-void step_close_port() { com_close(); }
+void step_close_port() { hook_close_line(); }
 
 void step_close_capture() { capture_close(); }
 
 // Up to 15 seconds for the sysop; a waiting local key ends it at once and stays unread. Without a
 // console no key can come, and a host that asks the door to end is not kept waiting.
 void step_pause() {
-  if (!local_keyboard_present() || host_hangup_requested()) return;
-  local_write("(15 second delay) Press (Enter): \a\a");
+  if (!hook_keyboard_present() || host_hangup_requested()) return;
+  hook_local_write("(15 second delay) Press (Enter): \a\a");
   for (int step = 0; step < PauseSteps; ++step) {
-    if (local_key_pressed() || host_hangup_requested()) return;
+    if (hook_key_pressed() || host_hangup_requested()) return;
     delay_ms(PauseStepMs);
   }
 }
@@ -122,9 +118,9 @@ constexpr FatalStep FatalSteps[] = {step_write_log,      step_show_heading,  ste
 // A failure met while reporting one: shown with the message, or at once when that has been done.
 void keep_later_failure(std::string_view message) {
   ShortString text = short_text(message);
-  expand_macros(text);
+  hook_expand(text);
   if (fatal.later_shown) {
-    local_write_line(text_of(text));
+    hook_local_write_line(text_of(text));
   } else if (fatal.later_count < MostLaterFailures) {
     fatal.later[fatal.later_count++] = text;
   }
@@ -140,14 +136,14 @@ void fatal_names_file(std::string_view dos_name) { set_text(fatal.named_file, do
     run_fatal_steps();
   }
   fatal.message = short_text(message);
-  expand_macros(fatal.message);
+  hook_expand(fatal.message);
   fatal.file = fatal.named_file;
   fatal.heading = fatal_heading();
   run_fatal_steps();
 }
 
 [[noreturn]] void error_exit(std::string_view message) {
-  local_write_line("\a\a");
+  hook_local_write_line("\a\a");
   ShortString text = short_text("Error: ");
   add_text(text, message.substr(0, ErrorMessageCapacity));
   fatal_exit(text_of(text));

@@ -1,10 +1,8 @@
 // Guards on what the caller and the configuration can make the kit do: the
 // count of invalid answers that ends the call, and the refusal of a command
 // line too long for the command processor.
-#include "kit/console/macros.h"
-#include "kit/console/output.h"
+#include "kit/dos/dos_hooks.h"
 #include "kit/dos/failure.h"
-#include "kit/host/caller_log.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/text.h"
 
@@ -21,18 +19,18 @@ void count_input_error(std::int16_t limit) {
   }
   if (door.input_errors < INT16_MAX) ++door.input_errors;
   if (door.input_errors < limit) return;
-  new_line();
-  log_line("Excessive Input Errors!", true);
+  hook_caller_new_line();
+  hook_log_line("Excessive Input Errors!", true);
   door.logoff = true;
 }
 
 void check_command_length(ShortString& command) {
   if (command.length <= LongestCommand) return;
-  log_line("WARNING: COMMAND LINE TOO LONG!", true);
+  hook_log_line("WARNING: COMMAND LINE TOO LONG!", true);
   // Through the last argument macro, whose value is never expanded again: the command may hold
   // the caller's words and control bytes, which are shown and logged as they are, never acted on.
   set_text(door.macro_text4, text_of(visible_controls(text_of(command))), MacroArgumentCapacity);
-  log_line("$4$", true);
-  log_line("PLEASE RE-CONFIGURE TO USE SHORTER DIRECTORY NAMES.", true);
+  hook_log_line("$4$", true);
+  hook_log_line("PLEASE RE-CONFIGURE TO USE SHORTER DIRECTORY NAMES.", true);
   set_text(command, "");
 }

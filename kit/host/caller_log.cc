@@ -9,9 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kit/console/macros.h"
-#include "kit/console/output.h"
 #include "kit/dos/dos_calls.h"
+#include "kit/dos/dos_hooks.h"
 #include "kit/dos/text_file.h"
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
@@ -46,7 +45,7 @@ void printer_echo(std::string_view text) {
 
 void write_caller_log(std::string_view text) {
   ShortString expanded = short_text(text);
-  expand_macros(expanded);
+  hook_expand(expanded);
   // A name from the host's files may hold control bytes: a Ctrl-Z would become the end of the log for
   // every later append of every node, a CR LF would split the record. They are logged visibly (^Z),
   // the host's files themselves are left as they are.
@@ -76,7 +75,7 @@ void log_line(std::string_view text, bool show) {
   if (show) {
     ShortString shown = short_text("$WHITE$");
     add_text(shown, own);
-    show_line(text_of(shown));
+    hook_show_line(text_of(shown));
   }
   ShortString logged = short_text(KitIndent);
   add_text(logged, own);

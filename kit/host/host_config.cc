@@ -4,8 +4,7 @@
 // version still reads, with a warning on the local screen.
 #include "kit/host/host_config.h"
 
-#include "kit/console/colours.h"
-#include "kit/console/local_screen.h"
+#include "kit/dos/dos_hooks.h"
 #include "kit/dos/failure.h"
 #include "kit/host/line_reader.h"
 #include "kit/startup/door_state.h"
@@ -26,7 +25,7 @@ void read_version_line() {
   HostConfig& host = door.host;
   host.version_line = door.work_line;
   std::string_view line = text_of(door.work_line);
-  if (line.size() < 22 || line.substr(20, 2) != "14") local_write_line(VersionWarning);
+  if (line.size() < 22 || line.substr(20, 2) != "14") hook_local_write_line(VersionWarning);
   host.format_145 = line.size() >= 24 && static_cast<unsigned char>(line[23]) >= '5';
 }
 
@@ -60,11 +59,11 @@ void read_default_colour() {
   ShortString entry = host.intensity_code;
   add_text(entry, ";", 12);
   add_text(entry, text_of(host.colour_code), 12);
-  set_default_colour_code(text_of(entry));
+  hook_default_colour_code(text_of(entry));
   ShortString sequence = short_text("\x1B[");
   add_text(sequence, text_of(entry));
   add_text(sequence, "m");
-  local_write(text_of(sequence));
+  hook_local_write(text_of(sequence));
 }
 
 struct ConfigLine {
