@@ -25,7 +25,7 @@ void set_text(ShortString& s, std::string_view t, int capacity) {
   terminate(s);
 }
 
-void add_text(ShortString& s, std::string_view t, int capacity) {
+void add_text_cut(ShortString& s, std::string_view t, int capacity) {
   const int cap = clamp_capacity(capacity);
   if (s.length >= cap) {
     cut_text(s, cap);

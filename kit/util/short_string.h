@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 constexpr int MaxText = 255;
@@ -27,8 +28,20 @@ ShortString short_text(std::string_view t, int capacity = MaxText);
 // s := the first `capacity` characters of t.
 void set_text(ShortString& s, std::string_view t, int capacity = MaxText);
 
-// s := s + t, cut at `capacity` characters.
-void add_text(ShortString& s, std::string_view t, int capacity = MaxText);
+// s := s + t, cut at `capacity` characters: the general case of add_text.
+void add_text_cut(ShortString& s, std::string_view t, int capacity);
+
+// s := s + t, cut at `capacity` characters. Inline where all of t fits: lines are built
+// of many short pieces.
+inline void add_text(ShortString& s, std::string_view t, int capacity = MaxText) {
+  if (capacity >= MaxText && t.size() <= static_cast<std::size_t>(MaxText - s.length)) {
+    if (!t.empty()) std::memmove(s.chars + s.length, t.data(), t.size());  // t may lie in s
+    s.length = static_cast<std::uint8_t>(s.length + t.size());
+    s.chars[s.length] = 0;
+  } else {
+    add_text_cut(s, t, capacity);
+  }
+}
 
 // s := s + c, unless s already holds `capacity` characters. Inline: texts are built a byte at a time.
 inline void add_char(ShortString& s, char c, int capacity = MaxText) {
