@@ -406,7 +406,7 @@ bool expand_in_one_pass(ShortString& work, bool& arguments) {
       continue;
     }
     const std::string_view v = text_of(value);
-    if (v.find_first_of(std::string_view("$@", 2)) != std::string_view::npos) return false;
+    if (std::any_of(v.begin(), v.end(), [](char c) { return c == '$' || c == '@'; })) return false;
     if (pooled + static_cast<int>(v.size()) > ValuePool) return false;
     std::memcpy(pool + pooled, v.data(), v.size());
     value_start[i] = static_cast<std::int16_t>(pooled);
