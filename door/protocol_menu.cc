@@ -197,12 +197,18 @@ void clear_frame(std::uint8_t frame_row) {
   goto_xy(1, static_cast<std::uint8_t>(frame_row - 2));
 }
 
+// "ZELVANx.BAT": the batch file that runs protocol `choice`.
+ShortString batch_file_name(char choice) {
+  ShortString batch = short_text(BatchPrefix);
+  add_char(batch, choice);
+  add_text(batch, BatchSuffix);
+  return batch;
+}
+
 // "/C ZELVANx.BAT port speed dir\file connection speed", each field as stored.
 ShortString command_tail(char choice) {
   ShortString tail = short_text("/C ");
-  add_text(tail, BatchPrefix);
-  add_char(tail, choice);
-  add_text(tail, BatchSuffix);
+  add_text(tail, text_of(batch_file_name(choice)));
   add_char(tail, ' ');
   char port = static_cast<char>(door.exchange.bytes[ExComPort]);
   add_char(tail, port == ' ' ? '0' : port);
@@ -272,9 +278,7 @@ ShortString transfer_cannot_start(char choice, std::string& program) {
   if (processor.found == ProgramFound::Missing) return not_started(text_of(named), " not found");
   if (processor.found == ProgramFound::NotExecutable) return not_started(text_of(named), " is not executable");
   if (settings.dszlog.empty()) return not_started("DSZLOG is not set (no result file to read)");
-  ShortString batch = short_text(BatchPrefix);
-  add_char(batch, choice);
-  add_text(batch, BatchSuffix);
+  ShortString batch = batch_file_name(choice);
   if (lookup_batch_file(std::string(text_of(batch))).empty()) {
     return not_started(text_of(batch), " not found in the door's folder or on PATH");
   }
