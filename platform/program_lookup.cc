@@ -70,6 +70,20 @@ ProgramLookup judged(const std::string& path) {
   return {is_runnable(path) ? ProgramFound::Runnable : ProgramFound::NotExecutable, path};
 }
 
+// The host path `name` stands for: as given when it has a '/' or '\', else the first match in the
+// search folders; empty unless `fits` accepts it.
+std::string lookup_named(const std::string& name, bool current_first, bool (*fits)(const std::string&)) {
+  if (name.find_first_of("/\\") != std::string::npos) {
+    std::string path = resolve_dos_path(name);
+    return fits(path) ? path : std::string();
+  }
+  for (const std::string& dir : search_dirs(current_first)) {
+    std::string found = find_in(dir, name);
+    if (!found.empty() && fits(found)) return found;
+  }
+  return {};
+}
+
 }  // namespace
 
 ProgramLookup lookup_command_processor(std::string_view comspec) {
@@ -88,26 +102,7 @@ ProgramLookup lookup_command_processor(std::string_view comspec) {
 }
 
 std::string lookup_batch_file(const std::string& word) {
-  std::string name = ends_with_bat(word) ? word : word + ".BAT";
-  if (word.find_first_of("/\\") != std::string::npos) {
-    std::string path = resolve_dos_path(name);
-    return is_regular(path) ? path : std::string();
-  }
-  for (const std::string& dir : search_dirs(true)) {
-    std::string found = find_in(dir, name);
-    if (!found.empty()) return found;
-  }
-  return {};
+  return lookup_named(ends_with_bat(word) ? word : word + ".BAT", true, is_regular);
 }
 
-std::string lookup_program(const std::string& word) {
-  if (word.find_first_of("/\\") != std::string::npos) {
-    std::string path = resolve_dos_path(word);
-    return is_runnable(path) ? path : std::string();
-  }
-  for (const std::string& dir : search_dirs(false)) {
-    std::string found = find_in(dir, word);
-    if (!found.empty() && is_runnable(found)) return found;
-  }
-  return {};
-}
+std::string lookup_program(const std::string& word) { return lookup_named(word, false, is_runnable); }
