@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/e2e/scenario.h"
+#include "tests/support/command_output.h"
 
 namespace {
 
@@ -22,15 +23,7 @@ using e2e::RunOptions;
 using fixture::StandardSystem;
 using fixture::SystemDir;
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+std::string run(const std::string& command) { return command_output(command); }
 
 std::string quoted(const std::string& s) {
   std::string q = "'";

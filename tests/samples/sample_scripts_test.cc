@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/fixtures/system_dir.h"
+#include "tests/support/command_output.h"
 
 namespace {
 
@@ -22,16 +23,7 @@ const std::string LineHelper = std::string(ZELVAN_SOURCE_DIR) + "/tests/samples/
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
-// Runs a shell command; its standard output.
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-  pclose(p);
-  return out;
-}
+std::string run(const std::string& command) { return command_output(command); }
 
 // The figures the door takes from a result line: the cps of columns 19-23 and the errors of 28-31.
 struct DoorFigures {

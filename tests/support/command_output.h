@@ -1,0 +1,7 @@
+// What a shell command prints, for tests that drive outside tools (tmux, rz, the shell).
+#pragma once
+
+#include <string>
+
+// Runs a shell command; its standard output (empty when it cannot be started).
+std::string command_output(const std::string& command);
