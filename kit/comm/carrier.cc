@@ -14,6 +14,7 @@
 #include "kit/host/host_records.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/clocks.h"
+#include "kit/util/reentry_guard.h"
 #include "platform/line.h"
 
 namespace {
@@ -24,6 +25,8 @@ constexpr std::int32_t HangUpWaitMs = 500;
 constexpr std::int32_t SpeedChangeWaitMs = 5000;  // the modem still holds data sent at the port speed
 
 constexpr std::string_view CarrierLost = "Carrier Lost ...";
+bool carrier_check_running = false;  // check_carrier is under way: the lost carrier's line end comes back in
+
 constexpr std::string_view LineStalled = "Line Stalled: the caller took no output for 60 s";
 
 bool logs_carrier_loss() { return door.mode_letter == '-' || door.mode_letter == 'N'; }
@@ -46,11 +49,10 @@ void note_carrier_loss() {
 }  // namespace
 
 void check_carrier() {
-  if (door.carrier_check_busy) return;  // new_line comes back here
-  door.carrier_check_busy = true;
+  ReentryGuard guard(carrier_check_running);
+  if (guard.held) return;
   // Before the line is set up there is no caller on it to lose (a fatal error of the start-up).
   if (door.com_set_up && !door.local_connect && !com_carrier()) note_carrier_loss();
-  door.carrier_check_busy = false;
 }
 
 void hang_up() {

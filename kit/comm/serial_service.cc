@@ -9,6 +9,7 @@
 #include "kit/comm/serial_internal.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/control_bytes.h"
+#include "kit/util/reentry_guard.h"
 #include "platform/line.h"
 
 namespace {
@@ -16,6 +17,8 @@ namespace {
 // What one service step reads from the line at most, so a flood cannot hold it.
 constexpr int ReadChunk = 256;
 constexpr int ReadChunksPerStep = 16;
+
+bool transmitting = false;  // transmit_step is under way
 
 std::int16_t advance(std::int16_t pos, int by) { return static_cast<std::int16_t>((pos + by) % ComRingSize); }
 
@@ -43,8 +46,8 @@ void receive_step() {
 
 // Hands the line the oldest queued bytes, as far as it takes them.
 void transmit_step() {
-  if (door.tx_busy) return;
-  door.tx_busy = true;
+  ReentryGuard guard(transmitting);
+  if (guard.held) return;
   while (door.tx.count > 0 && !door.paused && (door.ignore_cts || line_cts())) {
     int run = std::min<int>(door.tx.count, ComRingSize - door.tx.read_pos);
     int n = line_write(&door.tx.data[door.tx.read_pos], run);
@@ -53,7 +56,6 @@ void transmit_step() {
     door.tx.count = static_cast<std::int16_t>(door.tx.count - n);
     if (n < run) break;
   }
-  door.tx_busy = false;
 }
 
 }  // namespace

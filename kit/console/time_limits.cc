@@ -16,12 +16,16 @@
 #include "kit/host/user_record.h"
 #include "kit/startup/door_state.h"
 #include "kit/util/clocks.h"
+#include "kit/util/reentry_guard.h"
 
 namespace {
 
 constexpr std::int16_t NoEvent = 9999;
 constexpr int MinutesPerDay = 1440;
 constexpr std::int16_t UnlimitedDownloadK = 32767;
+
+bool time_check_running = false;  // check_time_limit is under way: its own line end comes back in
+bool credit_running = false;      // credit_seconds is under way: the event's notice comes back in
 
 std::int16_t exchange_int(int offset) {
   return static_cast<std::int16_t>(record_word(door.exchange.bytes, offset));
@@ -99,14 +103,13 @@ bool time_limit_spent() {
 }
 
 void check_time_limit() {
-  if (door.time_check_busy) return;
-  door.time_check_busy = true;
+  ReentryGuard guard(time_check_running);
+  if (guard.held) return;
   if (time_limit_spent() && !door.logoff) {
     door.logoff = true;
     new_line();
     log_line("Time Limit Exceeded!", true);
   }
-  door.time_check_busy = false;
 }
 
 void show_time_prefix(bool with_used) {
@@ -115,13 +118,12 @@ void show_time_prefix(bool with_used) {
 }
 
 void credit_seconds(std::int32_t seconds) {
-  if (door.credit_busy) return;
-  door.credit_busy = true;
+  ReentryGuard guard(credit_running);
+  if (guard.held) return;
   auto minutes = static_cast<std::int16_t>(seconds / 60);  // C++ division truncates toward zero
   set_exchange_int(ExCreditMinutes, static_cast<std::int16_t>(exchange_int(ExCreditMinutes) + minutes));
   // Added time never reaches past the event.
   if (minutes > 0) check_event(true);
-  door.credit_busy = false;
 }
 
 std::uint16_t kbytes_left() {

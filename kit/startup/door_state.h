@@ -107,8 +107,6 @@ struct DoorState {
   // ---- time accounting ----
   char activity_letter = '0';         // shown on the status line
   bool event_notice_pending = true;   // "Time limit reduced" not yet shown
-  bool time_check_busy = false;       // re-entry guard of check_time_limit
-  bool credit_busy = false;           // re-entry guard of credit_seconds
 
   // ---- macro arguments ----
   ShortString macro_text2;            // $2$ (128)
@@ -156,10 +154,8 @@ struct DoorState {
   bool paused = false;                // output held by the pause byte
   bool ignore_cts = false;
   bool strip_high_bit = false;        // seven-bit caller
-  bool tx_busy = false;
   ComRing rx;
   ComRing tx;
-  bool carrier_check_busy = false;    // re-entry guard of check_carrier
   bool com_installed = false;         // direct mode is open (the service routine is in place)
   bool com_fifo = false;              // the 16550 receive FIFO is in use (NO16550 not ON)
   bool line_stalled = false;          // output could not leave for too long: the carrier counts as lost

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "kit/console/console_hooks.h"
 #include "kit/host/host_records.h"
 #include "kit/host/user_record.h"
 #include "kit/startup/door_state.h"
@@ -155,6 +156,23 @@ TEST_F(TimeLimits, CreditNeverReachesPastTheEvent) {
   at(14, 5);             // 10 left
   event_at("14:25", 0);  // event in 20
   credit_seconds(30 * 60);
+  EXPECT_EQ(minutes_remaining(), 20);
+}
+
+// The sysop's Up arrow, pressed while the credit's own event notice goes out, comes back into
+// credit_seconds: the nested credit is not given.
+TEST_F(TimeLimits, ACreditGivenWhileACreditRunsIsNotGiven) {
+  set(ExLoginMinute, 14 * 60);
+  set(ExMinutesAllowed, 15);
+  at(14, 5);             // 10 left
+  event_at("14:25", 0);  // event in 20
+  door.exchange.bytes[ExDisplay] = '-';
+  console_hooks.sysop_key = [] { credit_seconds(5 * 60); };
+  memory_console.keys = std::string(1, '\0');
+  credit_seconds(60 * 60);
+  EXPECT_EQ(memory_console.keys, "");  // the key was taken inside the notice
+  EXPECT_EQ(count(memory_console.output, "Time limit reduced"), 1);
+  EXPECT_EQ(get(ExCreditMinutes), 60);
   EXPECT_EQ(minutes_remaining(), 20);
 }
 
