@@ -37,14 +37,15 @@ void setup_kit() {
   set_record_word(door.exchange.bytes, ExLoginMinute, 14 * 60);
   set_record_word(door.exchange.bytes, ExDownloadK, 1024);
   door.security_level = 110;
-  door.macro_word5 = 12345;
 }
+
+constexpr MacroArguments Arguments{.word5 = 12345};
 
 void run_expand(benchmark::State& state, std::string_view text) {
   setup_kit();
   for (auto _ : state) {
     ShortString s = short_text(text);
-    expand_macros(s);
+    expand_macros(s, Arguments);
     benchmark::DoNotOptimize(s);
   }
   state.SetItemsProcessed(state.iterations());

@@ -73,9 +73,7 @@ void refuse_blank_in_offer() {
     ShortString value = *s.value;
     trim_right(value);
     if (text_of(value).find_first_of(" \t") == std::string_view::npos) continue;
-    set_text(door.macro_text2, s.what);
-    set_text(door.macro_text3, text_of(value));
-    error_exit("A blank or a tab in $2$: $3$");
+    error_exit("A blank or a tab in $2$: $3$", {.text2 = s.what, .text3 = text_of(value)});
   }
 }
 
@@ -97,10 +95,9 @@ void forget_end_of_call(ShortString& answer) {
 // The name goes in as the value of $2$, which is never scanned: a guest's typing is logged as typed,
 // not taken for macros or colour codes.
 void log_arrival() {
-  set_text(door.macro_text2, text_of(door.real_name), MacroArgumentCapacity);
   ShortString line = short_text("$2$ into The Zelvan at ");
   add_text(line, text_of(system_time()));
-  log_line(text_of(line), false);
+  log_line(text_of(line), false, {.text2 = text_of(door.real_name)});
 }
 
 void offer_once() {

@@ -24,10 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   set_text(door.first_name, bytes.substr(0, 20), 20);
   set_record_text(door.user.bytes, UsCity, 24, bytes.substr(0, 24));
-  set_text(door.macro_text2, bytes.substr(0, 128), 128);
 
   ShortString text = short_text(bytes);
-  expand_macros(text);
+  expand_macros(text, {.text2 = bytes.substr(0, MacroArgumentCapacity)});
   if (text.length > MaxText) __builtin_trap();
   return 0;
 }

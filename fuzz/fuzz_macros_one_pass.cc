@@ -32,11 +32,9 @@ FuzzOutcome expand(std::uint8_t flags, const std::vector<std::string_view>& part
   set_text(door.resume_file, parts[4]);
   set_text(door.scratch_file, parts[5]);
   set_text(door.home_dir, parts[6]);
-  set_text(door.macro_text2, parts[7], MacroArgumentCapacity);
-  set_text(door.macro_text3, parts[8], MacroArgumentCapacity);
   ShortString text = short_text(parts[0]);
   set_macro_one_pass(one_pass);
-  expand_macros(text);
+  expand_macros(text, {.text2 = parts[7], .text3 = parts[8]});
   set_macro_one_pass(true);
   fuzz_check(text.length <= MaxText);
   return fuzz_outcome(text_of(text));

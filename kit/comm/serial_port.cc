@@ -54,10 +54,9 @@ void open_line() {
   std::string name = comdev.empty() ? "/dev/ttyS" + std::to_string(door.port_number - 1) : comdev;
   door.port_number = 0;
   // The name and the reason go in as macro values, so that nothing in them is taken for a macro.
-  set_text(door.macro_text3, name, MacroArgumentCapacity);
-  set_text(door.macro_text4, line_open_error(), MacroArgumentCapacity);
   error_exit(line_open_error().empty() ? "Can't open the caller's line [$3$]"
-                                       : "Can't open the caller's line [$3$]: $4$");
+                                       : "Can't open the caller's line [$3$]: $4$",
+             {.text3 = name, .text4 = line_open_error()});
 }
 
 void set_up() {

@@ -38,7 +38,7 @@ void keyboard_time_expired();
 // warning, rings, and interrupts the output so that the editor shows its prompt again.
 void check_disconnect_warning();
 
-// The red "Automatic disconnect in (n) minutes!" line; fills the $5W$ slot.
+// The red "Automatic disconnect in (n) minutes!" line, n as its $5W$ (0 for a negative count).
 void disconnect_warning(std::int16_t minutes);
 
 // Empties the type-ahead and sets line_counter to Aborted: the pager stops, get_key answers

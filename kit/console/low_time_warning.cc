@@ -22,7 +22,7 @@ void check_disconnect_warning() {
 }
 
 void disconnect_warning(std::int16_t minutes) {
-  door.macro_word5 = static_cast<std::uint16_t>(minutes < 0 ? 0 : minutes);
-  show_text("$RED$Warning: Automatic disconnect in ($5W$) minute");
+  show_text("$RED$Warning: Automatic disconnect in ($5W$) minute",
+            {.word5 = static_cast<std::uint16_t>(minutes < 0 ? 0 : minutes)});
   show_plain_line(minutes == 1 ? "! " : "s! ");
 }

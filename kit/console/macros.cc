@@ -7,6 +7,7 @@
 // expanded too. The argument texts $2$, $3$ and $4$
 // come last and their values are never scanned. Actions (@CLS@, $NONSTOP$,
 // @MORE@, @WAIT@, @BEEP@) run while the text is expanded, before it is shown.
+// The values of $2$ to $8S$ are the message's arguments, handed to expand_macros.
 #include "kit/console/macros.h"
 
 #include <algorithm>
@@ -34,10 +35,13 @@ constexpr std::int16_t UnlimitedK = 32767;
 
 // Computes the value of a name; false when the name stays in the text unchanged.
 using MacroValue = bool (*)(ShortString& value);
+// The value of an argument macro, from the message's arguments.
+using ArgumentValue = bool (*)(ShortString& value, const MacroArguments& arguments);
 
 struct MacroEntry {
   std::string_view name;
-  MacroValue value;  // null: handled by the scan itself (see expand_macros)
+  MacroValue value;  // null: an argument's ($2$ to $8S$), or handled by the scan itself (see expand_macros)
+  ArgumentValue argument = nullptr;  // $5W$, $6W$, $7L$ and $8S$
 };
 
 // ---- value helpers ----
@@ -105,10 +109,13 @@ constexpr std::array<MacroEntry, 71> MacroNames = {{
     {"$2$", nullptr},
     {"$3$", nullptr},
     {"$4$", nullptr},
-    {"$5W$", [](ShortString& v) { return put_word(v, door.macro_word5); }},
-    {"$6W$", [](ShortString& v) { return put_word(v, door.macro_word6); }},
-    {"$7L$", [](ShortString& v) { return put_long(v, door.macro_long7); }},
-    {"$8S$", [](ShortString& v) { return put_commas(v, text_of(mbf_single_to_text(door.macro_single8))); }},
+    {"$5W$", nullptr, [](ShortString& v, const MacroArguments& a) { return put_word(v, a.word5); }},
+    {"$6W$", nullptr, [](ShortString& v, const MacroArguments& a) { return put_word(v, a.word6); }},
+    {"$7L$", nullptr, [](ShortString& v, const MacroArguments& a) { return put_long(v, a.long7); }},
+    {"$8S$", nullptr,
+     [](ShortString& v, const MacroArguments& a) {
+       return put_commas(v, text_of(mbf_single_to_text(a.single8.data())));
+     }},
     {"$C$", connect_speed},
     {"$B$", [](ShortString& v) { return put_trimmed(v, exchange_text(ExPortSpeed, 5)); }},
     {"$N$", [](ShortString& v) { return put_signed(v, door.port_number); }},
@@ -213,13 +220,26 @@ constexpr int FirstScanned = 4;  // the scan starts here and comes back here aft
 constexpr int MembershipIndex = 66;
 constexpr int AttributeIndex = 68;
 
-// Every name the scan reaches has a value, except the two it handles itself.
+constexpr int FirstNotArgument = 8;  // $C$, the first name whose value is not a message's argument
+
+// Every name the scan reaches has one way to its value, except the two it handles itself; the
+// arguments' values come from the message.
 constexpr bool table_complete() {
-  for (int i = FirstScanned; i < static_cast<int>(MacroNames.size()); ++i)
-    if ((MacroNames[i].value == nullptr) != (i == MembershipIndex || i == AttributeIndex)) return false;
+  for (int i = FirstScanned; i < static_cast<int>(MacroNames.size()); ++i) {
+    const bool has_value = MacroNames[i].value != nullptr || MacroNames[i].argument != nullptr;
+    if (has_value == (i == MembershipIndex || i == AttributeIndex)) return false;
+    if ((MacroNames[i].argument != nullptr) != (i < FirstNotArgument)) return false;
+    if (MacroNames[i].value != nullptr && MacroNames[i].argument != nullptr) return false;
+  }
   return MacroNames[MembershipIndex].name == "$IFMEMBER-" && MacroNames[AttributeIndex].name == "@X";
 }
 static_assert(table_complete());
+
+// The value of a scanned name; false when the name stays in the text unchanged.
+bool value_of(int index, ShortString& value, const MacroArguments& arguments) {
+  const MacroEntry& entry = MacroNames[index];
+  return entry.argument != nullptr ? entry.argument(value, arguments) : entry.value(value);
+}
 
 // Position (from 0) of the first occurrence of name at or after `from`; npos when none.
 std::size_t find_name(const ShortString& work, std::string_view name, std::size_t from = 0) {
@@ -361,18 +381,18 @@ struct NameMark {
 // or '@', the result fits, and no other '$' or '@' lies close enough before a replaced
 // name to begin a new name across its value. The passes then replace each name by its
 // value and do nothing else, whatever their order. False, with the text unchanged and no
-// value computed that acts, where any of this does not hold. `arguments` tells whether the
+// value computed that acts, where any of this does not hold. `argument_names` tells whether the
 // result can hold $2$, $3$ or $4$: only where the text held a '$' before a '2', '3' or '4', as
 // a mark just before a replaced name never lets a new one form.
-bool expand_in_one_pass(ShortString& work, bool& arguments) {
+bool expand_in_one_pass(ShortString& work, const MacroArguments& arguments, bool& argument_names) {
   const std::string_view t = text_of(work);
   NameMark marks[MaxText];
   int count = 0;
   bool usable = true;
-  arguments = false;
+  argument_names = false;
   each_marker(t, [&](std::size_t p) {
     const int i = name_at(t, p, FirstScanned, NoName);
-    if (t[p] == '$' && t[p + 1] >= '2' && t[p + 1] <= '4') arguments = true;
+    if (t[p] == '$' && t[p + 1] >= '2' && t[p + 1] <= '4') argument_names = true;
     usable = i == NoName || !(i == MembershipIndex || i == AttributeIndex || Acts[i]);
     marks[count++] = NameMark{static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(i)};
     return usable;
@@ -401,7 +421,7 @@ bool expand_in_one_pass(ShortString& work, bool& arguments) {
   ShortString value;  // every value that is there sets all of it
   for (int n = 0; n < distinct; ++n) {
     const int i = names[n];
-    if (!MacroNames[i].value(value)) {
+    if (!value_of(i, value, arguments)) {
       value_start[i] = -1;
       continue;
     }
@@ -501,8 +521,8 @@ void expand_membership(ShortString& work) {
 }
 
 // $2$, $3$ and $4$ in one pass from left to right; their values are never scanned.
-void expand_arguments(ShortString& work) {
-  const std::array<const ShortString*, 3> values = {&door.macro_text2, &door.macro_text3, &door.macro_text4};
+void expand_arguments(ShortString& work, const MacroArguments& arguments) {
+  const std::array<std::string_view, 3> values = {arguments.text2, arguments.text3, arguments.text4};
   int done[3] = {0, 0, 0};
   std::size_t p = 0;
   while ((p = find_name(work, "$", p)) != std::string_view::npos) {
@@ -511,7 +531,7 @@ void expand_arguments(ShortString& work) {
     for (int n = 0; n < 3; ++n) {
       std::string_view name = MacroNames[1 + n].name;
       if (t.substr(p, name.size()) != name || done[n] >= ReplaceLimit) continue;
-      std::string_view value = text_of(*values[n]).substr(0, ValueCapacity);
+      std::string_view value = values[n].substr(0, MacroArgumentCapacity);
       replace_at(work, p, name.size(), value);
       ++done[n];
       skip = value.size();
@@ -522,14 +542,14 @@ void expand_arguments(ShortString& work) {
 }
 
 // One name found in the work text: replaces it; true when the scan is to start again.
-bool expand_entry(ShortString& work, int index) {
+bool expand_entry(ShortString& work, int index, const MacroArguments& arguments) {
   if (index == MembershipIndex) {
     expand_membership(work);
   } else if (index == AttributeIndex) {
     expand_attribute_codes(work);
   } else {
     ShortString value;
-    if (MacroNames[index].value(value)) replace_all(work, MacroNames[index].name, text_of(value));
+    if (value_of(index, value, arguments)) replace_all(work, MacroNames[index].name, text_of(value));
   }
   return index > FirstScanned;
 }
@@ -544,17 +564,17 @@ bool kept_for_debug(const ShortString& text) {
 
 }  // namespace
 
-void expand_macros(ShortString& text) {
+void expand_macros(ShortString& text, const MacroArguments& arguments) {
   std::string_view t = text_of(text);
   if (t.find('$') == std::string_view::npos && t.find('@') == std::string_view::npos) return;
   if (kept_for_debug(text)) return;
 
-  bool arguments = true;
-  if (one_pass_on && expand_in_one_pass(text, arguments)) {
-    if (!arguments) return;
-    // On a copy: the text may be one of the argument texts themselves.
+  bool argument_names = true;
+  if (one_pass_on && expand_in_one_pass(text, arguments, argument_names)) {
+    if (!argument_names) return;
+    // On a copy: an argument text may be a view of the text itself.
     ShortString work = text;
-    expand_arguments(work);
+    expand_arguments(work, arguments);
     text = work;
     return;
   }
@@ -564,7 +584,7 @@ void expand_macros(ShortString& text) {
   int from = FirstScanned;
   for (int i = first_name_present(work, from); i < names; i = first_name_present(work, from)) {
     const ShortString before = work;
-    bool again = expand_entry(work, i) && pass < PassLimit;
+    bool again = expand_entry(work, i, arguments) && pass < PassLimit;
     // A name left as it was (it has no value here) is the first one again on every new
     // pass until the passes run out: they are counted as spent at once.
     if (again && from == FirstScanned && work == before) {
@@ -574,7 +594,7 @@ void expand_macros(ShortString& text) {
     if (again) ++pass;
     from = again ? FirstScanned : i + 1;
   }
-  expand_arguments(work);
+  expand_arguments(work, arguments);
   text = work;
 }
 

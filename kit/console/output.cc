@@ -116,14 +116,14 @@ void show_plain_line(std::string_view text) {
   line_ended();
 }
 
-void show_text(std::string_view text) {
+void show_text(std::string_view text, const MacroArguments& arguments) {
   ShortString t = short_text(text);
-  expand_macros(t);
+  expand_macros(t, arguments);
   put_text(text_of(t));
 }
 
-void show_line(std::string_view text) {
-  show_text(text);
+void show_line(std::string_view text, const MacroArguments& arguments) {
+  show_text(text, arguments);
   new_line();
 }
 

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "kit/util/macro_arguments.h"
+
 // At most 255 characters. A pending Ctrl-K of the caller is first acknowledged with a "^K" line.
 // A leading bell does not reach the local screen when the caller's alarm is off.
 void put_text(std::string_view text);
@@ -21,8 +23,9 @@ void new_line();
 void show_plain(std::string_view text);  // no macros
 // The text and CR LF, as show_plain and new_line would send them.
 void show_plain_line(std::string_view text);
-void show_text(std::string_view text);  // macros expanded
-void show_line(std::string_view text);
+// Macros expanded, $2$ to $8S$ by the message's arguments; show_line adds the line end.
+void show_text(std::string_view text, const MacroArguments& arguments = NoArguments);
+void show_line(std::string_view text, const MacroArguments& arguments = NoArguments);
 void bell();
 void put_spaces(std::uint8_t n);
 void put_space();

@@ -85,8 +85,8 @@ bool check_event(bool limit_mode) {
   if (!door.host.no_event_reduction && minutes_to_event() < minutes_remaining()) {
     if (door.event_notice_pending) {
       // Inside the minutes before the event (or once it is due) the count is 0, never wrapped round.
-      door.macro_word5 = static_cast<std::uint16_t>(std::max<std::int16_t>(minutes_to_event(), 0));
-      show_line("$WHITE$Time limit reduced from ($TIME$) because an event is scheduled in $5W$ minutes.");
+      show_line("$WHITE$Time limit reduced from ($TIME$) because an event is scheduled in $5W$ minutes.",
+                {.word5 = static_cast<std::uint16_t>(std::max<std::int16_t>(minutes_to_event(), 0))});
       door.event_notice_pending = false;
     }
     set_exchange_int(ExAddedMinutes,

@@ -53,7 +53,7 @@ void display_stop(DisplayState& d) {
 // The line of a screen or a help file: its macros, the two directives, or the text itself;
 // at the line's end (`ends`) a line end follows while the display shows its lines.
 void screen_line(DisplayState& d, bool ends) {
-  if (d.macros_on) expand_macros(d.line);
+  if (d.macros_on) expand_macros(d.line, d.arguments);
   bool line_end_sent = false;
   if (d.line == NoMacros) {
     d.macros_on = !d.macros_on;
@@ -74,7 +74,7 @@ void screen_line(DisplayState& d, bool ends) {
 // A closing-text line: a leading ';' shows as a blank; macros are always expanded.
 void closing_line(DisplayState& d) {
   if (d.line.length > 0 && d.line.chars[0] == ';') d.line.chars[0] = ' ';
-  show_text(text_of(d.line));
+  show_text(text_of(d.line), d.arguments);
   new_line();
   set_text(d.line, "");
 }
@@ -105,8 +105,7 @@ void delete_refused_file(std::string_view copy, std::string_view original) {
   if (directory.length == 0 || !(directory == home)) return;
   // The name as the program wrote it: on this host its '/' separators are what the file layer reads.
   dos_delete(original.substr(0, word.size()));
-  door.macro_text3 = strip_path(word);
-  log_line(InvalidFile, true);
+  log_line(InvalidFile, true, {.text3 = text_of(strip_path(word))});
 }
 
 // A result-report line, or (`whole` false) a piece of a long one: a piece goes out through its last
@@ -124,7 +123,7 @@ void report_line(DisplayState& d, bool line_start, bool whole) {
   for (int i = 0; i < copy.length; ++i)
     if (copy.chars[i] == '/') copy.chars[i] = '\\';
   if (line_start) delete_refused_file(text_of(copy), text_of(d.line));
-  if (d.macros_on) expand_macros(copy);
+  if (d.macros_on) expand_macros(copy, d.arguments);
   std::string_view rest = text_of(copy);
   while (!rest.empty()) {
     std::size_t end = rest.find(' ');
@@ -422,12 +421,13 @@ void display_rewind(DisplayState& d) {
   d.index = 2;
 }
 
-void display_file(std::string_view name, std::int16_t mode) {
+void display_file(std::string_view name, std::int16_t mode, const MacroArguments& arguments) {
   if (name.empty() || display_must_stop(mode)) return;
   const ShortString chosen = display_choose_file(name);
   if (chosen.length == 0) return;
   DisplayState d;
   d.mode = mode;
+  d.arguments = arguments;
   d.handle = dos_open(text_of(chosen), DosOpenRead);
   if (d.handle == -1) return;
   default_colour();
@@ -448,7 +448,9 @@ void display_file(std::string_view name, std::int16_t mode) {
   if (door.line_counter >= Aborted) door.line_counter = 1;
 }
 
-void show_display(std::string_view name) { display_file(name, DisplayNormal); }
+void show_display(std::string_view name, const MacroArguments& arguments) {
+  display_file(name, DisplayNormal, arguments);
+}
 
 void show_help(std::string_view name) { display_file(name, DisplayHelp); }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "kit/util/macro_arguments.h"
 #include "kit/util/short_string.h"
 
 // The ways display_file shows a file.
@@ -19,10 +20,12 @@ enum class DisplaySteps : std::uint8_t { All, NoWholeLine, BytesOnly };
 void set_display_steps(DisplaySteps steps);
 
 // Shows the variant of the named file that fits the caller; nothing (and no word) when the
-// name is empty, the output is stopped, or no variant exists or opens.
-void display_file(std::string_view name, std::int16_t mode);
+// name is empty, the output is stopped, or no variant exists or opens. The arguments are the
+// values of $2$ to $8S$ in its lines.
+void display_file(std::string_view name, std::int16_t mode, const MacroArguments& arguments = NoArguments);
 
-void show_display(std::string_view name);  // display_file(name, DisplayNormal)
+// display_file(name, DisplayNormal, arguments)
+void show_display(std::string_view name, const MacroArguments& arguments = NoArguments);
 void show_help(std::string_view name);     // display_file(name, DisplayHelp)
 
 // Shows the result report a program run for the caller left behind (resume_file), then deletes it.

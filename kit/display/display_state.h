@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "kit/util/macro_arguments.h"
 #include "kit/util/short_string.h"
 
 constexpr int TopicCapacity = 40;
@@ -21,6 +22,7 @@ struct DisplayState {
   bool stopped = false;    // the pager or the caller ended the display (not the end of the file)
   bool continued = false;  // part of the present line was already sent (a line over 250 characters)
   ShortString topic;       // the help topic (40)
+  MacroArguments arguments;  // the values of $2$ to $8S$ in the file's lines
 };
 
 // Shows the file again from its first byte: back to offset 0 and a refill at the next byte.

@@ -68,9 +68,9 @@ void forget(ShortString& typed) {
   typed.length = 0;
 }
 
-// The refusal line (with the macros it names filled just before), shown, logged and paused on.
-void refuse(std::string_view text) {
-  log_line(text, true);
+// The refusal line, shown, logged and paused on.
+void refuse(std::string_view text, const MacroArguments& arguments) {
+  log_line(text, true, arguments);
   pause_if_needed();
 }
 
@@ -113,15 +113,13 @@ bool file_request_allowed(std::string_view file_name, std::string_view list_name
 bool password_check(std::string_view shown_name, std::uint16_t level, std::string_view password,
                     std::string_view refusal) {
   if (door.security_level < level) {
-    set_text(door.macro_text3, shown_name);
     ShortString text = short_text(refusal);
     add_text(text, " ($3$)");
-    refuse(text_of(text));
+    refuse(text_of(text), {.text3 = shown_name});
     return false;
   }
   if (password.empty()) return true;
-  set_text(door.macro_text3, shown_name);
-  show_text(PasswordPrompt);
+  show_text(PasswordPrompt, {.text3 = shown_name});
   ShortString typed;
   edit_line(typed, PasswordLength, false);
   new_line();
@@ -133,8 +131,7 @@ bool password_check(std::string_view shown_name, std::uint16_t level, std::strin
   bool right = typed == password;
   forget(typed);
   if (right) return true;
-  set_text(door.macro_text4, shown_name);
-  refuse(WrongPassword);
+  refuse(WrongPassword, {.text4 = shown_name});
   return false;
 }
 

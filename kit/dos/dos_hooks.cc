@@ -19,20 +19,20 @@ void hook_caller_new_line() {
   if (dos_hooks.caller_new_line) dos_hooks.caller_new_line();
 }
 
-void hook_expand(ShortString& text) {
-  if (dos_hooks.expand) dos_hooks.expand(text);
+void hook_expand(ShortString& text, const MacroArguments& arguments) {
+  if (dos_hooks.expand) dos_hooks.expand(text, arguments);
 }
 
-void hook_show_line(std::string_view text) {
-  if (dos_hooks.show_line) dos_hooks.show_line(text);
+void hook_show_line(std::string_view text, const MacroArguments& arguments) {
+  if (dos_hooks.show_line) dos_hooks.show_line(text, arguments);
 }
 
 void hook_show_plain_line(std::string_view text) {
   if (dos_hooks.show_plain_line) dos_hooks.show_plain_line(text);
 }
 
-void hook_log_line(std::string_view text, bool show) {
-  if (dos_hooks.log_line) dos_hooks.log_line(text, show);
+void hook_log_line(std::string_view text, bool show, const MacroArguments& arguments) {
+  if (dos_hooks.log_line) dos_hooks.log_line(text, show, arguments);
 }
 
 bool hook_keyboard_present() { return dos_hooks.keyboard_present && dos_hooks.keyboard_present(); }

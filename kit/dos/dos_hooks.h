@@ -10,6 +10,7 @@
 
 #include <string_view>
 
+#include "kit/util/macro_arguments.h"
 #include "kit/util/short_string.h"
 
 struct DosHooks {
@@ -17,10 +18,12 @@ struct DosHooks {
   void (*local_write_line)(std::string_view text) = nullptr;  // to the local screen, then CR LF
   void (*close_line)() = nullptr;                             // closes the caller's line
   void (*caller_new_line)() = nullptr;                        // the output's CR LF to the caller
-  void (*expand)(ShortString& text) = nullptr;                // the macros in text replaced
-  void (*show_line)(std::string_view text) = nullptr;         // to the caller and screen, macros shown
+  void (*expand)(ShortString& text, const MacroArguments& arguments) = nullptr;  // the macros replaced
+  // To the caller and screen, macros shown.
+  void (*show_line)(std::string_view text, const MacroArguments& arguments) = nullptr;
   void (*show_plain_line)(std::string_view text) = nullptr;   // to the caller and screen, as it is
-  void (*log_line)(std::string_view text, bool show) = nullptr;  // to the caller log, shown if asked
+  // To the caller log, shown if asked.
+  void (*log_line)(std::string_view text, bool show, const MacroArguments& arguments) = nullptr;
   bool (*keyboard_present)() = nullptr;                          // a local keyboard can be read
   bool (*key_pressed)() = nullptr;                               // a local key is waiting
   void (*default_colour_code)(std::string_view code) = nullptr;  // the host's default colour
@@ -32,10 +35,10 @@ void hook_local_write(std::string_view text);
 void hook_local_write_line(std::string_view text);
 void hook_close_line();
 void hook_caller_new_line();
-void hook_expand(ShortString& text);
-void hook_show_line(std::string_view text);
+void hook_expand(ShortString& text, const MacroArguments& arguments = NoArguments);
+void hook_show_line(std::string_view text, const MacroArguments& arguments = NoArguments);
 void hook_show_plain_line(std::string_view text);
-void hook_log_line(std::string_view text, bool show);
+void hook_log_line(std::string_view text, bool show, const MacroArguments& arguments = NoArguments);
 bool hook_keyboard_present();
 bool hook_key_pressed();
 void hook_default_colour_code(std::string_view code);

@@ -4,22 +4,25 @@
 #include <cstdint>
 #include <string_view>
 
+#include "kit/util/macro_arguments.h"
 #include "kit/util/short_string.h"
 
 // Writes the $door.err entry, tells the caller and the sysop, closes the port and the capture,
 // gives the sysop 15 seconds (when there is a console to read), and ends with exit code 99.
-// A failure met on the way is shown after the message, and the path goes on.
-[[noreturn]] void fatal_exit(std::string_view message);
+// A failure met on the way is shown after the message, and the path goes on. The message's
+// arguments fill its $2$ to $8S$.
+[[noreturn]] void fatal_exit(std::string_view message, const MacroArguments& arguments = NoArguments);
 
 // The file the next fatal error concerns: its host path follows the message in $door.err and on the
 // console.
 void fatal_names_file(std::string_view dos_name);
 
 // error_exit of a message about the file of that DOS name.
-[[noreturn]] void file_error_exit(std::string_view message, std::string_view dos_name);
+[[noreturn]] void file_error_exit(std::string_view message, std::string_view dos_name,
+                                  const MacroArguments& arguments = NoArguments);
 
 // Two bells and a line break on the local console, then fatal_exit of "Error: " + message.
-[[noreturn]] void error_exit(std::string_view message);
+[[noreturn]] void error_exit(std::string_view message, const MacroArguments& arguments = NoArguments);
 
 // "[$5W$] Can't open: $3$" with the code and the DOS layer's current file name.
 [[noreturn]] void cant_open_exit(std::uint16_t code);

@@ -34,6 +34,8 @@ struct FatalPath {
   int entries = 0;                       // times fatal_exit was entered
   std::size_t next_step = 0;             // the first step not begun yet
   ShortString message;                   // the failure, macros expanded
+  MacroArguments arguments;              // the message's, their texts held in argument_texts
+  ShortString argument_texts[3];         // $2$, $3$ and $4$: the steps' files change what a view shows
   ShortString heading;                   // date, time, node, caller, program and kit version
   ShortString file;                      // the DOS name of the file the failure concerns; empty when none
   ShortString named_file;                // set by fatal_names_file for the next entry
@@ -72,7 +74,7 @@ void step_show_heading() {
   hook_local_write_line(text_of(fatal.heading));
 }
 
-void step_log_message() { hook_log_line(text_of(fatal.message), true); }
+void step_log_message() { hook_log_line(text_of(fatal.message), true, fatal.arguments); }
 
 // The host path is the sysop's: it goes to the console (or the host's log) only, never to the caller.
 void step_show_host_path() {
@@ -116,9 +118,9 @@ constexpr FatalStep FatalSteps[] = {step_write_log,      step_show_heading,  ste
 }
 
 // A failure met while reporting one: shown with the message, or at once when that has been done.
-void keep_later_failure(std::string_view message) {
+void keep_later_failure(std::string_view message, const MacroArguments& arguments) {
   ShortString text = short_text(message);
-  hook_expand(text);
+  hook_expand(text, arguments);
   if (fatal.later_shown) {
     hook_local_write_line(text_of(text));
   } else if (fatal.later_count < MostLaterFailures) {
@@ -126,38 +128,50 @@ void keep_later_failure(std::string_view message) {
   }
 }
 
+// The message's arguments kept for the steps, with copies of their texts: a view may show the DOS
+// layer's current name, which the steps' own files change.
+void keep_arguments(const MacroArguments& arguments) {
+  fatal.arguments = arguments;
+  std::string_view* texts[3] = {&fatal.arguments.text2, &fatal.arguments.text3, &fatal.arguments.text4};
+  for (int n = 0; n < 3; ++n) {
+    set_text(fatal.argument_texts[n], *texts[n], MacroArgumentCapacity);
+    *texts[n] = text_of(fatal.argument_texts[n]);
+  }
+}
+
 }  // namespace
 
 void fatal_names_file(std::string_view dos_name) { set_text(fatal.named_file, dos_name, FileNameCapacity); }
 
-[[noreturn]] void fatal_exit(std::string_view message) {
+[[noreturn]] void fatal_exit(std::string_view message, const MacroArguments& arguments) {
   if (fatal.entries++ > 0) {
-    keep_later_failure(message);
+    keep_later_failure(message, arguments);
     run_fatal_steps();
   }
+  keep_arguments(arguments);
   fatal.message = short_text(message);
-  hook_expand(fatal.message);
+  hook_expand(fatal.message, fatal.arguments);
   fatal.file = fatal.named_file;
   fatal.heading = fatal_heading();
   run_fatal_steps();
 }
 
-[[noreturn]] void error_exit(std::string_view message) {
+[[noreturn]] void error_exit(std::string_view message, const MacroArguments& arguments) {
   hook_local_write_line("\a\a");
   ShortString text = short_text("Error: ");
   add_text(text, message.substr(0, ErrorMessageCapacity));
-  fatal_exit(text_of(text));
+  fatal_exit(text_of(text), arguments);
 }
 
-[[noreturn]] void file_error_exit(std::string_view message, std::string_view dos_name) {
+[[noreturn]] void file_error_exit(std::string_view message, std::string_view dos_name,
+                                  const MacroArguments& arguments) {
   fatal_names_file(dos_name);
-  error_exit(message);
+  error_exit(message, arguments);
 }
 
 [[noreturn]] void cant_open_exit(std::uint16_t code) {
-  set_text(door.macro_text3, text_of(dos.current_name), ErrorMessageCapacity);
-  door.macro_word5 = code;
-  file_error_exit("[$5W$] Can't open: $3$", text_of(dos.current_name));
+  const std::string_view name = text_of(dos.current_name);
+  file_error_exit("[$5W$] Can't open: $3$", name, {.text3 = name, .word5 = code});
 }
 
 namespace {
@@ -182,9 +196,8 @@ ShortString runtime_error_text(int code, std::uint32_t address) {
   ShortString text = runtime_error_text(code, address);
   if (!dos_name.empty()) {
     // Through $3$, so that a name is never read as macros of its own.
-    set_text(door.macro_text3, dos_name, ErrorMessageCapacity);
     add_text(text, " on file [$3$]");
     fatal_names_file(dos_name);
   }
-  fatal_exit(text_of(text));
+  fatal_exit(text_of(text), {.text3 = dos_name});
 }

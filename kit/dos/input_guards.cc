@@ -27,10 +27,9 @@ void count_input_error(std::int16_t limit) {
 void check_command_length(ShortString& command) {
   if (command.length <= LongestCommand) return;
   hook_log_line("WARNING: COMMAND LINE TOO LONG!", true);
-  // Through the last argument macro, whose value is never expanded again: the command may hold
-  // the caller's words and control bytes, which are shown and logged as they are, never acted on.
-  set_text(door.macro_text4, text_of(visible_controls(text_of(command))), MacroArgumentCapacity);
-  hook_log_line("$4$", true);
+  // As the value of an argument macro, which is never expanded again: the command may hold the
+  // caller's words and control bytes, which are shown and logged as they are, never acted on.
+  hook_log_line("$4$", true, {.text4 = text_of(visible_controls(text_of(command)))});
   hook_log_line("PLEASE RE-CONFIGURE TO USE SHORTER DIRECTORY NAMES.", true);
   set_text(command, "");
 }

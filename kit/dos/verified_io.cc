@@ -3,7 +3,6 @@
 // position, so that no caller ever sees a failure result.
 #include "kit/dos/dos_calls.h"
 #include "kit/dos/failure.h"
-#include "kit/startup/door_state.h"
 
 namespace {
 
@@ -11,7 +10,6 @@ constexpr int ReadAccess = 0;
 constexpr int ReadWriteAccess = 2;
 constexpr std::uint16_t ReadRecordOpenCode = 9999;
 constexpr std::uint16_t WriteRecordOpenCode = 9998;
-constexpr int NameCapacity = 128;
 
 // The number of whole records in the open file, leaving the position at its end.
 std::int32_t record_count(std::int16_t handle, std::uint16_t size) {
@@ -22,10 +20,8 @@ std::int32_t record_count(std::int16_t handle, std::uint16_t size) {
 
 [[noreturn]] void beyond_eof_exit(std::string_view message, std::int16_t handle, std::uint16_t record,
                                   std::int32_t records) {
-  set_text(door.macro_text4, dos_handle_name(handle), NameCapacity);
-  door.macro_word5 = record;
-  door.macro_word6 = static_cast<std::uint16_t>(records);
-  file_error_exit(message, text_of(door.macro_text4));
+  const std::string_view name = dos_handle_name(handle);
+  file_error_exit(message, name, {.text4 = name, .word5 = record, .word6 = static_cast<std::uint16_t>(records)});
 }
 
 }  // namespace
@@ -39,20 +35,18 @@ std::int16_t open_or_exit(std::string_view name, int access, std::uint16_t code)
 void write_exact(std::int16_t handle, const void* buffer, std::uint16_t count) {
   int written = dos_write(handle, buffer, count);
   if (!dos.short_write) return;
-  set_text(door.macro_text4, dos_handle_name(handle), NameCapacity);
-  door.macro_word5 = static_cast<std::uint16_t>(written);
-  door.macro_word6 = count;
-  file_error_exit("WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$", text_of(door.macro_text4));
+  const std::string_view name = dos_handle_name(handle);
+  file_error_exit("WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$", name,
+                  {.text4 = name, .word5 = static_cast<std::uint16_t>(written), .word6 = count});
 }
 
 void read_exact(std::int16_t handle, void* buffer, std::uint16_t count) {
-  door.macro_long7 = dos_position();
+  const std::int32_t position = dos_position();
   int n = dos_read(handle, buffer, count);
   if (n == count) return;
-  set_text(door.macro_text4, dos_handle_name(handle), NameCapacity);
-  door.macro_word5 = count;
-  door.macro_word6 = static_cast<std::uint16_t>(n);
-  file_error_exit("READ FAILURE, FN=$4$ B=$5W$ N=$6W$ P=$7L$", text_of(door.macro_text4));
+  const std::string_view name = dos_handle_name(handle);
+  file_error_exit("READ FAILURE, FN=$4$ B=$5W$ N=$6W$ P=$7L$", name,
+                  {.text4 = name, .word5 = count, .word6 = static_cast<std::uint16_t>(n), .long7 = position});
 }
 
 void read_record(std::string_view name, std::uint16_t record, void* buffer, std::uint16_t size) {

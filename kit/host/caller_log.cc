@@ -43,9 +43,9 @@ void printer_echo(std::string_view text) {
   }
 }
 
-void write_caller_log(std::string_view text) {
+void write_caller_log(std::string_view text, const MacroArguments& arguments) {
   ShortString expanded = short_text(text);
-  hook_expand(expanded);
+  hook_expand(expanded, arguments);
   // A name from the host's files may hold control bytes: a Ctrl-Z would become the end of the log for
   // every later append of every node, a CR LF would split the record. They are logged visibly (^Z),
   // the host's files themselves are left as they are.
@@ -70,16 +70,16 @@ void write_caller_log(std::string_view text) {
   kit_text_close(log);
 }
 
-void log_line(std::string_view text, bool show) {
+void log_line(std::string_view text, bool show, const MacroArguments& arguments) {
   std::string_view own = text.substr(0, ArgumentCapacity);
   if (show) {
     ShortString shown = short_text("$WHITE$");
     add_text(shown, own);
-    hook_show_line(text_of(shown));
+    hook_show_line(text_of(shown), arguments);
   }
   ShortString logged = short_text(KitIndent);
   add_text(logged, own);
-  write_caller_log(text_of(logged));
+  write_caller_log(text_of(logged), arguments);
 }
 
 void put_fixed_field(char* field, std::string_view text, std::int16_t width) {

@@ -8,12 +8,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "kit/util/macro_arguments.h"
+
 // Logs the text (128 characters at most) indented by six blanks and, when `show`, shows it in white
-// with a line end, through the output pipeline and all it may run.
-void log_line(std::string_view text, bool show);
+// with a line end, through the output pipeline and all it may run. The message's arguments fill
+// $2$ to $8S$ in both.
+void log_line(std::string_view text, bool show, const MacroArguments& arguments = NoArguments);
 // Appends one line: macros expanded, control bytes made visible, padded or cut to 62 columns; echoed
 // to the printer while the exchange record's printer flag is on.
-void write_caller_log(std::string_view text);
+void write_caller_log(std::string_view text, const MacroArguments& arguments = NoArguments);
 // At most 128 bytes to the host's printer; a printer that times out turns the echo and the printer
 // flag off.
 void printer_echo(std::string_view text);

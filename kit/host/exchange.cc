@@ -58,8 +58,7 @@ void derive_fields() {
   if (door.mode_letter == '-' || door.mode_letter == 'N' || door.mode_letter == 'R') {
     dos_delete(text_of(door.door_bat_path));
   }
-  door.macro_word6 = record_word(door.exchange.bytes, ExUserNumber);
-  error_exit(NoCallerMessage);
+  error_exit(NoCallerMessage, {.word6 = record_word(door.exchange.bytes, ExUserNumber)});
 }
 
 // The record and its tail as they go back to the file, in one piece.

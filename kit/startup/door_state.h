@@ -25,10 +25,6 @@ constexpr std::uint8_t NoCarrierCode = 227;
 
 constexpr int ComRingSize = 3000;
 
-// The argument texts macro_text2..4 ($2$, $3$, $4$) hold this many characters. Their values are put in
-// as they stand, never scanned: the place for a caller's text or a host path in a message.
-constexpr int MacroArgumentCapacity = 128;
-
 // One serial ring: 3000 bytes, positions wrap, count 0..3000.
 struct ComRing {
   std::uint8_t data[ComRingSize] = {};
@@ -107,18 +103,6 @@ struct DoorState {
   // ---- time accounting ----
   char activity_letter = '0';         // shown on the status line
   bool event_notice_pending = true;   // "Time limit reduced" not yet shown
-
-  // ---- macro arguments ----
-  ShortString macro_text2;            // $2$ (128)
-  ShortString macro_text3;            // $3$ (128)
-  ShortString macro_text4;            // $4$ (128)
-  std::uint16_t macro_word5 = 0;      // $5W$
-  std::uint16_t macro_word6 = 0;      // $6W$
-  std::int32_t macro_long7 = 0;       // $7L$
-  std::uint8_t macro_single8[4] = {}; // $8S$, MBF single
-  std::uint8_t message_header[128] = {};  // message-base macros
-  bool message_header_valid = false;
-  std::uint8_t message_value[8] = {};
 
   // ---- diagnostics and capture ----
   bool debug_capture = false;         // VEXDEBUG is ON and the capture file is open

@@ -106,8 +106,7 @@ void process_logoff() {
 
 void report_minutes_used(std::int16_t minutes) {
   new_line();
-  door.macro_word5 = static_cast<std::uint16_t>(minutes);
-  log_line("Minutes Used: $5W$", true);
+  log_line("Minutes Used: $5W$", true, {.word5 = static_cast<std::uint16_t>(minutes)});
   new_line();
   default_colour();
   set_text(door.work_line, "@SYSDATE@ (@SYSTIME@) ");

@@ -116,10 +116,8 @@ constexpr int SystemDirLimit = ShortPath - 1 - 11;
 // start-up refuses it, naming the setting, the limit and the value.
 void refuse_overlong(std::string_view setting, std::string_view value, int limit) {
   if (static_cast<int>(value.size()) <= limit) return;
-  set_text(door.macro_text2, setting, MacroArgumentCapacity);
-  set_text(door.macro_text3, value, MacroArgumentCapacity);
-  door.macro_word5 = static_cast<std::uint16_t>(limit);
-  error_exit("$2$ is longer than $5W$ characters: $3$");
+  error_exit("$2$ is longer than $5W$ characters: $3$",
+             {.text2 = setting, .text3 = value, .word5 = static_cast<std::uint16_t>(limit)});
 }
 
 void check_setting_lengths() {
@@ -168,8 +166,7 @@ constexpr const char* HelpText =
 void refuse_local_call_without_keys() {
   const std::string_view why = console_terminal_error();
   if (!door.local_connect || why.empty()) return;
-  set_text(door.macro_text3, why, MacroArgumentCapacity);
-  error_exit("No console keys for a local call: $3$");
+  error_exit("No console keys for a local call: $3$", {.text3 = why});
 }
 
 }  // namespace
@@ -202,9 +199,6 @@ void program_init(int argc, char** argv) {
   dos_init_retry_count();
   detect_multitasker();
   init_kit_state(argc, argv);
-  std::memset(door.message_header, 0, sizeof door.message_header);
-  door.message_header_valid = false;
-  std::memset(door.message_value, 0, sizeof door.message_value);
   door.rx = ComRing{};
   door.tx = ComRing{};
 }

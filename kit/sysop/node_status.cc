@@ -93,13 +93,11 @@ bool next_node_in_use(RecordFile& reader, NodeRecord& record) {
 }
 
 void node_listing_line(const NodeRecord& record) {
-  set_text(door.macro_text2, record_text(record, NodeNumberField, 2));
-  show_text("$RED$ $2$    ");
+  show_text("$RED$ $2$    ", {.text2 = record_text(record, NodeNumberField, 2)});
   ShortString status = short_text("$GREEN$");
   add_text(status, text_of(pad_to(status_text(static_cast<char>(record[NodeStatusField])), StatusTextWidth)));
   show_text(text_of(status));
-  door.macro_text3 = trimmed_field(record, NodeNameField, NodeNameWidth);
-  show_text("   $CYAN$$3$");
+  show_text("   $CYAN$$3$", {.text3 = text_of(trimmed_field(record, NodeNameField, NodeNameWidth))});
   ShortString city = trimmed_field(record, NodeCityField, NodeCityWidth);
   if (city.length > 0 && city.chars[0] != ' ') {
     ShortString shown = short_text(" - ");
@@ -111,13 +109,14 @@ void node_listing_line(const NodeRecord& record) {
 }
 
 void announce_chat_request(const NodeRecord& record, std::uint16_t node) {
-  door.macro_text3 = trimmed_field(record, NodeNameField, NodeNameWidth);
+  const ShortString name = trimmed_field(record, NodeNameField, NodeNameWidth);
+  // The notice and the sysop's chat-request screen both name the requester and the node.
+  const MacroArguments requester{.text3 = text_of(name), .word5 = node};
   erase_line(0);
-  door.macro_word5 = node;
-  show_text(ChatRequestNotice);
+  show_text(ChatRequestNotice, requester);
   bell();
   new_line();
-  show_display(ChatRequestDisplay);
+  show_display(ChatRequestDisplay, requester);
   door.chat_request_armed = false;
   interrupt_output();
 }

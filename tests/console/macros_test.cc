@@ -62,11 +62,6 @@ class MacroTest : public KitTest {
     savestr(door.host.board_name, "THE BOARD  ");
     door.security_level = 110;
     door.port_number = 2;
-    door.macro_word5 = 12345;
-    door.macro_word6 = 65535;
-    door.macro_long7 = -1234567;
-    door.macro_single8[2] = 0x7A;  // 1000.0
-    door.macro_single8[3] = 0x8A;
   }
   void TearDown() override {
     freestr(door.host.sysop_name);
@@ -74,13 +69,17 @@ class MacroTest : public KitTest {
     freestr(door.host.board_name);
     KitTest::TearDown();
   }
-};
 
-std::string expand(std::string_view text) {
-  ShortString s = short_text(text);
-  expand_macros(s);
-  return std::string(text_of(s));
-}
+  // The text expanded with the message's arguments below.
+  std::string expand(std::string_view text) const {
+    ShortString s = short_text(text);
+    expand_macros(s, arguments);
+    return std::string(text_of(s));
+  }
+
+  // $8S$ is 1000.0.
+  MacroArguments arguments{.word5 = 12345, .word6 = 65535, .long7 = -1234567, .single8 = {0, 0, 0x7A, 0x8A}};
+};
 
 struct MacroCase {
   const char* text;
@@ -161,9 +160,9 @@ TEST_F(MacroTest, NumbersKeepTheirSignAndAllTheirDigits) {
       {-2147483647 - 1, -32768, 0xFA, "-2,147,483,648 -32,768 -1,000"},
   };
   for (const auto& c : cases) {
-    door.macro_long7 = c.long7;
+    arguments.long7 = c.long7;
     set_record_word(door.exchange.bytes, ExMinutesLeft, static_cast<std::uint16_t>(c.minutes_left));
-    door.macro_single8[2] = c.single_sign;
+    arguments.single8[2] = c.single_sign;
     EXPECT_EQ(expand("$7L$ $TIME$ $8S$"), c.want);
   }
 }
@@ -222,23 +221,28 @@ TEST_F(MacroTest, NamesThatTouchComeOutAsThePassesMakeThem) {
 }
 
 TEST_F(MacroTest, ArgumentTextsComeLastAndAreNeverScanned) {
-  set_text(door.macro_text2, "$5W$ $3$");
-  set_text(door.macro_text3, "@USER@");
-  set_text(door.macro_text4, "$4$");
+  arguments.text2 = "$5W$ $3$";
+  arguments.text3 = "@USER@";
+  arguments.text4 = "$4$";
   EXPECT_EQ(expand("$2$|$3$|$4$|$5W$"), "$5W$ $3$|@USER@|$4$|12,345");
   // At most ten replacements of one argument name.
   std::string many;
   for (int i = 0; i < 12; ++i) many += "$4$";
   EXPECT_EQ(expand(many), "$4$$4$$4$$4$$4$$4$$4$$4$$4$$4$$4$$4$");
-  set_text(door.macro_text4, "x");
+  arguments.text4 = "x";
   EXPECT_EQ(expand(many), "xxxxxxxxxx$4$$4$");
+  // A message without arguments: its texts are empty and its numbers 0, whatever came before.
+  arguments = NoArguments;
+  EXPECT_EQ(expand("[$2$|$3$|$4$|$5W$|$6W$|$7L$|$8S$]"), "[|||0|0|0|0]");
 }
 
 TEST_F(MacroTest, ResultIsCutAt255) {
   std::string text = std::string(249, '.') + "$NAME$";
   EXPECT_EQ(expand(text), std::string(249, '.') + "JOHN D");
-  set_text(door.macro_text2, std::string(128, 'x'));
+  const std::string longest(MacroArgumentCapacity + 1, 'x');
+  arguments.text2 = longest;
   EXPECT_EQ(expand("$2$$2$$2$").size(), 255u);
+  EXPECT_EQ(expand("$2$"), longest.substr(0, MacroArgumentCapacity));
 }
 
 TEST_F(MacroTest, DebugRunWithALanguageKeepsBracedTexts) {

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/settings.h"
 #include "tests/display/display_test.h"
+#include "tests/fixtures/host_files.h"
 
 namespace {
 
@@ -282,10 +283,12 @@ TEST_F(ResultReport, HomeDirectoryNamedTheDosWay) {
   door.home_dir = short_text("C:\\DOORS");
   mkdir((dir + "/DOORS").c_str(), 0755);
   write_file("DOORS/BAD.ZIP", "zip");
+  savestr(door.caller_log_path, "CALLER");
   EXPECT_EQ(shown("C:\\DOORS\\BAD.ZIP infected\r\n", DisplayResults),
             "Invalid file (BAD.ZIP) deleted!\r\nBAD.ZIP infected \r\n");
   EXPECT_FALSE(file_exists("C:\\DOORS\\BAD.ZIP"));
-  EXPECT_EQ(str(door.macro_text3), "BAD.ZIP");
+  EXPECT_EQ(read_file("CALLER"), fixture::kit_log_line("Invalid file (BAD.ZIP) deleted!"));
+  freestr(door.caller_log_path);
 }
 
 // A name longer than a DOS path, whose first 50 characters would end in the home directory, is left alone.

@@ -141,8 +141,7 @@ TEST_F(CallerLogTest, HostileNamesAreLoggedVisiblyInOneRecord) {
     write_file("CALLER", "");
     set_text(door.full_name, c.name);
     write_caller_log("$NAME$ Off Automatically");
-    set_text(door.macro_text2, c.name);
-    log_line("$2$ into The Zelvan at 14:05", false);
+    log_line("$2$ into The Zelvan at 14:05", false, {.text2 = c.name});
     EXPECT_EQ(fixture::caller_log_line(c.logged + " Off Automatically") +
                   fixture::kit_log_line(c.logged + " into The Zelvan at 14:05"),
               read_file("CALLER"));
@@ -179,8 +178,8 @@ TEST_F(CallerLogTest, KitLinesAreIndentedAndKeep56Characters) {
 }
 
 TEST_F(CallerLogTest, MacrosAreExpandedBeforeTheCut) {
-  set_text(door.macro_text2, std::string(60, 'N'));
-  write_caller_log("AB$2$");
+  const std::string name(60, 'N');
+  write_caller_log("AB$2$", {.text2 = name});
   EXPECT_EQ("AB" + std::string(60, 'N') + "\r\n", read_file("CALLER"));
 }
 

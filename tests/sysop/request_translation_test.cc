@@ -124,7 +124,6 @@ TEST_F(TranslateTest, TheCallersWordsAfterAnExecWordAreTakenAsTyped) {
   set_text(door.comspec, dir + "/SHELL.SH");
   door.security_level = 20;
   set_text(door.first_name, "JOHN");
-  set_text(door.macro_text2, "ARGUMENT");
   savestr(door.host.sysop_name, "SYSOPNAME");
   struct Case {
     std::string words;
