@@ -21,6 +21,7 @@
 #include "bench/ratio_reporter.h"
 #include "kit/console/output.h"
 #include "kit/display/display_file.h"
+#include "kit/host/call_state.h"
 #include "kit/util/clocks.h"
 
 namespace {
@@ -68,11 +69,11 @@ const DisplayFixture& fixture() {
 // The caller: colour on, no pauses.
 void open_caller(const DrainedPeer& peer) {
   open_line_to(peer, true);
-  door.graphics = true;
-  set_text(door.first_name, "JOHN");
-  set_record_word(door.exchange.bytes, ExMinutesAllowed, 999);
-  set_record_word(door.exchange.bytes, ExLoginMinute, static_cast<std::uint16_t>(minutes_now()));
-  door.user.bytes[UsPageLength] = 0;
+  call.graphics = true;
+  set_text(call.first_name, "JOHN");
+  set_record_word(call.exchange.bytes, ExMinutesAllowed, 999);
+  set_record_word(call.exchange.bytes, ExLoginMinute, static_cast<std::uint16_t>(minutes_now()));
+  call.user.bytes[UsPageLength] = 0;
 }
 
 // Sends the fixture's text to the caller once per iteration; the rate counts the file's bytes.
@@ -82,7 +83,7 @@ void send_to_caller(benchmark::State& state, Send send) {
   DrainedPeer peer;
   open_caller(peer);
   for (auto _ : state) {
-    door.line_counter = 1;
+    output.line_counter = 1;
     send(f);
   }
   close_line();

@@ -18,7 +18,6 @@
 #include "kit/comm/serial.h"
 #include "kit/console/output.h"
 #include "kit/dos/dos_calls.h"
-#include "kit/startup/door_state.h"
 #include "platform/clock.h"
 #include "platform/line.h"
 #include "platform/memory/memory_console.h"
@@ -32,7 +31,7 @@ void BM_LineThroughPipeline(benchmark::State& state) {
   DrainedPeer peer;
   open_line_to(peer, direct);
   for (auto _ : state) {
-    door.line_counter = 1;
+    output.line_counter = 1;
     show_plain_line(Line80);
     if (memory_console.output.size() > (1 << 20)) memory_console.output.clear();
   }

@@ -18,9 +18,9 @@
 #include <fstream>
 #include <string>
 
+#include "door/door_state.h"
 #include "door/windowed_exec.h"
 #include "kit/console/local_screen.h"
-#include "kit/startup/door_state.h"
 #include "platform/memory/memory_console.h"
 #include "platform/screen.h"
 
@@ -44,7 +44,7 @@ std::string coloured_screen() {
 
 void BM_LocalAnsiColouredScreen(benchmark::State& state) {
   memory_console_install();
-  door = DoorState{};
+  reset_door_state();
   const std::string text = coloured_screen();
   for (auto _ : state) {
     for (std::size_t i = 0; i < text.size(); i += 128) local_ansi(std::string_view(text).substr(i, 128));
@@ -84,7 +84,7 @@ double window_seconds = 0;
 
 void BM_WindowDrain64MiB(benchmark::State& state) {
   memory_console_install();
-  door = DoorState{};
+  reset_door_state();
   std::string script = writer_script();
   for (auto _ : state) {
     double cpu = cpu_seconds(RUSAGE_SELF);

@@ -6,9 +6,10 @@
 
 #include <string_view>
 
+#include "door/door_state.h"
 #include "kit/console/macros.h"
 #include "kit/dos/dos_calls.h"
-#include "kit/startup/door_state.h"
+#include "kit/host/call_state.h"
 #include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_console.h"
 #include "platform/memory/memory_line.h"
@@ -27,16 +28,16 @@ void setup_kit() {
   memory_clock_install(LocalTime{1991, 11, 28, 14, 5, 0, 0});
   memory_console_install();
   memory_line_install();
-  door = DoorState{};
+  reset_door_state();
   dos = DosLayer{};
-  door.graphics = true;
-  set_text(door.first_name, "JOHN");
-  set_text(door.full_name, "JOHN DOE");
-  set_record_text(door.user.bytes, UsCity, 24, "SPRINGFIELD, IL");
-  set_record_word(door.exchange.bytes, ExMinutesAllowed, 60);
-  set_record_word(door.exchange.bytes, ExLoginMinute, 14 * 60);
-  set_record_word(door.exchange.bytes, ExDownloadK, 1024);
-  door.security_level = 110;
+  call.graphics = true;
+  set_text(call.first_name, "JOHN");
+  set_text(call.full_name, "JOHN DOE");
+  set_record_text(call.user.bytes, UsCity, 24, "SPRINGFIELD, IL");
+  set_record_word(call.exchange.bytes, ExMinutesAllowed, 60);
+  set_record_word(call.exchange.bytes, ExLoginMinute, 14 * 60);
+  set_record_word(call.exchange.bytes, ExDownloadK, 1024);
+  call.security_level = 110;
 }
 
 constexpr MacroArguments Arguments{.word5 = 12345};

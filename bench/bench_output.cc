@@ -9,9 +9,10 @@
 #include <iostream>
 #include <string>
 
+#include "door/door_state.h"
 #include "kit/console/output.h"
 #include "kit/dos/dos_calls.h"
-#include "kit/startup/door_state.h"
+#include "kit/host/call_state.h"
 #include "platform/console.h"
 #include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_line.h"
@@ -39,9 +40,9 @@ struct QuietStdout {
 void BM_ShowPlainToConsole(benchmark::State& state) {
   memory_clock_install(LocalTime{1991, 11, 28, 14, 5, 0, 0});
   memory_line_install();
-  door = DoorState{};
+  reset_door_state();
   dos = DosLayer{};
-  door.exchange.bytes[ExDisplay] = '-';
+  call.exchange.bytes[ExDisplay] = '-';
   QuietStdout quiet;
   set_console_ops(nullptr);  // the POSIX console
   console_open(false);       // headless: standard output is a file, not a terminal

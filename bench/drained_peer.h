@@ -10,9 +10,12 @@
 #include <string>
 #include <thread>
 
+#include "door/door_state.h"
 #include "kit/comm/serial.h"
+#include "kit/comm/serial_state.h"
 #include "kit/dos/dos_calls.h"
-#include "kit/startup/door_state.h"
+#include "kit/dos/run_state.h"
+#include "kit/host/call_state.h"
 #include "kit/startup/startup.h"
 #include "platform/clock.h"
 #include "platform/line.h"
@@ -50,12 +53,12 @@ inline void open_line_to(const DrainedPeer& peer, bool direct) {
   set_clock_ops(nullptr);  // real waits for room
   set_line_ops(nullptr);   // the POSIX line
   memory_console_install();
-  door = DoorState{};
+  reset_door_state();
   dos = DosLayer{};
   install_kit_hooks();
-  door.local_connect = false;
-  door.port_number = 1;
-  door.use_bios = !direct;
+  run.local_connect = false;
+  call.port_number = 1;
+  serial.use_bios = !direct;
   settings.comdev = "fd:" + std::to_string(peer.near_fd);
   com_open();
 }

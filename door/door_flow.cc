@@ -8,8 +8,10 @@
 
 #include <cstring>
 
+#include "door/door_state.h"
 #include "door/protocol_menu.h"
 #include "kit/comm/carrier.h"
+#include "kit/comm/serial.h"
 #include "kit/console/key_input.h"
 #include "kit/console/local_screen.h"
 #include "kit/console/macros.h"
@@ -18,10 +20,11 @@
 #include "kit/console/time_limits.h"
 #include "kit/display/display_file.h"
 #include "kit/dos/failure.h"
+#include "kit/dos/run_state.h"
 #include "kit/dos/text_file.h"
+#include "kit/host/call_state.h"
 #include "kit/host/caller_log.h"
 #include "kit/host/host_records.h"
-#include "kit/startup/door_state.h"
 #include "kit/startup/shutdown.h"
 #include "kit/startup/startup.h"
 #include "kit/util/clocks.h"
@@ -46,7 +49,7 @@ ShortString* const ControlFields[] = {
 
 void read_control_file() {
   KitTextFile file;
-  kit_text_assign(file, text_of(door.config_file));
+  kit_text_assign(file, text_of(call.config_file));
   if (!kit_text_reset(file)) kit_io_error_exit(file.io_result, text_of(file.name));
   ShortString driver_line;
   kit_text_read_line(file, driver_line);
@@ -83,7 +86,7 @@ bool caller_is_guest() {
   set_text(key, text_of(door.guest_name), NameKeyWidth);
   while (key.length < NameKeyWidth) add_char(key, ' ');
   if (key == NoGuestKey) return false;
-  return std::memcmp(key.chars, door.user.bytes + UsName, NameKeyWidth) == 0;
+  return std::memcmp(key.chars, call.user.bytes + UsName, NameKeyWidth) == 0;
 }
 
 // A guest who hangs up at a question leaves the end-of-call byte as the answer: that is no name.
@@ -110,7 +113,7 @@ void offer_once() {
   add_text(prompt, text_of(door.offer_file));
   add_text(prompt, "?");
   ask(text_of(prompt), "@X0A(Enter=yes) ");
-  if (door.input_line.length > 0 && door.input_line.chars[0] == 'N') {
+  if (call.input_line.length > 0 && call.input_line.chars[0] == 'N') {
     door.offer_again = false;
   } else {
     protocol_menu_and_transfer();
@@ -123,13 +126,13 @@ void offer_once() {
 
 void leave_if_logged_off() {
   check_carrier();
-  if (!door.logoff) return;
+  if (!run.logoff) return;
   credit_door_time();
   return_to_host(false);
 }
 
 void thank_caller_if_leaving() {
-  if (!door.logoff) return;
+  if (!run.logoff) return;
   new_line();
   new_line();
   show_line("@X0A Thanks for calling @X0D@BOARDNAME@");
@@ -139,7 +142,7 @@ void thank_caller_if_leaving() {
 void door_main() {
   kit_start();
   door.door_start_seconds = seconds_now();
-  set_text(door.program_name, DoorTitle, 20);
+  set_text(run.program_name, DoorTitle, 20);
   read_control_file();
   refuse_blank_in_offer();
   show_display(text_of(door.welcome_display));
@@ -159,9 +162,9 @@ void door_main() {
   do {
     offer_once();
   } while (door.offer_again);
-  if (!door.name_from_host) door.logoff = true;
+  if (!door.name_from_host) run.logoff = true;
   credit_door_time();
-  if (door.goodbye) door.logoff = true;
+  if (door.goodbye) run.logoff = true;
   thank_caller_if_leaving();
   return_to_host(false);
 }
@@ -186,8 +189,8 @@ void ask_caller_name() {
 }
 
 void take_name_from_user_record() {
-  set_text(door.real_name, record_text(door.user.bytes, UsName, 25));
-  set_text(door.city, record_text(door.user.bytes, UsCity, 24));
+  set_text(door.real_name, record_text(call.user.bytes, UsName, 25));
+  set_text(door.city, record_text(call.user.bytes, UsCity, 24));
   trim_right(door.real_name);
   trim_right(door.city);
   door.name_from_host = true;
@@ -207,7 +210,7 @@ void goodbye_countdown() {
   bool stopped = false;
   for (int step = 0; step < CountdownSteps; ++step) {
     leave_if_logged_off();
-    if (!local_key_pressed() && door.line_counter < Stopped && !stopped) {
+    if (!local_key_pressed() && output.line_counter < Stopped && !stopped) {
       show_plain(".");
       delay_ms(990);
     }

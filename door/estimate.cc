@@ -5,13 +5,15 @@
 #include "door/estimate.h"
 
 #include "door/door_flow.h"
+#include "door/door_state.h"
 #include "kit/console/output.h"
 #include "kit/console/time_limits.h"
 #include "kit/dos/dos_calls.h"
+#include "kit/dos/run_state.h"
 #include "kit/dos/text_file.h"
+#include "kit/host/call_state.h"
 #include "kit/host/caller_log.h"
 #include "kit/host/host_records.h"
-#include "kit/startup/door_state.h"
 #include "kit/startup/shutdown.h"
 #include "kit/util/numbers.h"
 #include "kit/util/text.h"
@@ -46,7 +48,7 @@ std::int32_t measure_offered_file() {
   new_line();
   show_line("@X0FPlease call back at a later time to complete your transfer");
   new_line();
-  if (!door.name_from_host) door.logoff = true;
+  if (!door.name_from_host) run.logoff = true;
   thank_caller_if_leaving();
   credit_door_time();
   return_to_host(false);
@@ -86,7 +88,7 @@ const Protocol* find_protocol(char letter) {
 
 std::int32_t connect_speed_bps() {
   ShortString field;
-  set_text(field, record_text(door.exchange.bytes, ExConnectSpeed, 5));
+  set_text(field, record_text(call.exchange.bytes, ExConnectSpeed, 5));
   trim_left(field);
   std::int32_t speed = digits_to_long(text_of(field));
   return speed == 0 ? LocalSpeed : speed;
@@ -105,7 +107,7 @@ void estimate_transfer(char letter) {
   double minutes = transfer_minutes(door.file_size, connect_speed_bps(), *protocol);
   std::int32_t blocks = door.file_size / protocol->block_size;
   // Equal minutes still fit before the event; without an event nothing is refused for one.
-  if (door.host.event_active && static_cast<double>(minutes_to_event()) < minutes) refuse_before_event();
+  if (call.host.event_active && static_cast<double>(minutes_to_event()) < minutes) refuse_before_event();
   ShortString minutes_text = real_to_text(minutes, 5, 2);
   trim_left(minutes_text);
   ShortString log_text;

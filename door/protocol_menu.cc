@@ -8,6 +8,7 @@
 #include "door/protocol_menu.h"
 
 #include "door/door_flow.h"
+#include "door/door_state.h"
 #include "door/estimate.h"
 #include "door/transfer_log.h"
 #include "door/windowed_exec.h"
@@ -18,9 +19,10 @@
 #include "kit/console/output.h"
 #include "kit/console/prompts.h"
 #include "kit/console/time_limits.h"
+#include "kit/dos/run_state.h"
+#include "kit/host/call_state.h"
 #include "kit/host/caller_log.h"
 #include "kit/host/host_records.h"
-#include "kit/startup/door_state.h"
 #include "kit/startup/shutdown.h"
 #include "kit/util/text.h"
 #include "platform/program_lookup.h"
@@ -88,7 +90,7 @@ std::uint16_t run_in_frame(std::string_view program, std::string_view parameters
 
 DriverRun driver_run = run_in_frame;
 
-bool error_corrected() { return record_text(door.exchange.bytes, ExErrorCorrected, 2) == "-1"; }
+bool error_corrected() { return record_text(call.exchange.bytes, ExErrorCorrected, 2) == "-1"; }
 
 bool menu_offers(const Protocol& protocol) { return !protocol.error_corrected_only || error_corrected(); }
 
@@ -135,7 +137,7 @@ char choose_protocol() {
 }
 
 [[noreturn]] void leave_without_transfer() {
-  if (!door.name_from_host) door.logoff = true;
+  if (!door.name_from_host) run.logoff = true;
   credit_door_time();
   thank_caller_if_leaving();
   return_to_host(false);
@@ -170,8 +172,8 @@ ShortString frame_bar(std::string_view colour, int width) {
 // Draws the frame on the local screen only and leaves the cursor at the window's top; the row to
 // clear from afterwards.
 std::uint8_t draw_frame() {
-  frame.top_bar = static_cast<std::uint8_t>(door.text_rows - TopBarRise);
-  frame.bottom_bar = static_cast<std::uint8_t>(door.text_rows - BottomBarRise);
+  frame.top_bar = static_cast<std::uint8_t>(local_screen.text_rows - TopBarRise);
+  frame.bottom_bar = static_cast<std::uint8_t>(local_screen.text_rows - BottomBarRise);
   for (int i = 0; i <= FrameLines; ++i) local_ansi("\r\n");
   auto frame_row = static_cast<std::uint8_t>(where_y() - FrameLines);
   ShortString top = frame_bar(BarWhite, TitleSideWidth);
@@ -210,14 +212,14 @@ ShortString command_tail(char choice) {
   ShortString tail = short_text("/C ");
   add_text(tail, text_of(batch_file_name(choice)));
   add_char(tail, ' ');
-  char port = static_cast<char>(door.exchange.bytes[ExComPort]);
+  char port = static_cast<char>(call.exchange.bytes[ExComPort]);
   add_char(tail, port == ' ' ? '0' : port);
-  std::string_view port_speed = record_text(door.exchange.bytes, ExPortSpeed, SpeedWidth);
+  std::string_view port_speed = record_text(call.exchange.bytes, ExPortSpeed, SpeedWidth);
   ShortString file = door.download_dir;
   add_char(file, '\\');
   add_text(file, text_of(door.offer_file));
-  for (std::string_view part : {port_speed, text_of(file), record_text(door.exchange.bytes, ExConnectSpeed, SpeedWidth),
-                                port_speed}) {
+  for (std::string_view part : {port_speed, text_of(file),
+                                record_text(call.exchange.bytes, ExConnectSpeed, SpeedWidth), port_speed}) {
     add_char(tail, ' ');
     add_text(tail, part);
   }
@@ -269,7 +271,7 @@ ShortString not_started(std::string_view what, std::string_view detail = {}) {
 // Why the driver cannot be started for `choice` (empty when it can); `program` gets the command
 // processor's host path.
 ShortString transfer_cannot_start(char choice, std::string& program) {
-  const std::string_view comspec = text_of(door.comspec);
+  const std::string_view comspec = text_of(call.comspec);
   if (comspec.empty()) return not_started("COMSPEC is not set");
   ProgramLookup processor = lookup_command_processor(comspec);
   program = processor.path;
@@ -299,11 +301,11 @@ void record_success(char choice, std::string_view errors, std::string_view cps) 
 // ended for the caller's time is a transfer aborted, and the call ends as at a prompt when the time is up.
 void leave_if_call_ended(char choice) {
   check_carrier();
-  if (driver_out_of_time && !door.logoff) {
+  if (driver_out_of_time && !run.logoff) {
     check_time_limit();
     log_outcome("  Aborted using ", choice, {});
   }
-  if (!door.logoff) return;
+  if (!run.logoff) return;
   transfer_clear_result();
   leave_if_logged_off();
 }

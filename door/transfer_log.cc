@@ -5,11 +5,12 @@
 // file goes on the caller's download counters.
 #include "door/transfer_log.h"
 
+#include "door/door_state.h"
 #include "kit/dos/dos_calls.h"
 #include "kit/dos/text_file.h"
+#include "kit/host/call_state.h"
 #include "kit/host/host_records.h"
 #include "kit/host/user_record.h"
-#include "kit/startup/door_state.h"
 #include "kit/util/dates.h"
 #include "kit/util/text.h"
 #include "platform/settings.h"
@@ -99,8 +100,8 @@ void transfer_append_line(std::string_view file_name, std::string_view line) {
 }
 
 void transfer_count_download() {
-  add_to_mbf_counter(door.user.bytes + UsTotalDownloaded, door.file_size);
-  add_to_mbf_counter(door.user.bytes + UsBytesToday, door.file_size);
-  set_record_word(door.user.bytes, UsFilesDownloaded,
-                  static_cast<std::uint16_t>(record_word(door.user.bytes, UsFilesDownloaded) + 1));
+  add_to_mbf_counter(call.user.bytes + UsTotalDownloaded, door.file_size);
+  add_to_mbf_counter(call.user.bytes + UsBytesToday, door.file_size);
+  set_record_word(call.user.bytes, UsFilesDownloaded,
+                  static_cast<std::uint16_t>(record_word(call.user.bytes, UsFilesDownloaded) + 1));
 }

@@ -8,6 +8,7 @@
 
 #include "fuzz/fuzz_kit.h"
 #include "fuzz/fuzz_reads.h"
+#include "kit/console/output.h"
 
 // What a run left behind: the bytes sent to the caller and to the local screen, the keys left
 // unread, and the pager's line count.
@@ -21,7 +22,7 @@ struct FuzzOutcome {
 
 inline FuzzOutcome fuzz_outcome(std::string_view text = {}) {
   return FuzzOutcome{std::string(text), memory_line.from_door, memory_console.output, memory_console.keys,
-                     static_cast<long>(door.line_counter)};
+                     static_cast<long>(output.line_counter)};
 }
 
 // Shows where two outcomes part and stops the target as a crash.

@@ -13,7 +13,10 @@
 #include <string>
 
 #include "fuzz/fuzz_kit.h"
+#include "kit/console/output.h"
 #include "kit/display/display_file.h"
+#include "kit/dos/run_state.h"
+#include "kit/host/call_state.h"
 
 namespace {
 
@@ -26,10 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& dir = fuzz_scratch_dir();
   const std::uint8_t flags = data[0];
   fuzz_kit_reset(flags);
-  door.home_dir = short_text(dir);
-  door.mode_letter = 'K';
-  door.line_counter = 1;
-  if ((flags & 16) != 0) door.user.bytes[UsPageLength] = 6;
+  call.home_dir = short_text(dir);
+  run.mode_letter = 'K';
+  output.line_counter = 1;
+  if ((flags & 16) != 0) call.user.bytes[UsPageLength] = 6;
   dos_set_maxavail((flags & 8) != 0 ? 100 : -1);
   const std::size_t keys = std::min<std::size_t>(data[1], size - 2);
   fuzz_kit_keys(data + 2, keys);
@@ -38,6 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.write(reinterpret_cast<const char*>(data + 2 + keys), static_cast<std::streamsize>(size - 2 - keys));
   }
   display_file("FUZZ", Modes[(flags >> 1) & 3]);
-  if (!door.logoff && door.line_counter >= Aborted) __builtin_trap();
+  if (!run.logoff && output.line_counter >= Aborted) __builtin_trap();
   return 0;
 }

@@ -13,7 +13,10 @@
 
 #include "fuzz/fuzz_differ.h"
 #include "kit/comm/serial.h"
+#include "kit/console/output.h"
 #include "kit/display/display_file.h"
+#include "kit/dos/run_state.h"
+#include "kit/host/call_state.h"
 
 namespace {
 
@@ -23,13 +26,13 @@ constexpr std::int16_t Modes[] = {DisplayNormal, DisplayClosing, DisplayHelp, Di
 FuzzOutcome show(const std::uint8_t* data, std::size_t keys, DisplaySteps steps) {
   const std::uint8_t flags = data[0];
   fuzz_kit_reset(flags);
-  door.home_dir = short_text(fuzz_scratch_dir());
-  door.mode_letter = 'K';
-  door.line_counter = 1;
-  if ((flags & 16) != 0) door.user.bytes[UsPageLength] = 6;
+  call.home_dir = short_text(fuzz_scratch_dir());
+  run.mode_letter = 'K';
+  output.line_counter = 1;
+  if ((flags & 16) != 0) call.user.bytes[UsPageLength] = 6;
   if ((flags & 32) != 0) {
-    door.local_connect = false;
-    door.port_number = 1;
+    run.local_connect = false;
+    call.port_number = 1;
     com_open();
   }
   dos_set_maxavail((flags & 8) != 0 ? 100 : -1);

@@ -7,6 +7,7 @@
 
 #include "fuzz/fuzz_kit.h"
 #include "kit/console/macros.h"
+#include "kit/host/call_state.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   reset_kit(data[0]);
   std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-  set_text(door.first_name, bytes.substr(0, 20), 20);
-  set_record_text(door.user.bytes, UsCity, 24, bytes.substr(0, 24));
+  set_text(call.first_name, bytes.substr(0, 20), 20);
+  set_record_text(call.user.bytes, UsCity, 24, bytes.substr(0, 24));
 
   ShortString text = short_text(bytes);
   expand_macros(text, {.text2 = bytes.substr(0, MacroArgumentCapacity)});

@@ -10,8 +10,9 @@
 #include <cstdint>
 #include <string>
 
+#include "door/door_state.h"
 #include "kit/dos/dos_calls.h"
-#include "kit/startup/door_state.h"
+#include "kit/host/call_state.h"
 #include "kit/startup/startup.h"
 #include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_console.h"
@@ -22,15 +23,15 @@ inline void fuzz_kit_reset(std::uint8_t flags) {
   memory_clock_install(LocalTime{1991, 11, 28, 14, 5, 0, 0});
   memory_console_install();
   memory_line_install();
-  door = DoorState{};
+  reset_door_state();
   dos = DosLayer{};
   install_kit_hooks();
-  door.exchange.bytes[ExDisplay] = '-';
-  set_record_word(door.exchange.bytes, ExMinutesAllowed, 60);
-  set_record_word(door.exchange.bytes, ExLoginMinute, 14 * 60);
-  door.user.bytes[UsPageLength] = 23;
-  door.host.keyboard_timeout = 1;
-  door.graphics = (flags & 1) != 0;
+  call.exchange.bytes[ExDisplay] = '-';
+  set_record_word(call.exchange.bytes, ExMinutesAllowed, 60);
+  set_record_word(call.exchange.bytes, ExLoginMinute, 14 * 60);
+  call.user.bytes[UsPageLength] = 23;
+  call.host.keyboard_timeout = 1;
+  call.graphics = (flags & 1) != 0;
 }
 
 // The fuzz bytes as keys typed at the local keyboard, without extended keys: the sysop's

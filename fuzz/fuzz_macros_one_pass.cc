@@ -10,6 +10,8 @@
 
 #include "fuzz/fuzz_differ.h"
 #include "kit/console/macros.h"
+#include "kit/host/call_state.h"
+#include "kit/host/caller_log.h"
 
 namespace {
 
@@ -26,12 +28,12 @@ std::vector<std::string_view> parts_of(std::string_view bytes) {
 FuzzOutcome expand(std::uint8_t flags, const std::vector<std::string_view>& parts, bool one_pass) {
   fuzz_kit_reset(flags);
   memory_console.keys = (flags & 2) != 0 ? "\r\r\r\r" : "";
-  set_text(door.first_name, parts[1], 20);
-  set_text(door.full_name, parts[2], 30);
-  set_record_text(door.user.bytes, UsCity, 24, parts[3]);
-  set_text(door.resume_file, parts[4]);
-  set_text(door.scratch_file, parts[5]);
-  set_text(door.home_dir, parts[6]);
+  set_text(call.first_name, parts[1], 20);
+  set_text(call.full_name, parts[2], 30);
+  set_record_text(call.user.bytes, UsCity, 24, parts[3]);
+  set_text(work_files.resume_file, parts[4]);
+  set_text(work_files.scratch_file, parts[5]);
+  set_text(call.home_dir, parts[6]);
   ShortString text = short_text(parts[0]);
   set_macro_one_pass(one_pass);
   expand_macros(text, {.text2 = parts[7], .text3 = parts[8]});

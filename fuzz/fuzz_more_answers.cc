@@ -7,15 +7,18 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_kit.h"
+#include "kit/console/output.h"
 #include "kit/console/prompts.h"
+#include "kit/dos/run_state.h"
+#include "kit/host/call_state.h"
 
 namespace {
 
 // A fresh kit at the end of a 23-line page; bit 1 of flags asks for non-stop mode.
 void reset_kit(std::uint8_t flags) {
   fuzz_kit_reset(flags);
-  door.mode_letter = (flags & 2) != 0 ? 'K' : '-';
-  door.line_counter = 24;
+  run.mode_letter = (flags & 2) != 0 ? 'K' : '-';
+  output.line_counter = 24;
 }
 
 }  // namespace
@@ -24,12 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   reset_kit(data[0]);
   fuzz_kit_keys(data + 1, size - 1);
-  set_text(door.input_line, "SAVED");
+  set_text(call.input_line, "SAVED");
 
   bool stop = more_check();
-  std::int16_t c = door.line_counter;
+  std::int16_t c = output.line_counter;
   // A Ctrl-K among the keys may abort the output after the prompt; the call may have ended.
-  if (!door.logoff && c < Aborted) {
+  if (!run.logoff && c < Aborted) {
     if (stop != (c == Stopped)) __builtin_trap();
     if (c != 1 && c != Stopped && c != NonStop) __builtin_trap();
   }

@@ -19,7 +19,7 @@ struct Settings {
   std::string comirq;            // COMIRQ as written: the port's interrupt line
   bool no16550 = false;          // NO16550 is ON (any case): the port's FIFO stays off
   // Programs run for the caller and the transfer's result.
-  std::string comspec;  // COMSPEC: the command processor (start-up makes it DoorState's comspec)
+  std::string comspec;  // COMSPEC: the command processor (start-up makes it the call's comspec)
   std::string dszlog;   // DSZLOG: the file the transfer driver writes its result line to
   // The host's files and options.
   std::string extuser;   // EXTUSER: the name of the extended user file

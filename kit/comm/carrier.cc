@@ -9,10 +9,12 @@
 #include "kit/comm/carrier.h"
 
 #include "kit/comm/serial.h"
+#include "kit/comm/serial_state.h"
 #include "kit/dos/dos_hooks.h"
+#include "kit/dos/run_state.h"
+#include "kit/host/call_state.h"
 #include "kit/host/caller_log.h"
 #include "kit/host/host_records.h"
-#include "kit/startup/door_state.h"
 #include "kit/util/clocks.h"
 #include "kit/util/reentry_guard.h"
 #include "platform/line.h"
@@ -29,21 +31,21 @@ bool carrier_check_running = false;  // check_carrier is under way: the lost car
 
 constexpr std::string_view LineStalled = "Line Stalled: the caller took no output for 60 s";
 
-bool logs_carrier_loss() { return door.mode_letter == '-' || door.mode_letter == 'N'; }
+bool logs_carrier_loss() { return run.mode_letter == '-' || run.mode_letter == 'N'; }
 
 // A line given up because nothing left it for a minute while the carrier is still there: the caller
 // stopped reading, which the log says as it is.
-bool stalled_with_carrier() { return door.line_stalled && line_carrier(); }
+bool stalled_with_carrier() { return serial.line_stalled && line_carrier(); }
 
 void note_carrier_loss() {
-  if (!door.logoff && door.exit_state != LogoffDone) {
+  if (!run.logoff && run.exit_state != LogoffDone) {
     if (!line_is_stream()) delay_ms(CarrierGraceMs);
     if (!com_carrier() && logs_carrier_loss()) {
       hook_caller_new_line();
       log_line(stalled_with_carrier() ? LineStalled : CarrierLost, true);
     }
   }
-  door.logoff = true;
+  run.logoff = true;
 }
 
 }  // namespace
@@ -52,7 +54,7 @@ void check_carrier() {
   ReentryGuard guard(carrier_check_running);
   if (guard.held) return;
   // Before the line is set up there is no caller on it to lose (a fatal error of the start-up).
-  if (door.com_set_up && !door.local_connect && !com_carrier()) note_carrier_loss();
+  if (serial.com_set_up && !run.local_connect && !com_carrier()) note_carrier_loss();
 }
 
 void hang_up() {
@@ -62,8 +64,8 @@ void hang_up() {
     return;
   }
   bool speeds_differ =
-      record_text(door.exchange.bytes, ExPortSpeed, 5) != record_text(door.exchange.bytes, ExConnectSpeed, 5);
-  delay_ms(!door.local_connect && speeds_differ ? SpeedChangeWaitMs : HangUpWaitMs);
+      record_text(call.exchange.bytes, ExPortSpeed, 5) != record_text(call.exchange.bytes, ExConnectSpeed, 5);
+  delay_ms(!run.local_connect && speeds_differ ? SpeedChangeWaitMs : HangUpWaitMs);
   com_lower_dtr();
   delay_ms(HangUpWaitMs);
 }

@@ -4,8 +4,9 @@
 #include "kit/comm/carrier.h"
 #include "kit/comm/serial.h"
 #include "kit/dos/dos_hooks.h"
+#include "kit/dos/run_state.h"
 #include "kit/dos/stored_text.h"
-#include "kit/startup/door_state.h"
+#include "kit/host/call_state.h"
 #include "kit/util/clocks.h"
 #include "platform/line.h"
 
@@ -18,7 +19,7 @@ constexpr std::int32_t RaiseDtrMs = 200;
 // A modem that never falls quiet (rings, chatter, an endless echo) is listened to this long at most.
 constexpr std::int32_t MostListenSeconds = 60;
 
-bool reply_starts(char c) { return door.input_line.length > 0 && door.input_line.chars[0] == c; }
+bool reply_starts(char c) { return call.input_line.length > 0 && call.input_line.chars[0] == c; }
 
 // More than the listening bound since `start`, or the clock gone back past midnight.
 bool listened_too_long(std::int32_t start) {
@@ -29,10 +30,10 @@ bool listened_too_long(std::int32_t start) {
 // One received byte for the line being collected (work_line); a line feed ends a line of two or more.
 void collect(std::uint8_t b) {
   if (b >= 32 && b <= 126) {
-    add_char(door.work_line, static_cast<char>(b));
-  } else if (b == 10 && door.work_line.length > 1) {
-    door.input_line = door.work_line;
-    set_text(door.work_line, "");
+    add_char(call.work_line, static_cast<char>(b));
+  } else if (b == 10 && call.work_line.length > 1) {
+    call.input_line = call.work_line;
+    set_text(call.work_line, "");
   }
 }
 
@@ -53,12 +54,12 @@ void offhook_attempt() {
   std::int32_t start = seconds_now();
   do modem_reply();
   while (!reply_starts('?') && !listened_too_long(start));
-  com_send(stored_view(door.host.offhook_command));
+  com_send(stored_view(call.host.offhook_command));
   com_send("\r");
   start = seconds_now();
   do modem_reply();
   while (reply_starts('A') && !listened_too_long(start));
-  hook_local_write(text_of(door.input_line));
+  hook_local_write(text_of(call.input_line));
   hook_local_write(" ");
 }
 
@@ -67,12 +68,12 @@ void offhook_attempt() {
 void modem_reply() {
   com_drain();
   std::int32_t start = seconds_now();
-  set_text(door.work_line, "");
-  set_text(door.input_line, "");
-  while (door.input_line.length == 0) {
+  set_text(call.work_line, "");
+  set_text(call.input_line, "");
+  while (call.input_line.length == 0) {
     std::int32_t now = seconds_now();
     if (now > start + ReplyQuietSeconds || now < start) {
-      set_text(door.input_line, "?");
+      set_text(call.input_line, "?");
     } else if (com_char_ready()) {
       collect(com_read_char());
     } else {
@@ -82,12 +83,12 @@ void modem_reply() {
 }
 
 void take_off_hook() {
-  if (door.port_number == 0 || door.local_connect || line_is_stream()) return;  // a socket has no modem
+  if (call.port_number == 0 || run.local_connect || line_is_stream()) return;  // a socket has no modem
   hook_local_write("Going Off-Hook ...");
   com_raise_dtr();
   for (int attempts = 1;; ++attempts) {
     offhook_attempt();
-    if (door.input_line == "OK" || reply_starts('?') || attempts >= MostAttempts) break;
+    if (call.input_line == "OK" || reply_starts('?') || attempts >= MostAttempts) break;
   }
   hook_local_write_line("");
 }

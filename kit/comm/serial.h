@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <string_view>
 
+// The key value for "carrier gone or call ended".
+constexpr std::uint8_t NoCarrierCode = 227;
+
 // Finds the port and opens the caller's line; direct mode unless the driver line asked for BIOS.
 // A line that cannot be opened is fatal (does not return).
 void com_open();

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "kit/startup/door_state.h"
+#include "kit/comm/serial_state.h"
+
 
 // Above this many queued bytes com_send first waits for room ...
 constexpr std::int16_t ComSendWaitAbove = 2700;

@@ -11,7 +11,8 @@
 
 #include "kit/comm/serial.h"
 #include "kit/comm/serial_internal.h"
-#include "kit/startup/door_state.h"
+#include "kit/comm/serial_state.h"
+#include "kit/host/call_state.h"
 #include "kit/util/clocks.h"
 #include "platform/line.h"
 
@@ -26,25 +27,25 @@ constexpr std::int32_t SettleMostMs = 5000;
 // Runs the service step until at most `level` bytes are queued, within the bounds above.
 void wait_for_output(std::int16_t level) {
   std::int32_t since = milliseconds_now();
-  std::int16_t last_count = door.tx.count;
+  std::int16_t last_count = serial.tx.count;
   while (true) {
     com_service();
-    if (door.tx.count <= level) return;
+    if (serial.tx.count <= level) return;
     if (!com_carrier()) {
-      ring_empty(door.tx);
+      ring_empty(serial.tx);
       return;
     }
     give_up_time();
-    if (door.tx.count < last_count) {
-      last_count = door.tx.count;
+    if (serial.tx.count < last_count) {
+      last_count = serial.tx.count;
       since = milliseconds_now();
     } else if (ms_since(since) > ComWaitMs) {
-      if (!door.paused) {
-        door.line_stalled = true;
-        ring_empty(door.tx);
+      if (!serial.paused) {
+        serial.line_stalled = true;
+        ring_empty(serial.tx);
         return;
       }
-      door.paused = false;
+      serial.paused = false;
       since = milliseconds_now();
     }
   }
@@ -55,7 +56,7 @@ void bios_send(std::string_view text) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   int left = static_cast<int>(text.size());
   std::int32_t since = milliseconds_now();
-  while (left > 0 && !door.line_stalled) {
+  while (left > 0 && !serial.line_stalled) {
     int n = line_write(bytes, left);
     if (n < 0) return;
     if (n > 0) {
@@ -67,22 +68,22 @@ void bios_send(std::string_view text) {
     // Takes in what the caller sent meanwhile, so that the wait sleeps instead of waking at once on it.
     com_bios_poll();
     give_up_time();
-    if (ms_since(since) > ComWaitMs) door.line_stalled = true;
+    if (ms_since(since) > ComWaitMs) serial.line_stalled = true;
   }
 }
 
 }  // namespace
 
 void com_send(std::string_view text) {
-  door.pause_char = 19;
+  serial.pause_char = 19;
   if (!com_has_port()) return;
   text = text.substr(0, std::min<std::size_t>(text.size(), MaxText));
   if (!com_direct()) {
     bios_send(text);
     return;
   }
-  if (door.tx.count > ComSendWaitAbove) com_wait_room();
-  ring_put_bytes(door.tx, text);
+  if (serial.tx.count > ComSendWaitAbove) com_wait_room();
+  ring_put_bytes(serial.tx, text);
   com_service();
 }
 
@@ -93,23 +94,23 @@ bool com_char_ready() {
   } else {
     com_bios_poll();
   }
-  return door.rx.count > 0;
+  return serial.rx.count > 0;
 }
 
 std::uint8_t com_read_char() {
   if (!com_has_port()) return NoCarrierCode;
   if (!com_direct()) {
     while (!com_char_ready() && com_carrier()) give_up_time();
-    return door.rx.count > 0 ? ring_get(door.rx) : NoCarrierCode;
+    return serial.rx.count > 0 ? ring_get(serial.rx) : NoCarrierCode;
   }
   while (true) {
     if (com_char_ready()) {
-      std::uint8_t b = ring_get(door.rx);
-      return door.strip_high_bit ? static_cast<std::uint8_t>(b & 0x7F) : b;
+      std::uint8_t b = ring_get(serial.rx);
+      return call.strip_high_bit ? static_cast<std::uint8_t>(b & 0x7F) : b;
     }
     give_up_time();
     if (!com_carrier()) {
-      door.paused = false;
+      serial.paused = false;
       com_service();
       return NoCarrierCode;
     }
@@ -136,11 +137,11 @@ void com_discard_input() {
       give_up_time();
     }
   }
-  ring_empty(door.rx);
-  door.paused = false;
-  set_text(door.caller_sequence, "");
+  ring_empty(serial.rx);
+  serial.paused = false;
+  set_text(serial.caller_sequence, "");
 }
 
 void com_wait_room() {
-  if (com_direct() && door.tx.count > ComRoomLevel) wait_for_output(ComRoomLevel);
+  if (com_direct() && serial.tx.count > ComRoomLevel) wait_for_output(ComRoomLevel);
 }

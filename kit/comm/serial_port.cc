@@ -6,13 +6,17 @@
 
 #include "kit/comm/serial.h"
 #include "kit/comm/serial_internal.h"
+#include "kit/comm/serial_state.h"
 #include "kit/dos/dos_calls.h"
 #include "kit/dos/failure.h"
-#include "kit/startup/door_state.h"
+#include "kit/dos/run_state.h"
+#include "kit/host/call_state.h"
 #include "kit/util/numbers.h"
 #include "kit/util/text.h"
 #include "platform/line.h"
 #include "platform/settings.h"
+
+SerialState serial;
 
 namespace {
 
@@ -35,24 +39,24 @@ std::uint16_t setting_or(const std::string& setting, std::uint16_t fallback) {
 
 // Finds the port's base and IRQ; without both (or with an IRQ beyond the table) there is no port.
 void find_port() {
-  if (door.port_number < 1 || door.port_number > 8) {
-    door.port_number = 0;
+  if (call.port_number < 1 || call.port_number > 8) {
+    call.port_number = 0;
     return;
   }
-  const PortDefault& d = PortTable[door.port_number - 1];
-  door.com_base = setting_or(settings.combase, d.base);
-  door.com_irq = setting_or(settings.comirq, d.irq);
-  if (door.com_base == 0 || door.com_irq == 0 || door.com_irq > HighestIrq) door.port_number = 0;
+  const PortDefault& d = PortTable[call.port_number - 1];
+  serial.com_base = setting_or(settings.combase, d.base);
+  serial.com_irq = setting_or(settings.comirq, d.irq);
+  if (serial.com_base == 0 || serial.com_irq == 0 || serial.com_irq > HighestIrq) call.port_number = 0;
 }
 
 // Opens the caller's line. One that cannot be opened is a mistake in the host's set-up, not a caller
 // who hung up: the fatal path, naming the line and the system's reason, with the host's files untouched.
 void open_line() {
   const std::string& comdev = settings.comdev;
-  door.port_open = line_open(comdev, door.port_number);
-  if (door.port_open) return;
-  std::string name = comdev.empty() ? "/dev/ttyS" + std::to_string(door.port_number - 1) : comdev;
-  door.port_number = 0;
+  serial.port_open = line_open(comdev, call.port_number);
+  if (serial.port_open) return;
+  std::string name = comdev.empty() ? "/dev/ttyS" + std::to_string(call.port_number - 1) : comdev;
+  call.port_number = 0;
   // The name and the reason go in as macro values, so that nothing in them is taken for a macro.
   error_exit(line_open_error().empty() ? "Can't open the caller's line [$3$]"
                                        : "Can't open the caller's line [$3$]: $4$",
@@ -60,41 +64,41 @@ void open_line() {
 }
 
 void set_up() {
-  door.paused = false;
+  serial.paused = false;
   find_port();
-  ring_empty(door.rx);
-  ring_empty(door.tx);
-  if (door.port_number == 0) return;
+  ring_empty(serial.rx);
+  ring_empty(serial.tx);
+  if (call.port_number == 0) return;
   open_line();
-  if (door.port_number != 0) line_set_dtr(true);
+  if (call.port_number != 0) line_set_dtr(true);
 }
 
 }  // namespace
 
-bool com_has_port() { return door.port_number >= 1 && door.port_number <= 8 && door.port_open; }
+bool com_has_port() { return call.port_number >= 1 && call.port_number <= 8 && serial.port_open; }
 
-bool com_direct() { return com_has_port() && door.com_installed; }
+bool com_direct() { return com_has_port() && serial.com_installed; }
 
 void com_open() {
-  if (door.local_connect) door.port_number = 0;
+  if (run.local_connect) call.port_number = 0;
   set_up();
-  door.com_set_up = true;
-  if (door.use_bios || !com_has_port()) return;
-  door.com_installed = true;
-  door.com_fifo = !settings.no16550;
-  ring_empty(door.rx);
+  serial.com_set_up = true;
+  if (serial.use_bios || !com_has_port()) return;
+  serial.com_installed = true;
+  serial.com_fifo = !settings.no16550;
+  ring_empty(serial.rx);
 }
 
 void com_close() {
   if (com_direct()) com_drain();
-  door.com_installed = false;
-  door.com_fifo = false;
-  if (door.port_open) line_restore();
-  door.use_bios = true;
+  serial.com_installed = false;
+  serial.com_fifo = false;
+  if (serial.port_open) line_restore();
+  serial.use_bios = true;
 }
 
 bool com_carrier() {
-  if (!com_has_port() || door.line_stalled) return false;
+  if (!com_has_port() || serial.line_stalled) return false;
   if (!com_direct()) com_bios_poll();
   return line_carrier();
 }

@@ -7,7 +7,9 @@
 
 #include "kit/comm/serial.h"
 #include "kit/comm/serial_internal.h"
-#include "kit/startup/door_state.h"
+#include "kit/comm/serial_state.h"
+#include "kit/console/output.h"
+#include "kit/host/call_state.h"
 #include "kit/util/control_bytes.h"
 #include "kit/util/reentry_guard.h"
 #include "platform/line.h"
@@ -24,14 +26,14 @@ std::int16_t advance(std::int16_t pos, int by) { return static_cast<std::int16_t
 
 // One received byte through the rules, first match wins.
 void receive_byte(std::uint8_t b) {
-  if (door.paused) {
-    door.paused = false;  // any byte resumes output and is not kept
-  } else if (b == door.pause_char) {
-    door.paused = true;
+  if (serial.paused) {
+    serial.paused = false;  // any byte resumes output and is not kept
+  } else if (b == serial.pause_char) {
+    serial.paused = true;
   } else if (b == CtrlK) {
     com_cancel_output();
   } else if (b != NoCarrierCode) {
-    ring_put(door.rx, b);  // a full ring loses the byte
+    ring_put(serial.rx, b);  // a full ring loses the byte
   }
 }
 
@@ -48,12 +50,12 @@ void receive_step() {
 void transmit_step() {
   ReentryGuard guard(transmitting);
   if (guard.held) return;
-  while (door.tx.count > 0 && !door.paused && (door.ignore_cts || line_cts())) {
-    int run = std::min<int>(door.tx.count, ComRingSize - door.tx.read_pos);
-    int n = line_write(&door.tx.data[door.tx.read_pos], run);
+  while (serial.tx.count > 0 && !serial.paused && (call.ignore_cts || line_cts())) {
+    int run = std::min<int>(serial.tx.count, ComRingSize - serial.tx.read_pos);
+    int n = line_write(&serial.tx.data[serial.tx.read_pos], run);
     if (n <= 0) break;
-    door.tx.read_pos = advance(door.tx.read_pos, n);
-    door.tx.count = static_cast<std::int16_t>(door.tx.count - n);
+    serial.tx.read_pos = advance(serial.tx.read_pos, n);
+    serial.tx.count = static_cast<std::int16_t>(serial.tx.count - n);
     if (n < run) break;
   }
 }
@@ -103,13 +105,13 @@ void com_service() {
 void com_bios_poll() {
   std::uint8_t buffer[ReadChunk];
   int n = line_read(buffer, ReadChunk);
-  for (int i = 0; i < n; ++i) ring_put(door.rx, buffer[i]);
+  for (int i = 0; i < n; ++i) ring_put(serial.rx, buffer[i]);
 }
 
 void com_cancel_output() {
-  ring_empty(door.tx);
-  ring_empty(door.rx);
-  door.line_counter = AbortRequested;
-  set_text(door.type_ahead, "");
-  set_text(door.input_line, "");
+  ring_empty(serial.tx);
+  ring_empty(serial.rx);
+  output.line_counter = AbortRequested;
+  set_text(output.type_ahead, "");
+  set_text(call.input_line, "");
 }

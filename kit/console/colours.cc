@@ -13,7 +13,9 @@
 
 #include "kit/console/local_screen.h"
 #include "kit/console/output.h"
-#include "kit/startup/door_state.h"
+#include "kit/host/call_state.h"
+
+ColourState colours;
 
 namespace {
 
@@ -61,9 +63,9 @@ int code_nibble(char c) {
 
 // Sets current_colour to the sequence of the SGR parameters in code.
 void set_colour_sequence(std::string_view code) {
-  ShortString& current = door.current_colour;
+  ShortString& current = colours.current_colour;
   current.length = 0;
-  if (door.graphics) {
+  if (call.graphics) {
     // ESC [ code m, cut at the capacity (the 'm' goes only where it fits).
     const std::size_t n = std::min<std::size_t>(code.size(), ColourCodeCapacity - 2);
     current.chars[0] = '\x1b';
@@ -79,12 +81,12 @@ void set_colour_sequence(std::string_view code) {
 
 ShortString colour_sequence(std::string_view code) {
   set_colour_sequence(code);
-  return door.current_colour;
+  return colours.current_colour;
 }
 
 ShortString colour_word(int n) {
   if (n < 0 || n >= static_cast<int>(ColourWords.size())) return {};
-  if (n == 0 && door.colour_default.length > 0) return colour_sequence(text_of(door.colour_default));
+  if (n == 0 && colours.colour_default.length > 0) return colour_sequence(text_of(colours.colour_default));
   return colour_sequence(ColourWords[n]);
 }
 
@@ -100,7 +102,7 @@ ShortString colour_gray() { return colour_word(8); }
 void default_colour() { put_text(text_of(colour_word(0))); }
 
 void set_default_colour_code(std::string_view code) {
-  set_text(door.colour_default, code, ColourWordCapacity);
+  set_text(colours.colour_default, code, ColourWordCapacity);
 }
 
 std::string_view attribute_sequence_text(std::string_view code) {
@@ -113,13 +115,13 @@ std::string_view attribute_sequence_text(std::string_view code) {
     return {};
   }
   if (b == 15 && f == 15) {
-    f = door.saved_attribute & 0x0F;
-    b = (door.saved_attribute >> 4) & 0x0F;
+    f = local_screen.saved_attribute & 0x0F;
+    b = (local_screen.saved_attribute >> 4) & 0x0F;
   }
   if (b < 0 || b > 15 || f < 0 || f > 15) return {};
   const AttributeParams& params = AttributeTable[b * 16 + f];
   set_colour_sequence(std::string_view(params.text, params.size));
-  return text_of(door.current_colour);
+  return text_of(colours.current_colour);
 }
 
 ShortString attribute_sequence(std::string_view code) { return short_text(attribute_sequence_text(code)); }

@@ -6,6 +6,13 @@
 
 #include "kit/util/short_string.h"
 
+struct ColourState {
+  ShortString current_colour;         // last colour sequence built (30)
+  ShortString colour_default;         // entry 0 of ColourWords, the host's default colour (12)
+};
+
+extern ColourState colours;
+
 // The PC colour of each ANSI colour 0..7 (black, red, green, yellow, blue, magenta, cyan, white).
 constexpr std::uint8_t AnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 

@@ -10,18 +10,22 @@
 
 #include "kit/comm/carrier.h"
 #include "kit/comm/serial.h"
+#include "kit/comm/serial_state.h"
 #include "kit/console/console_hooks.h"
 #include "kit/console/local_screen.h"
 #include "kit/console/output.h"
 #include "kit/console/time_limits.h"
+#include "kit/dos/run_state.h"
 #include "kit/dos/text_file.h"
+#include "kit/host/call_state.h"
 #include "kit/host/caller_log.h"
-#include "kit/startup/door_state.h"
 #include "kit/util/clocks.h"
 #include "kit/util/control_bytes.h"
 #include "platform/clock.h"
 #include "platform/key_decoder.h"
 #include "platform/process.h"
+
+KeyInputState key_input;
 
 namespace {
 
@@ -42,7 +46,7 @@ bool is_tick_second(std::int32_t elapsed) {
 
 // A key from the local keyboard: a sysop key or a local 227 gives nothing to act on.
 std::uint8_t local_key() {
-  door.key_from_caller = false;
+  key_input.key_from_caller = false;
   std::uint8_t k = local_read_key();
   if (k == 0) {
     hook_sysop_key();
@@ -59,7 +63,7 @@ constexpr std::uint8_t LeftScan = 0x4B;
 // arrow takes back the last character; the others have nothing to act on.
 std::uint8_t sequence_key(std::uint8_t scan) { return scan == LeftScan ? Backspace : NothingToActOn; }
 
-bool sequence_timed_out() { return ms_since(door.caller_sequence_ms) > SequenceWaitMs; }
+bool sequence_timed_out() { return ms_since(serial.caller_sequence_ms) > SequenceWaitMs; }
 
 // Takes the first byte of a queue of keys (the pending sequence, the type-ahead); it must not be empty.
 std::uint8_t take_first_byte(ShortString& keys) {
@@ -71,7 +75,7 @@ std::uint8_t take_first_byte(ShortString& keys) {
 // Decides the pending bytes: true with *key when they make a key (or a byte is given up as
 // typed), false while a sequence may still be coming.
 bool decide_sequence(std::uint8_t* key) {
-  ShortString& seq = door.caller_sequence;
+  ShortString& seq = serial.caller_sequence;
   std::string_view bytes = text_of(seq);
   // Only CSI and SS3 sequences are keys: ESC and a letter from a caller are two typed keys.
   bool csi_or_ss3 = bytes.size() < 2 || bytes[1] == '[' || bytes[1] == 'O';
@@ -104,8 +108,8 @@ bool caller_byte(std::uint8_t* key) {
 
 // A key from the caller's line; false when none came. *key is 227 when the carrier is gone.
 bool caller_key(std::uint8_t* key) {
-  door.key_from_caller = true;
-  ShortString& seq = door.caller_sequence;
+  key_input.key_from_caller = true;
+  ShortString& seq = serial.caller_sequence;
   while (true) {
     if (seq.length > 0 && decide_sequence(key)) return true;
     std::uint8_t b = 0;
@@ -119,7 +123,7 @@ bool caller_key(std::uint8_t* key) {
       *key = b;
       return true;
     }
-    if (seq.length == 0) door.caller_sequence_ms = milliseconds_now();
+    if (seq.length == 0) serial.caller_sequence_ms = milliseconds_now();
     add_char(seq, static_cast<char>(b));
   }
 }
@@ -129,8 +133,8 @@ bool caller_key(std::uint8_t* key) {
 int ms_until_due() {
   int ms = MsPerSecond - clock_now().hundredths * 10;
   // The clock counts in hundredths: a step of it more, so that the sequence has timed out then.
-  if (door.caller_sequence.length > 0)
-    ms = std::min<int>(ms, SequenceWaitMs + 10 - ms_since(door.caller_sequence_ms));
+  if (serial.caller_sequence.length > 0)
+    ms = std::min<int>(ms, SequenceWaitMs + 10 - ms_since(serial.caller_sequence_ms));
   return std::max(ms, 1);
 }
 
@@ -148,7 +152,7 @@ bool new_second(KeyWait& w, std::int32_t elapsed) {
   }
   if (is_tick_second(elapsed)) {
     hook_status_line();
-    if (elapsed >= 55 && door.chat_active)
+    if (elapsed >= 55 && key_input.chat_active)
       w.start = seconds_now();  // the time-out waits while the sysop chats
     if (w.limit > 0 && w.limit - elapsed < BellWindowSeconds) bell();
   } else if (local_screen_outgrown()) {
@@ -160,24 +164,24 @@ bool new_second(KeyWait& w, std::int32_t elapsed) {
 
 std::uint8_t wait_for_key() {
   com_drain();
-  door.pause_char = NoPause;  // a Ctrl-S typed now is a key
+  serial.pause_char = NoPause;  // a Ctrl-S typed now is a key
   KeyWait w;
   w.start = seconds_now();
-  w.limit = 60 * static_cast<std::int32_t>(door.host.keyboard_timeout);
+  w.limit = 60 * static_cast<std::int32_t>(call.host.keyboard_timeout);
   for (;;) {
     check_time_limit();
     if (host_hangup_requested()) {
-      if (door.local_connect) {
-        door.logoff = true;  // a local call has no line to lose
+      if (run.local_connect) {
+        run.logoff = true;  // a local call has no line to lose
       } else {
         check_carrier();
       }
     }
-    if (door.logoff) return NoCarrierCode;
+    if (run.logoff) return NoCarrierCode;
     if (local_key_pressed()) return local_key();
-    if (door.line_counter >= Aborted) return CtrlK;
+    if (output.line_counter >= Aborted) return CtrlK;
     std::uint8_t key = 0;
-    if (!door.local_connect && caller_key(&key)) return key;
+    if (!run.local_connect && caller_key(&key)) return key;
     std::int32_t now = seconds_now();
     std::int32_t elapsed = now - w.start;
     if (elapsed < 0 || elapsed > ClockJumpSeconds) {  // midnight passed or the clock was set
@@ -197,35 +201,35 @@ std::uint8_t wait_for_key() {
 
 // The key of the sysop's input file; false when the file has ended (it is then closed).
 bool file_key(std::uint8_t* key) {
-  if (kit_text_eof(door.input_file)) {
-    kit_text_close(door.input_file);
-    door.input_from_file = false;
+  if (kit_text_eof(key_input.input_file)) {
+    kit_text_close(key_input.input_file);
+    key_input.input_from_file = false;
     return false;
   }
-  door.key_from_caller = false;
-  *key = static_cast<std::uint8_t>(kit_text_read_byte(door.input_file));
+  key_input.key_from_caller = false;
+  *key = static_cast<std::uint8_t>(kit_text_read_byte(key_input.input_file));
   return true;
 }
 
 std::uint8_t next_key() {
   // The caller's bytes after an ESC that began no key were typed before anything still to come.
-  if (door.caller_sequence.length > 0 && door.caller_sequence.chars[0] != static_cast<char>(Esc)) {
-    door.key_from_caller = true;
-    return take_first_byte(door.caller_sequence);
+  if (serial.caller_sequence.length > 0 && serial.caller_sequence.chars[0] != static_cast<char>(Esc)) {
+    key_input.key_from_caller = true;
+    return take_first_byte(serial.caller_sequence);
   }
-  if (door.type_ahead.length > 0) {
-    door.key_from_caller = false;  // the type-ahead holds local keys and the sysop's macros
-    return take_first_byte(door.type_ahead);
+  if (output.type_ahead.length > 0) {
+    key_input.key_from_caller = false;  // the type-ahead holds local keys and the sysop's macros
+    return take_first_byte(output.type_ahead);
   }
   std::uint8_t key = 0;
-  if (door.input_from_file && file_key(&key)) return key;
+  if (key_input.input_from_file && file_key(&key)) return key;
   return wait_for_key();
 }
 
 }  // namespace
 
 std::uint8_t get_key() {
-  char letter = door.activity_letter;
+  char letter = time_accounting.activity_letter;
   std::uint8_t key = next_key();
   set_activity_letter(letter);
   return key;
@@ -234,10 +238,10 @@ std::uint8_t get_key() {
 void keyboard_time_expired() {
   new_line();
   log_line("Keyboard Time Expired!", true);
-  door.logoff = true;
+  run.logoff = true;
 }
 
 void interrupt_output() {
-  set_text(door.type_ahead, "");
-  door.line_counter = Aborted;
+  set_text(output.type_ahead, "");
+  output.line_counter = Aborted;
 }

@@ -11,7 +11,17 @@
 
 #include <cstdint>
 
+#include "kit/dos/text_file.h"
 #include "kit/util/short_string.h"
+
+struct KeyInputState {
+  bool key_from_caller = false;       // the last key came from the caller's line
+  bool input_from_file = false;       // the sysop types from input_file
+  KitTextFile input_file;
+  bool chat_active = false;           // the sysop chat is on
+};
+
+extern KeyInputState key_input;
 
 // The next key; waits as long as it takes. 227 (NoCarrierCode) once the call is over (logoff,
 // carrier, time limit, keyboard time-out, the host's hang-up), Ctrl-K while output is aborted

@@ -10,7 +10,8 @@
 #include "kit/console/key_input.h"
 #include "kit/console/local_screen.h"
 #include "kit/console/output.h"
-#include "kit/startup/door_state.h"
+#include "kit/dos/run_state.h"
+#include "kit/host/call_state.h"
 
 namespace {
 
@@ -34,10 +35,10 @@ struct Editor {
 };
 
 void redisplay_prompt(const Editor& e) {
-  set_text(door.type_ahead, "");
+  set_text(output.type_ahead, "");
   put_char('\r');
   put_text(text_of(e.saved));
-  door.line_counter = 1;
+  output.line_counter = 1;
 }
 
 bool remove_last(Editor& e) {
@@ -93,7 +94,7 @@ bool act_on_key(Editor& e, std::uint8_t key) {
       // The call is over. Only a lost carrier replaces the answer; when the time limit or
       // the time-out ended the call, the caller gets what was typed and tests logoff.
       check_carrier();
-      if (!door.local_connect && !com_carrier()) set_text(e.buffer, std::string_view("\xE3", 1));
+      if (!run.local_connect && !com_carrier()) set_text(e.buffer, std::string_view("\xE3", 1));
       return false;
     default:
       break;
@@ -109,21 +110,21 @@ bool act_on_key(Editor& e, std::uint8_t key) {
 }  // namespace
 
 void filter_input_char(std::uint8_t& c) {
-  if (!door.host.accept_all_chars && !allowed_in_line(c)) c = 0;
+  if (!call.host.accept_all_chars && !allowed_in_line(c)) c = 0;
 }
 
 void edit_line(ShortString& buffer, std::int16_t max_length, bool echo) {
-  Editor e{buffer, std::clamp<int>(max_length, 0, MaxText), echo, door.current_line};
-  door.cursor_moved = false;
-  if (door.line_counter > RedisplayAbove) redisplay_prompt(e);
-  door.line_counter = 1;
+  Editor e{buffer, std::clamp<int>(max_length, 0, MaxText), echo, output.current_line};
+  local_screen.cursor_moved = false;
+  if (output.line_counter > RedisplayAbove) redisplay_prompt(e);
+  output.line_counter = 1;
   default_colour();
   put_text(text_of(buffer));
   hook_before_input();
   std::uint8_t key = 0;
-  while (key != 13 && !door.logoff) {
+  while (key != 13 && !run.logoff) {
     check_disconnect_warning();
-    if (door.line_counter >= Aborted) {
+    if (output.line_counter >= Aborted) {
       redisplay_prompt(e);
       default_colour();
       put_text(text_of(buffer));
@@ -133,13 +134,13 @@ void edit_line(ShortString& buffer, std::int16_t max_length, bool echo) {
     if (!act_on_key(e, key)) return;
   }
   // What stands on the line: the answer as echoed, dots for a hidden one (a password is never kept).
-  set_text(door.current_line, text_of(e.saved));
+  set_text(output.current_line, text_of(e.saved));
   if (echo) {
-    add_text(door.current_line, text_of(buffer));
+    add_text(output.current_line, text_of(buffer));
   } else {
-    for (int i = 0; i < buffer.length; ++i) add_char(door.current_line, '.');
+    for (int i = 0; i < buffer.length; ++i) add_char(output.current_line, '.');
   }
-  door.cursor_moved = false;
+  local_screen.cursor_moved = false;
 }
 
 void get_line(ShortString& buffer, std::int16_t max_length) {

@@ -7,7 +7,7 @@
 // Every byte the kit writes to its standard output reaches local_ansi; it is
 // first handed unchanged to the console's record (the log of a headless door),
 // then interpreted. The cursor is the screen's hardware cursor; the window is
-// the run-time's, kept in DoorState.
+// the run-time's, kept in local_screen.
 #include "kit/console/local_screen.h"
 
 #include <algorithm>
@@ -15,11 +15,12 @@
 #include "kit/console/colours.h"
 #include "kit/console/screen_window.h"
 #include "kit/dos/text_file.h"
-#include "kit/startup/door_state.h"
 #include "kit/util/control_bytes.h"
 #include "platform/console.h"
 #include "platform/screen.h"
 #include "platform/settings.h"
+
+LocalScreenState local_screen;
 
 namespace {
 
@@ -34,15 +35,15 @@ constexpr std::uint8_t MostTextRows = MaxScreenRows - 2;
 // through the BIOS or there is no terminal.
 std::uint8_t console_text_rows() {
   int rows = console_rows();
-  if (!door.direct_video || rows <= 0) return door.text_rows;
+  if (!local_screen.direct_video || rows <= 0) return local_screen.text_rows;
   return static_cast<std::uint8_t>(std::clamp<int>(rows - 2, LeastTextRows, MostTextRows));
 }
 
 // The window as 0-based screen corners.
-int win_left() { return door.window_x1 - 1; }
-int win_top() { return door.window_y1 - 1; }
-int win_right() { return door.window_x2 - 1; }
-int win_bottom() { return door.window_y2 - 1; }
+int win_left() { return local_screen.window_x1 - 1; }
+int win_top() { return local_screen.window_y1 - 1; }
+int win_right() { return local_screen.window_x2 - 1; }
+int win_bottom() { return local_screen.window_y2 - 1; }
 
 // The cursor put back inside the window (a cursor hidden or left elsewhere writes at the nearest cell).
 void cursor_into_window() {
@@ -53,7 +54,7 @@ void cursor_into_window() {
 
 // ---- the ANSI interpreter ----
 
-AnsiState& ansi() { return door.ansi; }
+AnsiState& ansi() { return local_screen.ansi; }
 
 void open_sequence() {
   AnsiState& a = ansi();
@@ -73,13 +74,13 @@ void take_number() {
 
 void move_cursor(int x, int y) {
   goto_xy(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
-  door.cursor_moved = true;
+  local_screen.cursor_moved = true;
 }
 
 void select_rendition() {
   AnsiState& a = ansi();
-  bool bold = (door.text_attribute & Bright) != 0;
-  bool blink = (door.text_attribute & Blink) != 0;
+  bool bold = (local_screen.text_attribute & Bright) != 0;
+  bool blink = (local_screen.text_attribute & Blink) != 0;
   for (int i = 0; i < a.count; ++i) {
     std::uint8_t p = a.params[i];
     if (p == 0) {
@@ -101,7 +102,7 @@ void select_rendition() {
   if (a.background != 0 && screen.monochrome) attr &= 0xF0;
   if (bold) attr += Bright;
   if (blink) attr += Blink;
-  door.text_attribute = static_cast<std::uint8_t>(attr);
+  local_screen.text_attribute = static_cast<std::uint8_t>(attr);
 }
 
 // Runs the command named by a sequence's final letter.
@@ -196,26 +197,26 @@ void standard_output(std::string_view text) {
     open_sequence();
     text.remove_prefix(esc + 1);
   }
-  if (!door.direct_video) console_present(true);
+  if (!local_screen.direct_video) console_present(true);
 }
 
 }  // namespace
 
 void local_screen_init() {
-  door.direct_video = settings.pcb.find("/BIO") == std::string::npos && !settings.ovcrt;
-  ansi().foreground = door.text_attribute & 0x07;
-  ansi().background = (door.text_attribute >> 4) & 0x07;
-  door.text_rows = console_text_rows();
-  screen_reset(screen, door.text_rows + 2);
+  local_screen.direct_video = settings.pcb.find("/BIO") == std::string::npos && !settings.ovcrt;
+  ansi().foreground = local_screen.text_attribute & 0x07;
+  ansi().background = (local_screen.text_attribute >> 4) & 0x07;
+  local_screen.text_rows = console_text_rows();
+  screen_reset(screen, local_screen.text_rows + 2);
   full_window();
 }
 
-bool local_screen_outgrown() { return console_text_rows() > door.text_rows; }
+bool local_screen_outgrown() { return console_text_rows() > local_screen.text_rows; }
 
 bool local_screen_grow() {
   const std::uint8_t rows = console_text_rows();
-  if (rows <= door.text_rows) return false;
-  door.text_rows = rows;
+  if (rows <= local_screen.text_rows) return false;
+  local_screen.text_rows = rows;
   screen_set_rows(screen, rows + 2);
   return true;
 }
@@ -228,14 +229,14 @@ std::uint8_t local_read_key() { return console_read_key(); }
 
 void set_window(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2) {
   if (x1 < 1 || y1 < 1 || x1 > x2 || y1 > y2 || x2 > ScreenColumns || y2 > screen.rows) return;
-  door.window_x1 = x1;
-  door.window_y1 = y1;
-  door.window_x2 = x2;
-  door.window_y2 = y2;
+  local_screen.window_x1 = x1;
+  local_screen.window_y1 = y1;
+  local_screen.window_x2 = x2;
+  local_screen.window_y2 = y2;
   screen_set_cursor(screen, win_top(), win_left());
 }
 
-void full_window() { set_window(1, 1, ScreenColumns, static_cast<std::uint8_t>(door.text_rows + 2)); }
+void full_window() { set_window(1, 1, ScreenColumns, static_cast<std::uint8_t>(local_screen.text_rows + 2)); }
 
 void window_rows(std::uint8_t n) { set_window(1, 1, ScreenColumns, n); }
 
@@ -251,33 +252,35 @@ std::uint8_t where_x() { return static_cast<std::uint8_t>(screen.cursor_col - wi
 std::uint8_t where_y() { return static_cast<std::uint8_t>(screen.cursor_row - win_top() + 1); }
 
 void clear_screen() {
-  screen_fill(screen, win_top(), win_left(), win_bottom(), win_right(), ' ', door.text_attribute);
+  screen_fill(screen, win_top(), win_left(), win_bottom(), win_right(), ' ', local_screen.text_attribute);
   screen_set_cursor(screen, win_top(), win_left());
 }
 
 void clear_eol() {
   cursor_into_window();
   screen_fill(screen, screen.cursor_row, screen.cursor_col, screen.cursor_row, win_right(), ' ',
-              door.text_attribute);
+              local_screen.text_attribute);
 }
 
-void hide_cursor() { screen_set_cursor(screen, door.text_rows + 2, 0); }
+void hide_cursor() { screen_set_cursor(screen, local_screen.text_rows + 2, 0); }
 
-void normal_colours() { door.text_attribute = WhiteOnBlack; }
+void normal_colours() { local_screen.text_attribute = WhiteOnBlack; }
 
-void inverse_colours() { door.text_attribute = BlackOnGrey; }
+void inverse_colours() { local_screen.text_attribute = BlackOnGrey; }
 
-void blink_inverse_colours() { door.text_attribute = BlackOnGrey | Blink; }
+void blink_inverse_colours() { local_screen.text_attribute = BlackOnGrey | Blink; }
 
-void save_attribute() { door.saved_attribute = door.text_attribute; }
+void save_attribute() { local_screen.saved_attribute = local_screen.text_attribute; }
 
-void restore_attribute() { door.text_attribute = static_cast<std::uint8_t>(door.saved_attribute); }
+void restore_attribute() {
+  local_screen.text_attribute = static_cast<std::uint8_t>(local_screen.saved_attribute);
+}
 
 void local_plain_write(std::string_view text) {
   if (text.empty()) return;
   ScreenWindow w;
-  window_open(w, door.window_x1, door.window_y1, door.window_x2, door.window_y2, door.text_attribute,
-              WindowControls::Kit);
+  window_open(w, local_screen.window_x1, local_screen.window_y1, local_screen.window_x2,
+              local_screen.window_y2, local_screen.text_attribute, WindowControls::Kit);
   window_put_bytes(w, text);
 }
 

@@ -28,6 +28,22 @@ struct AnsiState {
   std::uint8_t saved_row = 1;
 };
 
+// The local screen's state between writes.
+struct LocalScreenState {
+  std::uint8_t text_rows = 23;        // rows above the two status rows
+  bool direct_video = true;           // false: PCB holds "/BIO" or OVCRT is set
+  std::uint16_t saved_attribute = 0;  // kept by save_attribute and the @X00 code
+  bool cursor_moved = false;          // the ANSI interpreter moved the cursor
+  std::uint8_t text_attribute = 0x07; // the present text attribute (light grey on black)
+  std::uint8_t window_x1 = 1;         // the text window, counted from 1
+  std::uint8_t window_y1 = 1;
+  std::uint8_t window_x2 = 80;
+  std::uint8_t window_y2 = 25;
+  AnsiState ansi;                     // the local ANSI interpreter between writes
+};
+
+extern LocalScreenState local_screen;
+
 // Initialisation at program start: the output path (PCB "/BIO", OVCRT), the interpreter's
 // colours from the present attribute, text_rows from the console, the full window.
 void local_screen_init();

@@ -4,7 +4,7 @@
 #include "kit/console/key_input.h"
 #include "kit/console/output.h"
 #include "kit/console/time_limits.h"
-#include "kit/startup/door_state.h"
+#include "kit/dos/run_state.h"
 
 namespace {
 constexpr std::int16_t WarnBelowMinutes = 5;
@@ -12,8 +12,8 @@ constexpr std::int16_t WarnBelowMinutes = 5;
 
 void check_disconnect_warning() {
   std::int16_t m = minutes_remaining();
-  if (m == door.last_warned_minutes || door.mode_letter != '-') return;
-  door.last_warned_minutes = m;
+  if (m == time_accounting.last_warned_minutes || run.mode_letter != '-') return;
+  time_accounting.last_warned_minutes = m;
   if (m >= WarnBelowMinutes) return;
   erase_line(0);
   disconnect_warning(m);

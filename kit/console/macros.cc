@@ -19,8 +19,10 @@
 #include "kit/console/output.h"
 #include "kit/console/prompts.h"
 #include "kit/console/time_limits.h"
+#include "kit/dos/diagnostics.h"
+#include "kit/host/call_state.h"
+#include "kit/host/caller_log.h"
 #include "kit/host/user_record.h"
-#include "kit/startup/door_state.h"
 #include "kit/util/dates.h"
 #include "kit/util/mbf_numbers.h"
 #include "kit/util/numbers.h"
@@ -87,17 +89,17 @@ bool put_stored(ShortString& value, const StoredText& text) {
 }
 
 bool put_kbytes(ShortString& value, int offset) {
-  return put_number(value, mbf_double_to_long(door.user.bytes + offset) / 1024, true);
+  return put_number(value, mbf_double_to_long(call.user.bytes + offset) / 1024, true);
 }
 
 std::string_view exchange_text(int offset, int width) {
-  return record_text(door.exchange.bytes, offset, width);
+  return record_text(call.exchange.bytes, offset, width);
 }
-std::string_view user_text(int offset, int width) { return record_text(door.user.bytes, offset, width); }
-std::uint16_t user_word(int offset) { return record_word(door.user.bytes, offset); }
-std::int16_t download_k() { return static_cast<std::int16_t>(record_word(door.exchange.bytes, ExDownloadK)); }
+std::string_view user_text(int offset, int width) { return record_text(call.user.bytes, offset, width); }
+std::uint16_t user_word(int offset) { return record_word(call.user.bytes, offset); }
+std::int16_t download_k() { return static_cast<std::int16_t>(record_word(call.exchange.bytes, ExDownloadK)); }
 std::int16_t minutes_left() {
-  return static_cast<std::int16_t>(record_word(door.exchange.bytes, ExMinutesLeft));
+  return static_cast<std::int16_t>(record_word(call.exchange.bytes, ExMinutesLeft));
 }
 
 bool connect_speed(ShortString& v) { return put_trimmed(v, exchange_text(ExConnectSpeed, 5)); }
@@ -118,25 +120,25 @@ constexpr std::array<MacroEntry, 71> MacroNames = {{
      }},
     {"$C$", connect_speed},
     {"$B$", [](ShortString& v) { return put_trimmed(v, exchange_text(ExPortSpeed, 5)); }},
-    {"$N$", [](ShortString& v) { return put_signed(v, door.port_number); }},
-    {"$R$", [](ShortString& v) { return put(v, text_of(door.resume_file)); }},
+    {"$N$", [](ShortString& v) { return put_signed(v, call.port_number); }},
+    {"$R$", [](ShortString& v) { return put(v, text_of(work_files.resume_file)); }},
     {"$@$",
      [](ShortString& v) {
        put(v, "@");
-       add_text(v, text_of(door.system_dir), ValueCapacity);
+       add_text(v, text_of(call.system_dir), ValueCapacity);
        add_text(v, "\\$DOOR.NAM", ValueCapacity);
        return true;
      }},
-    {"$FIRST$", [](ShortString& v) { return put(v, text_of(door.first_name)); }},
-    {"$SCRATCH$", [](ShortString& v) { return put(v, text_of(door.scratch_file)); }},
-    {"$MAIL$", [](ShortString& v) { return put(v, text_of(door.mail_file)); }},
-    {"$SYSOP$", [](ShortString& v) { return put_stored(v, door.host.sysop_name); }},
-    {"$NAME$", [](ShortString& v) { return put(v, text_of(door.full_name)); }},
-    {"$CONF$", [](ShortString& v) { return put_signed(v, door.user.bytes[UsConfShown]); }},
+    {"$FIRST$", [](ShortString& v) { return put(v, text_of(call.first_name)); }},
+    {"$SCRATCH$", [](ShortString& v) { return put(v, text_of(work_files.scratch_file)); }},
+    {"$MAIL$", [](ShortString& v) { return put(v, text_of(work_files.mail_file)); }},
+    {"$SYSOP$", [](ShortString& v) { return put_stored(v, call.host.sysop_name); }},
+    {"$NAME$", [](ShortString& v) { return put(v, text_of(call.full_name)); }},
+    {"$CONF$", [](ShortString& v) { return put_signed(v, call.user.bytes[UsConfShown]); }},
     {"$TIME$", [](ShortString& v) { return put_signed(v, minutes_left()); }},
-    {"$NODE$", [](ShortString& v) { return put_stored(v, door.host.node_text); }},
+    {"$NODE$", [](ShortString& v) { return put_stored(v, call.host.node_text); }},
     {"$CONFNUM$", [](ShortString& v) { return put(v, "0"); }},
-    {"@BOARDNAME@", [](ShortString& v) { return put_stored(v, door.host.board_name); }},
+    {"@BOARDNAME@", [](ShortString& v) { return put_stored(v, call.host.board_name); }},
     {"@BYTELIMIT@",
      [](ShortString& v) {
        if (download_k() == UnlimitedK) return put(v, "Unlimited");
@@ -153,7 +155,7 @@ constexpr std::array<MacroEntry, 71> MacroNames = {{
     {"@DLBYTES@", [](ShortString& v) { return put_kbytes(v, UsTotalDownloaded); }},
     {"@DLFILES@", [](ShortString& v) { return put_word(v, user_word(UsFilesDownloaded)); }},
     {"@EXPDATE@", [](ShortString& v) { return put(v, text_of(yymmdd_to_date(user_text(UsExpirationDate, 6)))); }},
-    {"@FIRST@", [](ShortString& v) { return put(v, text_of(door.first_name)); }},
+    {"@FIRST@", [](ShortString& v) { return put(v, text_of(call.first_name)); }},
     {"@HOMEPHONE@", [](ShortString& v) { return put_trimmed(v, user_text(UsHomePhone, 13)); }},
     {"@INCONF@", [](ShortString& v) { return put(v, ""); }},
     {"@LASTDATEON@", [](ShortString& v) { return put(v, text_of(yymmdd_to_date(user_text(UsLastDateOn, 6)))); }},
@@ -161,20 +163,20 @@ constexpr std::array<MacroEntry, 71> MacroNames = {{
     // The number of calls lives in a message base this system does not have.
     {"@NUMCALLS@", [](ShortString& v) { return put(v, "-1"); }},
     {"@NUMTIMESON@", [](ShortString& v) { return put_word(v, user_word(UsTimesOn)); }},
-    {"@SECURITY@", [](ShortString& v) { return put_word(v, door.security_level); }},
+    {"@SECURITY@", [](ShortString& v) { return put_word(v, call.security_level); }},
     {"@SYSDATE@", [](ShortString& v) { return put(v, text_of(system_date())); }},
     {"@SYSTIME@", [](ShortString& v) { return put(v, text_of(system_time())); }},
     {"@TIMELEFT@", [](ShortString& v) { return put_signed(v, minutes_left()); }},
-    {"@TIMELIMIT@", [](ShortString& v) { return put_word(v, record_word(door.exchange.bytes, ExMinutesAllowed)); }},
+    {"@TIMELIMIT@", [](ShortString& v) { return put_word(v, record_word(call.exchange.bytes, ExMinutesAllowed)); }},
     {"@TIMEUSED@", [](ShortString& v) { return put_signed(v, minutes_used()); }},
     {"@UPBYTES@", [](ShortString& v) { return put_kbytes(v, UsTotalUploaded); }},
     {"@UPFILES@", [](ShortString& v) { return put_word(v, user_word(UsFilesUploaded)); }},
-    {"@USER@", [](ShortString& v) { return put(v, text_of(door.full_name)); }},
+    {"@USER@", [](ShortString& v) { return put(v, text_of(call.full_name)); }},
     {"$LASTMSGNO$", [](ShortString& v) { return put(v, "0"); }},
     {"$MSGCOUNT$", [](ShortString& v) { return put(v, "0"); }},
     {"$YES$", [](ShortString& v) { return put(v, "YES"); }},
     {"$NO$", [](ShortString& v) { return put(v, "NO"); }},
-    {"@EVENT@", [](ShortString& v) { return put(v, text_of(door.host.event_time)); }},
+    {"@EVENT@", [](ShortString& v) { return put(v, text_of(call.host.event_time)); }},
     {"$RED$", [](ShortString& v) { return put(v, text_of(colour_red())); }},
     {"$GREEN$", [](ShortString& v) { return put(v, text_of(colour_green())); }},
     {"$YELLOW$", [](ShortString& v) { return put(v, text_of(colour_yellow())); }},
@@ -186,13 +188,13 @@ constexpr std::array<MacroEntry, 71> MacroNames = {{
     {"$DEFAULT$", [](ShortString& v) { return put(v, text_of(colour_word(0))); }},
     {"@CLS@",
      [](ShortString& v) {
-       door.line_counter = 1;
+       output.line_counter = 1;
        return put(v, "\x1b[2J\f");
      }},
     {"$CLREOL$", [](ShortString& v) { return put(v, "\x1b[K"); }},
     {"$NONSTOP$",
      [](ShortString& v) {
-       door.line_counter = NonStop;
+       output.line_counter = NonStop;
        return put(v, "");
      }},
     {"@MORE@",
@@ -206,7 +208,7 @@ constexpr std::array<MacroEntry, 71> MacroNames = {{
        return put(v, "");
      }},
     {"$IFMEMBER-", nullptr},
-    {"$PLAY$", [](ShortString& v) { return put(v, text_of(door.home_dir)); }},
+    {"$PLAY$", [](ShortString& v) { return put(v, text_of(call.home_dir)); }},
     {"@X", nullptr},
     {"@BEEP@",
      [](ShortString& v) {
@@ -558,7 +560,7 @@ bool one_pass_on = true;
 
 // A debug run with a language set shows texts beginning with "{" as they are written.
 bool kept_for_debug(const ShortString& text) {
-  return door.debug_capture && door.exchange.bytes[ExLanguage] != ' ' && text.length > 0 &&
+  return diagnostics.debug_capture && call.exchange.bytes[ExLanguage] != ' ' && text.length > 0 &&
          text.chars[0] == '{';
 }
 

@@ -14,10 +14,14 @@
 #include "kit/console/console_hooks.h"
 #include "kit/console/local_screen.h"
 #include "kit/console/macros.h"
+#include "kit/dos/diagnostics.h"
+#include "kit/dos/run_state.h"
 #include "kit/dos/text_file.h"
+#include "kit/host/call_state.h"
 #include "kit/host/caller_log.h"
-#include "kit/startup/door_state.h"
 #include "kit/util/control_bytes.h"
+
+OutputState output;
 
 namespace {
 
@@ -35,32 +39,32 @@ void poll_local_key() {
   } else if (k == CtrlK) {
     com_cancel_output();
   } else if (k != NoCarrierCode) {
-    add_char(door.type_ahead, static_cast<char>(k), TypeAheadSize);  // a full type-ahead drops the key
+    add_char(output.type_ahead, static_cast<char>(k), TypeAheadSize);  // a full type-ahead drops the key
   }
 }
 
 // The caller's alarm is off when the first character of its exchange field is a blank.
-bool caller_alarm_off() { return door.exchange.bytes[ExCallerAlarm] == ' '; }
+bool caller_alarm_off() { return call.exchange.bytes[ExCallerAlarm] == ' '; }
 
-bool local_display_on() { return door.exchange.bytes[ExDisplay] == '-'; }
+bool local_display_on() { return call.exchange.bytes[ExDisplay] == '-'; }
 
 // put_text of a text of at most MaxText bytes that nothing else changes meanwhile.
 void put_own_text(std::string_view t) {
-  if (door.line_counter > 8000) {
-    door.line_counter = Aborted;
+  if (output.line_counter > 8000) {
+    output.line_counter = Aborted;
     show_line("^K");
   }
   poll_local_key();
   if (t.empty()) return;
-  if (!door.local_connect) com_send(t);
-  if (door.debug_capture) kit_text_write(door.capture, t);
-  if (door.printer_echo_on) printer_echo(t);
+  if (!run.local_connect) com_send(t);
+  if (diagnostics.debug_capture) kit_text_write(diagnostics.capture, t);
+  if (caller_log_state.printer_echo_on) printer_echo(t);
   if (t[0] == Bell && caller_alarm_off()) t.remove_prefix(1);
   if (t.empty()) return;
   if (t[0] == CarriageReturn) {
-    set_text(door.current_line, "");
+    set_text(output.current_line, "");
   } else {
-    add_text(door.current_line, t);
+    add_text(output.current_line, t);
   }
   if (local_display_on()) local_ansi(t);
 }
@@ -84,8 +88,8 @@ namespace {
 // sent alone would leave it, and the line is counted. The count stops at 999: climbing
 // on, it would read as the caller's No after a thousand lines shown without a pause.
 void line_ended() {
-  set_text(door.current_line, LineEnd.substr(1));
-  if (door.line_counter != LastCountedLine) ++door.line_counter;
+  set_text(output.current_line, LineEnd.substr(1));
+  if (output.line_counter != LastCountedLine) ++output.line_counter;
 }
 
 }  // namespace
@@ -140,9 +144,9 @@ void put_spaces(std::uint8_t n) {
 void put_space() { put_spaces(1); }
 
 void erase_line(std::int16_t extra) {
-  if (door.printer_echo_on) printer_echo("\n");
-  int n = door.current_line.length;
-  if (door.graphics) {
+  if (caller_log_state.printer_echo_on) printer_echo("\n");
+  int n = output.current_line.length;
+  if (call.graphics) {
     show_plain(ClearLine);
   } else {
     put_char(CarriageReturn);

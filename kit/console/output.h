@@ -13,6 +13,21 @@
 #include <string_view>
 
 #include "kit/util/macro_arguments.h"
+#include "kit/util/short_string.h"
+
+// line_counter states of the More pager and output pipeline.
+constexpr std::int16_t NonStop = -30000;
+constexpr std::int16_t Stopped = 1000;
+constexpr std::int16_t Aborted = 2000;
+constexpr std::int16_t AbortRequested = 9000;
+
+struct OutputState {
+  std::int16_t line_counter = 0;      // lines since the last pause, or a pager state
+  ShortString current_line;           // text sent since the last CR
+  ShortString type_ahead;             // local keys typed during output (128)
+};
+
+extern OutputState output;
 
 // At most 255 characters. A pending Ctrl-K of the caller is first acknowledged with a "^K" line.
 // A leading bell does not reach the local screen when the caller's alarm is off.

@@ -6,13 +6,15 @@
 // the pager that stops long output after each page with "More:".
 #include "kit/console/prompts.h"
 
+#include "kit/console/colours.h"
 #include "kit/console/console_hooks.h"
 #include "kit/console/key_input.h"
 #include "kit/console/local_screen.h"
 #include "kit/console/output.h"
 #include "kit/console/time_limits.h"
 #include "kit/dos/failure.h"
-#include "kit/startup/door_state.h"
+#include "kit/dos/run_state.h"
+#include "kit/host/call_state.h"
 #include "kit/util/numbers.h"
 #include "kit/util/text.h"
 
@@ -29,7 +31,7 @@ constexpr std::string_view MoreHelp = "VEXMORE";
 constexpr std::string_view EnterPrompt = "Press (Enter) to continue:";
 constexpr std::string_view NoneHint = "(Enter)=none? ";
 
-std::int16_t page_length() { return door.user.bytes[UsPageLength]; }
+std::int16_t page_length() { return call.user.bytes[UsPageLength]; }
 
 bool word_separator(char c) { return static_cast<unsigned char>(c) <= 32 || c == ';' || c == ','; }
 
@@ -42,26 +44,26 @@ int non_stop_position(std::string_view answer) {
 
 // One More prompt answered; true when the prompt loop is over, with `stop` the pager's result.
 bool more_answer(bool& stop, bool& keep_answer) {
-  std::string_view word = text_of(door.work_line);
+  std::string_view word = text_of(call.work_line);
   if (word.empty() || word[0] == 'Y') return true;
   if (word[0] != 'N' && word[0] != 'F' && word[0] != '?') {
     // Any other word stops the listing and waits as the next command.
     unget_word();
-    set_text(door.work_line, "NO");
-    word = text_of(door.work_line);
+    set_text(call.work_line, "NO");
+    word = text_of(call.work_line);
   }
-  if (word[0] == 'N' || door.logoff) {
+  if (word[0] == 'N' || run.logoff) {
     if (word.size() > 1 && word[1] == 'S') {
-      door.line_counter = NonStop;
+      output.line_counter = NonStop;
       return true;
     }
-    keep_answer = door.input_line.length > 0;
+    keep_answer = call.input_line.length > 0;
     stop = true;
-    door.line_counter = Stopped;
+    output.line_counter = Stopped;
     return true;
   }
   if (word == "?") hook_show_help(MoreHelp);
-  if (word[0] == 'F') set_text(door.input_line, "");
+  if (word[0] == 'F') set_text(call.input_line, "");
   return false;
 }
 
@@ -76,18 +78,18 @@ void show_prompt(std::string_view prompt, std::string_view hint) {
 }
 
 void read_answers(std::int16_t erase_width) {
-  door.input_line = ShortString{};
-  get_line(door.input_line, MaxText);
-  upcase_text(door.input_line);
+  call.input_line = ShortString{};
+  get_line(call.input_line, MaxText);
+  upcase_text(call.input_line);
   if (erase_width > 0) {
-    erase_line(door.input_line.length);
+    erase_line(call.input_line.length);
   } else {
     new_line();
   }
-  int p = non_stop_position(text_of(door.input_line));
-  if (p > 0 && door.input_line.length == p + 2) {
-    cut_text(door.input_line, p - 1);
-    door.line_counter = NonStop;
+  int p = non_stop_position(text_of(call.input_line));
+  if (p > 0 && call.input_line.length == p + 2) {
+    cut_text(call.input_line, p - 1);
+    output.line_counter = NonStop;
   }
 }
 
@@ -103,24 +105,24 @@ void ask_more(std::string_view prompt, std::string_view hint) {
   std::size_t width = prompt.substr(0, PromptCapacity).size() + hint.substr(0, PromptCapacity).size() + 12;
   read_answers(static_cast<std::int16_t>(width));
   hook_translate_answer();
-  door.line_counter = 1;
+  output.line_counter = 1;
 }
 
 void wait_for_enter() {
   new_line();
-  set_text(door.work_line, "");
-  set_text(door.input_line, "");
+  set_text(call.work_line, "");
+  set_text(call.input_line, "");
   ask_more(EnterPrompt, "");
 }
 
 void force_more() {
-  door.cursor_moved = false;
-  door.line_counter = static_cast<std::int16_t>(page_length() + 1);
+  local_screen.cursor_moved = false;
+  output.line_counter = static_cast<std::int16_t>(page_length() + 1);
 }
 
 void pause_if_needed() {
-  bool expert = door.user.bytes[UsExpertMode] == 'Y';
-  if (!expert && door.line_counter >= 2 && door.line_counter <= 999 && !door.no_pause) wait_for_enter();
+  bool expert = call.user.bytes[UsExpertMode] == 'Y';
+  if (!expert && output.line_counter >= 2 && output.line_counter <= 999 && !run.no_pause) wait_for_enter();
 }
 
 ShortString split_word(ShortString& text) {
@@ -135,58 +137,58 @@ ShortString split_word(ShortString& text) {
 }
 
 void next_word() {
-  if (door.line_counter >= Stopped && door.line_counter <= 1999) door.line_counter = 1;
-  door.work_line = split_word(door.input_line);
-  door.work_line.chars[door.work_line.length] = 0;
-  door.work_number = digits_to_int(text_of(door.work_line));
+  if (output.line_counter >= Stopped && output.line_counter <= 1999) output.line_counter = 1;
+  call.work_line = split_word(call.input_line);
+  call.work_line.chars[call.work_line.length] = 0;
+  call.work_number = digits_to_int(text_of(call.work_line));
 }
 
 void unget_word() {
-  if (door.work_line.length > 0) {
-    ShortString joined = door.work_line;
+  if (call.work_line.length > 0) {
+    ShortString joined = call.work_line;
     add_text(joined, " ");
-    add_text(joined, text_of(door.input_line));
-    door.input_line = joined;
+    add_text(joined, text_of(call.input_line));
+    call.input_line = joined;
   }
-  trim_right(door.input_line);
+  trim_right(call.input_line);
 }
 
 bool more_check() {
   check_time_limit();
-  if (door.logoff || door.line_counter >= Stopped) return true;
+  if (run.logoff || output.line_counter >= Stopped) return true;
 
   // A screen drawn with cursor positioning counts its lines by where the cursor ended.
-  if (door.cursor_moved) {
+  if (local_screen.cursor_moved) {
     std::uint8_t row = where_y();
-    if (row > 1 && row < door.text_rows && door.line_counter > 1 && door.line_counter < 100)
-      door.line_counter = row;
+    if (row > 1 && row < local_screen.text_rows && output.line_counter > 1 && output.line_counter < 100)
+      output.line_counter = row;
   }
   std::int16_t length = page_length();
-  if (door.no_pause || length <= ShortestPagedLength || door.line_counter <= length) return false;
+  if (run.no_pause || length <= ShortestPagedLength || output.line_counter <= length) return false;
 
-  const ShortString saved_input = door.input_line;
-  const ShortString saved_word = short_text(text_of(door.work_line), WordCapacity);
-  const ShortString saved_colour = door.current_colour;
-  const std::int16_t saved_errors = door.input_errors;
+  const ShortString saved_input = call.input_line;
+  const ShortString saved_word = short_text(text_of(call.work_line), WordCapacity);
+  const ShortString saved_colour = colours.current_colour;
+  const std::int16_t saved_errors = input_guards.input_errors;
   count_input_error(0);
 
   bool stop = false;
   bool keep_answer = false;
   for (;;) {
     count_input_error(QuestionLimit);
-    door.line_counter = 1;
-    if (door.mode_letter != 'K') show_time_prefix(false);
+    output.line_counter = 1;
+    if (run.mode_letter != 'K') show_time_prefix(false);
     ask_more(MorePrompt, MoreHint);
-    door.line_counter = 1;
+    output.line_counter = 1;
     next_word();
     if (more_answer(stop, keep_answer)) break;
   }
 
-  door.input_errors = saved_errors;
-  if (!keep_answer) door.input_line = saved_input;
-  door.work_line = saved_word;
-  door.current_colour = saved_colour;
-  put_text(text_of(door.current_colour));
-  door.cursor_moved = false;
+  input_guards.input_errors = saved_errors;
+  if (!keep_answer) call.input_line = saved_input;
+  call.work_line = saved_word;
+  colours.current_colour = saved_colour;
+  put_text(text_of(colours.current_colour));
+  local_screen.cursor_moved = false;
   return stop;
 }

@@ -10,13 +10,17 @@
 #include <algorithm>
 
 #include "kit/console/console_hooks.h"
+#include "kit/console/key_input.h"
 #include "kit/console/output.h"
+#include "kit/dos/run_state.h"
+#include "kit/host/call_state.h"
 #include "kit/host/caller_log.h"
 #include "kit/host/host_records.h"
 #include "kit/host/user_record.h"
-#include "kit/startup/door_state.h"
 #include "kit/util/clocks.h"
 #include "kit/util/reentry_guard.h"
+
+TimeAccounting time_accounting;
 
 namespace {
 
@@ -28,11 +32,11 @@ bool time_check_running = false;  // check_time_limit is under way: its own line
 bool credit_running = false;      // credit_seconds is under way: the event's notice comes back in
 
 std::int16_t exchange_int(int offset) {
-  return static_cast<std::int16_t>(record_word(door.exchange.bytes, offset));
+  return static_cast<std::int16_t>(record_word(call.exchange.bytes, offset));
 }
 
 void set_exchange_int(int offset, std::int16_t value) {
-  set_record_word(door.exchange.bytes, offset, static_cast<std::uint16_t>(value));
+  set_record_word(call.exchange.bytes, offset, static_cast<std::uint16_t>(value));
 }
 
 // A minute of the day moved into the call's day: before the login minute means tomorrow.
@@ -55,7 +59,7 @@ int time_part(std::string_view t, std::size_t from) {
 
 // HH:MM of the event as minutes since midnight.
 int event_minute() {
-  std::string_view t = text_of(door.host.event_time);
+  std::string_view t = text_of(call.host.event_time);
   return 60 * time_part(t, 0) + time_part(t, 3);
 }
 
@@ -74,39 +78,39 @@ std::int16_t minutes_remaining() {
 }
 
 std::int16_t minutes_to_event() {
-  if (!door.host.event_active) return NoEvent;
+  if (!call.host.event_active) return NoEvent;
   int event = minute_in_call(event_minute());
   int now = minute_in_call(minutes_now());
-  return static_cast<std::int16_t>(event - (now + door.host.event_minutes));
+  return static_cast<std::int16_t>(event - (now + call.host.event_minutes));
 }
 
 bool check_event(bool limit_mode) {
-  if (!door.host.event_active) return false;
-  if (!door.host.no_event_reduction && minutes_to_event() < minutes_remaining()) {
-    if (door.event_notice_pending) {
+  if (!call.host.event_active) return false;
+  if (!call.host.no_event_reduction && minutes_to_event() < minutes_remaining()) {
+    if (time_accounting.event_notice_pending) {
       // Inside the minutes before the event (or once it is due) the count is 0, never wrapped round.
       show_line("$WHITE$Time limit reduced from ($TIME$) because an event is scheduled in $5W$ minutes.",
                 {.word5 = static_cast<std::uint16_t>(std::max<std::int16_t>(minutes_to_event(), 0))});
-      door.event_notice_pending = false;
+      time_accounting.event_notice_pending = false;
     }
     set_exchange_int(ExAddedMinutes,
                      static_cast<std::int16_t>(exchange_int(ExAddedMinutes) + minutes_to_event() -
                                                exchange_int(ExMinutesLeft)));
   }
   if (limit_mode) return minutes_remaining() >= minutes_to_event();
-  return minutes_to_event() + door.host.event_minutes < 1;
+  return minutes_to_event() + call.host.event_minutes < 1;
 }
 
 bool time_limit_spent() {
-  bool enforced = door.mode_letter == '-' || door.mode_letter == 'N';
-  return enforced && !door.chat_active && minutes_remaining() <= 0;
+  bool enforced = run.mode_letter == '-' || run.mode_letter == 'N';
+  return enforced && !key_input.chat_active && minutes_remaining() <= 0;
 }
 
 void check_time_limit() {
   ReentryGuard guard(time_check_running);
   if (guard.held) return;
-  if (time_limit_spent() && !door.logoff) {
-    door.logoff = true;
+  if (time_limit_spent() && !run.logoff) {
+    run.logoff = true;
     new_line();
     log_line("Time Limit Exceeded!", true);
   }
@@ -128,10 +132,10 @@ void credit_seconds(std::int32_t seconds) {
 
 std::uint16_t kbytes_left() {
   std::int16_t download_k = exchange_int(ExDownloadK);
-  std::int32_t today = mbf_double_to_long(door.user.bytes + UsBytesToday);
+  std::int32_t today = mbf_double_to_long(call.user.bytes + UsBytesToday);
   if (download_k == UnlimitedDownloadK) today = 0;
   std::int32_t limit =
-      (static_cast<std::int32_t>(download_k) + record_word(door.user.bytes, UsExtraDownloadK)) * 1024;
+      (static_cast<std::int32_t>(download_k) + record_word(call.user.bytes, UsExtraDownloadK)) * 1024;
   // 64 bits: a corrupt count far from the limit must clamp, not wrap into a large allowance.
   std::int64_t left = (std::int64_t{limit} - today) / 1024;
   if (left < 0) return 0;
@@ -140,7 +144,7 @@ std::uint16_t kbytes_left() {
 }
 
 void set_activity_letter(char letter) {
-  if (letter == door.activity_letter) return;
-  door.activity_letter = letter;
+  if (letter == time_accounting.activity_letter) return;
+  time_accounting.activity_letter = letter;
   hook_status_line();
 }

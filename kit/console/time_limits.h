@@ -6,6 +6,14 @@
 
 #include <cstdint>
 
+struct TimeAccounting {
+  char activity_letter = '0';         // shown on the status line
+  bool event_notice_pending = true;   // "Time limit reduced" not yet shown
+  std::int16_t last_warned_minutes = 99;  // minutes left at the last low-time check
+};
+
+extern TimeAccounting time_accounting;
+
 std::int16_t minutes_used();       // since the login minute, across midnight
 std::int16_t minutes_remaining();  // also stored in the exchange record's minutes_left; may be negative
 std::int16_t minutes_to_event();   // 9999 without event; less the event's lead minutes, negative once due

@@ -7,7 +7,7 @@
 // the names are found without regard to case by the file layer.
 #include "kit/display/display_file.h"
 #include "kit/dos/dos_calls.h"
-#include "kit/startup/door_state.h"
+#include "kit/host/call_state.h"
 #include "kit/util/numbers.h"
 #include "kit/util/paths.h"
 #include "kit/util/text.h"
@@ -71,7 +71,7 @@ ShortString join_parts(const NameParts& parts, std::string_view base) {
 
 // The caller's security level with '0' in front up to three digits ("010").
 ShortString security_digits() {
-  ShortString digits = int_to_text(static_cast<std::int16_t>(door.security_level));
+  ShortString digits = int_to_text(static_cast<std::int16_t>(call.security_level));
   while (digits.length < SecurityDigits) insert_text(digits, 0, "0", DigitsCapacity);
   return digits;
 }
@@ -91,11 +91,11 @@ bool security_variant(const NameParts& parts, bool adds_g, std::string_view digi
 
 ShortString display_choose_file(std::string_view name) {
   const ShortString asked = short_text(name, PathCapacity);
-  ShortString language = door.language;
+  ShortString language = call.language;
   trim_right(language);
   const ShortString digits = security_digits();
   for (const Candidate& c : Candidates) {
-    if (c.needs_graphics && !door.graphics) continue;
+    if (c.needs_graphics && !call.graphics) continue;
     ShortString full = asked;
     if (c.adds_g) add_char(full, 'G');
     if (c.adds_language) add_text(full, text_of(language));

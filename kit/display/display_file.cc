@@ -21,8 +21,9 @@
 #include "kit/display/display_state.h"
 #include "kit/display/help_topics.h"
 #include "kit/dos/dos_calls.h"
+#include "kit/dos/run_state.h"
+#include "kit/host/call_state.h"
 #include "kit/host/caller_log.h"
-#include "kit/startup/door_state.h"
 #include "kit/util/control_bytes.h"
 #include "kit/util/paths.h"
 
@@ -39,7 +40,7 @@ constexpr std::string_view InvalidFile = "Invalid file ($3$) deleted!";
 // The pager's verdict before a line. The closing text is shown while the call ends, when
 // more_check always says stop; there only the caller's abort ends it.
 bool display_must_stop(std::int16_t mode) {
-  if (mode == DisplayClosing && door.logoff) return door.line_counter >= Stopped;
+  if (mode == DisplayClosing && run.logoff) return output.line_counter >= Stopped;
   return more_check();
 }
 
@@ -98,7 +99,7 @@ void delete_refused_file(std::string_view copy, std::string_view original) {
   const std::size_t blank = copy.find(' ');
   const std::string_view word = copy.substr(0, blank);
   if (word.empty() || word.size() > static_cast<std::size_t>(PathCapacity)) return;
-  ShortString home = door.home_dir;
+  ShortString home = call.home_dir;
   for (int i = 0; i < home.length; ++i)
     if (home.chars[i] == '/') home.chars[i] = '\\';
   const ShortString directory = dir_part(word);
@@ -209,7 +210,7 @@ void join_line(DisplayState& d, std::string_view text) {
 
 // A More prompt inside the file must not bring back a colour of the file afterwards.
 void forget_file_colour() {
-  if (door.current_colour.length > 0) set_text(door.current_colour, "");
+  if (colours.current_colour.length > 0) set_text(colours.current_colour, "");
 }
 
 // The buffer's next byte and those after it.
@@ -438,14 +439,14 @@ void display_file(std::string_view name, std::int16_t mode, const MacroArguments
     return;
   }
   dos_getmem(d.buffer, d.size);
-  if (d.mode == DisplayHelp && door.input_line.length > 0) help_start(d, text_of(door.input_line));
+  if (d.mode == DisplayHelp && call.input_line.length > 0) help_start(d, text_of(call.input_line));
   show_bytes(d);
   partial_line(d);
   dos_close(d.handle);
   dos_freemem(d.buffer);
   hook_status_line();
   // An abort ends only this file.
-  if (door.line_counter >= Aborted) door.line_counter = 1;
+  if (output.line_counter >= Aborted) output.line_counter = 1;
 }
 
 void show_display(std::string_view name, const MacroArguments& arguments) {
@@ -455,7 +456,7 @@ void show_display(std::string_view name, const MacroArguments& arguments) {
 void show_help(std::string_view name) { display_file(name, DisplayHelp); }
 
 void show_results() {
-  const ShortString report = door.resume_file;
+  const ShortString report = work_files.resume_file;
   if (!dos_exists(text_of(report))) return;
   bell();
   display_file(text_of(report), DisplayResults);

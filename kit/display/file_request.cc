@@ -16,9 +16,10 @@
 #include "kit/display/display_file.h"
 #include "kit/dos/dos_calls.h"
 #include "kit/dos/failure.h"
+#include "kit/dos/run_state.h"
+#include "kit/host/call_state.h"
 #include "kit/host/caller_log.h"
 #include "kit/host/line_reader.h"
-#include "kit/startup/door_state.h"
 #include "kit/util/paths.h"
 #include "kit/util/text.h"
 
@@ -95,7 +96,7 @@ bool file_request_allowed(std::string_view file_name, std::string_view list_name
     return false;
   }
   readbas_open(list_name.substr(0, ListNameCapacity));
-  if (!door.reader_ok) cant_open_exit(CantOpenSecurityList);
+  if (!line_reader.reader_ok) cant_open_exit(CantOpenSecurityList);
   while (!readbas_eof()) {
     SecurityRecord r = read_security_record();
     if (r.directory.length > 0 && r.directory != text_of(directory)) continue;
@@ -112,7 +113,7 @@ bool file_request_allowed(std::string_view file_name, std::string_view list_name
 
 bool password_check(std::string_view shown_name, std::uint16_t level, std::string_view password,
                     std::string_view refusal) {
-  if (door.security_level < level) {
+  if (call.security_level < level) {
     ShortString text = short_text(refusal);
     add_text(text, " ($3$)");
     refuse(text_of(text), {.text3 = shown_name});
@@ -123,7 +124,7 @@ bool password_check(std::string_view shown_name, std::uint16_t level, std::strin
   ShortString typed;
   edit_line(typed, PasswordLength, false);
   new_line();
-  if (typed.length == 0 || door.logoff) {
+  if (typed.length == 0 || run.logoff) {
     forget(typed);
     return false;
   }
@@ -137,7 +138,7 @@ bool password_check(std::string_view shown_name, std::uint16_t level, std::strin
 
 void display_request(std::string_view name) {
   name = name.substr(0, DisplayNameCapacity);
-  if (dos_exists(name) && file_request_allowed(name, stored_view(door.host.download_security_path))) {
+  if (dos_exists(name) && file_request_allowed(name, stored_view(call.host.download_security_path))) {
     show_display(name);
     return;
   }

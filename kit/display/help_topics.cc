@@ -10,7 +10,8 @@
 #include "kit/console/output.h"
 #include "kit/console/prompts.h"
 #include "kit/display/display_state.h"
-#include "kit/startup/door_state.h"
+#include "kit/dos/run_state.h"
+#include "kit/host/call_state.h"
 #include "kit/util/text.h"
 
 namespace {
@@ -44,14 +45,14 @@ void choose_topic(DisplayState& d) {
     add_text(prompt, SubtopicPrompt);
   }
   ask_default_none(text_of(prompt));
-  if (door.input_line.length == 0) {
+  if (call.input_line.length == 0) {
     d.count = 0;
     return;
   }
-  upcase_text(door.input_line);
+  upcase_text(call.input_line);
   if (d.topic.length > 0) add_char(d.topic, ' ', TopicCapacity);
-  add_text(d.topic, text_of(door.input_line), TopicCapacity);
-  set_text(door.input_line, "");
+  add_text(d.topic, text_of(call.input_line), TopicCapacity);
+  set_text(call.input_line, "");
   d.displaying = false;
   display_rewind(d);
 }
@@ -66,7 +67,7 @@ void help_start(DisplayState& d, std::string_view topic) {
 void help_line(DisplayState& d) {
   if (!d.displaying) {
     search_line(d);
-  } else if (starts_with(d.line, "~") && door.logoff) {
+  } else if (starts_with(d.line, "~") && run.logoff) {
     // Once the call is ending no answer comes; a file without line feeds would otherwise
     // rewind for ever, since only a line feed asks the pager.
     d.count = 0;

@@ -13,7 +13,7 @@
 #include "kit/console/output.h"
 #include "kit/display/display_file.h"
 #include "kit/dos/failure.h"
-#include "kit/startup/door_state.h"
+#include "kit/host/call_state.h"
 #include "platform/exec_caller.h"
 
 namespace {
@@ -35,10 +35,10 @@ void run_command(std::string_view command, std::string_view caller_words) {
   }
   check_command_length(line);
   com_close();
-  if (line.length > 0) run_for_caller(text_of(door.comspec), text_of(line));
+  if (line.length > 0) run_for_caller(text_of(call.comspec), text_of(line));
   com_open();
-  set_text(door.input_line, "");
-  door.line_counter = 1;
+  set_text(call.input_line, "");
+  output.line_counter = 1;
   hook_status_line();
   show_results();
 }

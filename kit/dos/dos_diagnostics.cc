@@ -5,17 +5,17 @@
 // sleeps through sleep_wait, so it neither spins nor costs a test any real time.
 #include <algorithm>
 
+#include "kit/dos/diagnostics.h"
 #include "kit/dos/dos_calls.h"
 #include "kit/dos/dos_hooks.h"
 #include "kit/dos/text_file.h"
-#include "kit/startup/door_state.h"
 #include "platform/clock.h"
 
 void write_diagnostic_line(std::string_view text) {
-  if (door.diagnostic_output == nullptr) {
+  if (diagnostics.diagnostic_output == nullptr) {
     hook_local_write_line(text);
   } else {
-    kit_text_write_line(*door.diagnostic_output, text);
+    kit_text_write_line(*diagnostics.diagnostic_output, text);
   }
 }
 

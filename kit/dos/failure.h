@@ -7,6 +7,13 @@
 #include "kit/util/macro_arguments.h"
 #include "kit/util/short_string.h"
 
+// The count of invalid answers that ends the call (count_input_error).
+struct InputGuards {
+  std::int16_t input_errors = 0;
+};
+
+extern InputGuards input_guards;
+
 // Writes the $door.err entry, tells the caller and the sysop, closes the port and the capture,
 // gives the sysop 15 seconds (when there is a console to read), and ends with exit code 99.
 // A failure met on the way is shown after the message, and the path goes on. The message's

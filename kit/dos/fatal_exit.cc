@@ -13,8 +13,8 @@
 #include "kit/dos/dos_calls.h"
 #include "kit/dos/dos_hooks.h"
 #include "kit/dos/failure.h"
+#include "kit/dos/run_state.h"
 #include "kit/dos/text_file.h"
-#include "kit/startup/door_state.h"
 #include "kit/util/clocks.h"
 #include "kit/util/numbers.h"
 #include "kit/util/text.h"
@@ -49,9 +49,9 @@ FatalPath fatal;
 // The heading of the entry: date, time, node, caller, program and kit version.
 ShortString fatal_heading() {
   ShortString heading = short_text("@SYSDATE@ @SYSTIME@ ($NODE$) @USER@ in ");
-  add_text(heading, text_of(door.program_name));
+  add_text(heading, text_of(run.program_name));
   add_text(heading, " ");
-  add_text(heading, text_of(door.kit_version));
+  add_text(heading, text_of(run.kit_version));
   hook_expand(heading);
   return visible_controls(text_of(heading));  // a caller's name from the host's files may hold controls
 }
@@ -83,7 +83,7 @@ void step_show_host_path() {
 }
 
 void step_show_notice() {
-  if (!door.local_connect) hook_show_plain_line("Fatal Error!  Returning to system...");
+  if (!run.local_connect) hook_show_plain_line("Fatal Error!  Returning to system...");
 }
 
 void step_show_later_failures() {

@@ -3,8 +3,10 @@
 // line too long for the command processor.
 #include "kit/dos/dos_hooks.h"
 #include "kit/dos/failure.h"
-#include "kit/startup/door_state.h"
+#include "kit/dos/run_state.h"
 #include "kit/util/text.h"
+
+InputGuards input_guards;
 
 namespace {
 
@@ -14,14 +16,14 @@ constexpr int LongestCommand = 125;
 
 void count_input_error(std::int16_t limit) {
   if (limit <= 0) {
-    door.input_errors = 0;
+    input_guards.input_errors = 0;
     return;
   }
-  if (door.input_errors < INT16_MAX) ++door.input_errors;
-  if (door.input_errors < limit) return;
+  if (input_guards.input_errors < INT16_MAX) ++input_guards.input_errors;
+  if (input_guards.input_errors < limit) return;
   hook_caller_new_line();
   hook_log_line("Excessive Input Errors!", true);
-  door.logoff = true;
+  run.logoff = true;
 }
 
 void check_command_length(ShortString& command) {

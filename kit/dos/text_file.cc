@@ -19,7 +19,7 @@ namespace {
 constexpr int MaxNameLength = 64;
 constexpr int DiskReadError = 100;
 
-// A file variable copied from another (a DoorState copy) would point into the other's
+// A file variable copied from another (a copy of the record that holds it) would point into the other's
 // buffer; a file with the standard buffer therefore always uses its own.
 bool opened(KitTextFile& f, std::int16_t handle, TextMode mode) {
   if (f.buffer_size == TextBufferSize) f.buffer = f.own_buffer;

@@ -12,10 +12,12 @@
 #include "kit/dos/dos_calls.h"
 #include "kit/dos/dos_hooks.h"
 #include "kit/dos/text_file.h"
+#include "kit/host/call_state.h"
 #include "kit/host/host_records.h"
-#include "kit/startup/door_state.h"
 #include "kit/util/text.h"
 #include "platform/printer.h"
+
+CallerLogState caller_log_state;
 
 namespace {
 
@@ -26,14 +28,14 @@ constexpr std::string_view LineEnd = "\r\n";
 
 // The printer has timed out: its flag goes to " 0" (and so reaches PCBOARD.SYS) and the echo stops.
 void printer_timed_out() {
-  set_record_text(door.exchange.bytes, ExPrinter, 2, " 0");
-  door.printer_echo_on = false;
+  set_record_text(call.exchange.bytes, ExPrinter, 2, " 0");
+  caller_log_state.printer_echo_on = false;
 }
 
 }  // namespace
 
 void printer_echo(std::string_view text) {
-  std::int16_t printer = door.host.printer_number;
+  std::int16_t printer = call.host.printer_number;
   if (printer == 0) return;
   for (char c : text.substr(0, ArgumentCapacity)) {
     if (!printer_put(printer, static_cast<std::uint8_t>(c))) {
@@ -50,20 +52,20 @@ void write_caller_log(std::string_view text, const MacroArguments& arguments) {
   // every later append of every node, a CR LF would split the record. They are logged visibly (^Z),
   // the host's files themselves are left as they are.
   const ShortString line = visible_controls(text_of(expanded));
-  if (record_flag(door.exchange.bytes, ExPrinter)) {
+  if (record_flag(call.exchange.bytes, ExPrinter)) {
     // The echo takes at most 128 characters; the line is cut first so its line end always arrives.
     ShortString printed = short_text(text_of(line), ArgumentCapacity - static_cast<int>(LineEnd.size()));
     add_text(printed, LineEnd);
     printer_echo(text_of(printed));
   }
-  std::string_view path = stored_view(door.caller_log_path);
-  if (path.empty() || door.caller_log_unwritable) return;
+  std::string_view path = stored_view(caller_log_state.caller_log_path);
+  if (path.empty() || caller_log_state.caller_log_unwritable) return;
   KitTextFile log;
   kit_text_assign(log, path);
   if (!kit_text_append(log)) {
     // A log no try can open (a directory, no permission, no such folder) costs one report per call,
     // not one per line; one that another node holds is tried again with the next line.
-    door.caller_log_unwritable = !dos_error_may_clear(log.io_result);
+    caller_log_state.caller_log_unwritable = !dos_error_may_clear(log.io_result);
     return;
   }
   kit_text_write_line(log, text_of(pad_to(text_of(line), CallerLogWidth)));

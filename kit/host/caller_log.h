@@ -8,7 +8,26 @@
 #include <cstdint>
 #include <string_view>
 
+#include "kit/dos/stored_text.h"
 #include "kit/util/macro_arguments.h"
+#include "kit/util/short_string.h"
+
+struct CallerLogState {
+  StoredText caller_log_path = nullptr;  // from PCBOARD.DAT line 30 (+ node)
+  bool caller_log_unwritable = false;    // the caller log failed in a way no later try can mend
+  bool printer_echo_on = false;          // caller-log lines echo to the printer
+};
+
+extern CallerLogState caller_log_state;
+
+// The work files' names (build_work_file_names).
+struct WorkFileNames {
+  ShortString scratch_file;
+  ShortString mail_file;
+  ShortString resume_file;
+};
+
+extern WorkFileNames work_files;
 
 // Logs the text (128 characters at most) indented by six blanks and, when `show`, shows it in white
 // with a line end, through the output pipeline and all it may run. The message's arguments fill

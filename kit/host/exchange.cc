@@ -1,6 +1,6 @@
 // PCBOARD.SYS, the door exchange record: read and checked once at the start of
-// a call over the modem (the caller, the connection and the derived DoorState
-// fields), written back once at exit, whole or with the caller part blanked.
+// a call over the modem (the caller, the connection and the call's fields
+// derived from it), written back once at exit, whole or with the caller part blanked.
 //
 // The write-back goes to a copy beside PCBOARD.SYS (a symbolic link followed)
 // that takes the file's owner, group and mode, is put on the disk and then
@@ -18,8 +18,9 @@
 
 #include "kit/dos/dos_calls.h"
 #include "kit/dos/failure.h"
+#include "kit/dos/run_state.h"
+#include "kit/host/call_state.h"
 #include "kit/host/host_records.h"
-#include "kit/startup/door_state.h"
 #include "kit/util/text.h"
 #include "platform/files.h"
 
@@ -39,26 +40,26 @@ bool no_user_number(const std::uint8_t* bytes) {
 
 // A field's text without trailing blanks (codes of 32 and below), cut to capacity.
 void set_trimmed(ShortString& out, int offset, int width, int capacity) {
-  set_text(out, record_text(door.exchange.bytes, offset, width), capacity);
+  set_text(out, record_text(call.exchange.bytes, offset, width), capacity);
   trim_right(out);
 }
 
-// The DoorState fields that follow from the record (the full name waits for the user record).
+// The call's fields that follow from the record (the full name waits for the user record).
 void derive_fields() {
-  const std::uint8_t* bytes = door.exchange.bytes;
-  door.local_connect = bytes[ExConnectSpeed] == 'L';
-  set_trimmed(door.baud_text, ExConnectSpeed, 5, MaxText);
-  door.graphics = bytes[ExGraphicsMode] == 'Y';
-  set_trimmed(door.first_name, ExFirstName, 15, 20);
-  set_trimmed(door.language, ExLanguage, 4, 4);
+  const std::uint8_t* bytes = call.exchange.bytes;
+  run.local_connect = bytes[ExConnectSpeed] == 'L';
+  set_trimmed(call.baud_text, ExConnectSpeed, 5, MaxText);
+  call.graphics = bytes[ExGraphicsMode] == 'Y';
+  set_trimmed(call.first_name, ExFirstName, 15, 20);
+  set_trimmed(call.language, ExLanguage, 4, 4);
 }
 
 // The record has no logged-in caller: the host's door batch file goes, then the fatal report.
 [[noreturn]] void refuse_missing_caller() {
-  if (door.mode_letter == '-' || door.mode_letter == 'N' || door.mode_letter == 'R') {
-    dos_delete(text_of(door.door_bat_path));
+  if (run.mode_letter == '-' || run.mode_letter == 'N' || run.mode_letter == 'R') {
+    dos_delete(text_of(call.door_bat_path));
   }
-  error_exit(NoCallerMessage, {.word6 = record_word(door.exchange.bytes, ExUserNumber)});
+  error_exit(NoCallerMessage, {.word6 = record_word(call.exchange.bytes, ExUserNumber)});
 }
 
 // The record and its tail as they go back to the file, in one piece.
@@ -68,7 +69,7 @@ struct RecordImage {
 };
 
 RecordImage record_image() {
-  const ExchangeRecord& ex = door.exchange;
+  const ExchangeRecord& ex = call.exchange;
   RecordImage image;
   auto main_length = static_cast<std::uint16_t>(std::clamp<int>(ex.main_length, 0, ExchangeSize));
   auto tail_length = static_cast<std::uint16_t>(std::clamp<int>(ex.tail_length, 0, ExchangeTailSize));
@@ -82,7 +83,7 @@ RecordImage record_image() {
 // not be done (no copy can be made there, or the disk is too full for one).
 bool write_through_copy(const RecordImage& image) {
   FileReplacement copy;
-  if (!file_replacement_open(text_of(door.exchange_path), copy)) return false;
+  if (!file_replacement_open(text_of(call.exchange_path), copy)) return false;
   int dos_error = 0;
   if (file_write(copy.fd, image.bytes, image.length, &dos_error) != image.length) {
     file_replacement_abandon(copy);
@@ -96,7 +97,7 @@ bool write_through_copy(const RecordImage& image) {
 // leaves the old record or the new one, never an empty file. 144 bytes fit where 144 bytes were, even
 // on a full disk. A missing file is created; a short write is fatal, naming PCBOARD.SYS.
 void write_in_place(const RecordImage& image) {
-  std::string_view name = text_of(door.exchange_path);
+  std::string_view name = text_of(call.exchange_path);
   std::int16_t handle = dos_exists(name) ? dos_open(name, DosOpenReadWrite) : dos_create(name);
   if (handle < 0) cant_open_exit(CantCreateForWriting);
   write_exact(handle, image.bytes, image.length);
@@ -107,26 +108,26 @@ void write_in_place(const RecordImage& image) {
 }  // namespace
 
 void read_exchange() {
-  ExchangeRecord& ex = door.exchange;
-  std::int16_t handle = dos_open(text_of(door.exchange_path), DosOpenRead);
+  ExchangeRecord& ex = call.exchange;
+  std::int16_t handle = dos_open(text_of(call.exchange_path), DosOpenRead);
   if (handle < 0) cant_open_exit(CantOpenForReading);
   std::memset(ex.bytes, 0, sizeof ex.bytes);
   ex.main_length = static_cast<std::int16_t>(std::max(0, dos_read(handle, ex.bytes, ExchangeSize)));
   ex.tail_length = static_cast<std::int16_t>(std::max(0, dos_read(handle, ex.tail, ExchangeTailSize)));
   dos_close(handle);
   // Copies that a door or bridge killed while writing this file back left behind.
-  file_remove_stale_copies(text_of(door.exchange_path));
+  file_remove_stale_copies(text_of(call.exchange_path));
   if (ex.bytes[ExFullName] <= ' ' || no_user_number(ex.bytes)) refuse_missing_caller();
   derive_fields();
 }
 
 void write_exchange() {
-  set_record_word(door.exchange.bytes, ExLastConference, door.user.bytes[UsLastConference]);
+  set_record_word(call.exchange.bytes, ExLastConference, call.user.bytes[UsLastConference]);
   const RecordImage image = record_image();
   if (!write_through_copy(image)) write_in_place(image);
 }
 
 void blank_and_write_exchange() {
-  std::memset(door.exchange.bytes + BlankFrom, ' ', BlankTo - BlankFrom + 1);
+  std::memset(call.exchange.bytes + BlankFrom, ' ', BlankTo - BlankFrom + 1);
   write_exchange();
 }

@@ -6,8 +6,9 @@
 
 #include "kit/dos/dos_hooks.h"
 #include "kit/dos/failure.h"
+#include "kit/host/call_state.h"
+#include "kit/host/caller_log.h"
 #include "kit/host/line_reader.h"
-#include "kit/startup/door_state.h"
 #include "kit/util/paths.h"
 
 namespace {
@@ -21,10 +22,10 @@ constexpr std::string_view DefaultArchiveExt = ".ZIP";
 
 // Line 1: the version the file was written by, in characters 21 and 22 ("14") and 24 (the minor version).
 void read_version_line() {
-  readbas_commented_line(door.work_line, LineSize);
-  HostConfig& host = door.host;
-  host.version_line = door.work_line;
-  std::string_view line = text_of(door.work_line);
+  readbas_commented_line(call.work_line, LineSize);
+  HostConfig& host = call.host;
+  host.version_line = call.work_line;
+  std::string_view line = text_of(call.work_line);
   if (line.size() < 22 || line.substr(20, 2) != "14") hook_local_write_line(VersionWarning);
   host.format_145 = line.size() >= 24 && static_cast<unsigned char>(line[23]) >= '5';
 }
@@ -32,28 +33,28 @@ void read_version_line() {
 // Line 52, "COM1".."COM8" or "NONE": the port is its fourth character's digit value, 0 for NONE.
 void read_port_line() {
   readbas_skip(1);
-  std::string_view line = text_of(door.work_line);
+  std::string_view line = text_of(call.work_line);
   char c = line.size() >= 4 ? line[3] : 'E';
-  door.port_number = (c >= '0' && c <= '9') ? static_cast<std::int16_t>(c - '0') : 0;
+  call.port_number = (c >= '0' && c <= '9') ? static_cast<std::int16_t>(c - '0') : 0;
 }
 
 // Line 96, the archive extension as written (four characters, no comment removal).
 void read_archive_ext() {
-  readbas_line(door.host.archive_ext, 5);
-  if (door.host.archive_ext.length == 0 || door.host.archive_ext == EndMark) {
-    set_text(door.host.archive_ext, DefaultArchiveExt);
+  readbas_line(call.host.archive_ext, 5);
+  if (call.host.archive_ext.length == 0 || call.host.archive_ext == EndMark) {
+    set_text(call.host.archive_ext, DefaultArchiveExt);
   }
 }
 
 // Lines 97 to 106, the sysop's ten macro texts for Shift-F1 to Shift-F10.
 void read_sysop_macros() {
-  for (StoredText& macro : door.host.sysop_macros) readbas_heap_text(macro);
+  for (StoredText& macro : call.host.sysop_macros) readbas_heap_text(macro);
 }
 
 // Line 111, the intensity code; with line 110's colour code it makes the host's default colour,
 // which the local screen takes at once.
 void read_default_colour() {
-  HostConfig& host = door.host;
+  HostConfig& host = call.host;
   readbas_line(host.intensity_code, 5);
   if (host.intensity_code == "1") set_text(host.intensity_code, "0;1");
   ShortString entry = host.intensity_code;
@@ -74,42 +75,42 @@ struct ConfigLine {
 
 // The lines the kit takes, in file order.
 constexpr ConfigLine ConfigLines[] = {
-    {2, 1, [] { readbas_heap_text(door.host.sysop_name); }},
-    {5, 1, [] { readbas_flag(door.host.local_graphics); }},
-    {29, 1, [] { readbas_heap_text(door.host.users_path); }},
-    {30, 1, [] { readbas_heap_text(door.caller_log_path); }},
-    {33, 1, [] { readbas_heap_text(door.host.download_security_path); }},
-    {41, 1, [] { readbas_heap_text(door.host.node_status_path); }},
-    {47, 1, [] { readbas_heap_text(door.host.goodbye_display); }},
+    {2, 1, [] { readbas_heap_text(call.host.sysop_name); }},
+    {5, 1, [] { readbas_flag(call.host.local_graphics); }},
+    {29, 1, [] { readbas_heap_text(call.host.users_path); }},
+    {30, 1, [] { readbas_heap_text(caller_log_state.caller_log_path); }},
+    {33, 1, [] { readbas_heap_text(call.host.download_security_path); }},
+    {41, 1, [] { readbas_heap_text(call.host.node_status_path); }},
+    {47, 1, [] { readbas_heap_text(call.host.goodbye_display); }},
     {52, 1, read_port_line},
-    {56, 1, [] { readbas_heap_text(door.host.offhook_command); }},
-    {57, 1, [] { readbas_flag(door.ignore_cts); }},
-    {61, 1, [] { readbas_flag(door.host.offhook_at_logoff); }},
-    {71, 1, [] { readbas_flag(door.host.accept_all_chars); }},
-    {78, 1, [] { readbas_flag(door.host.exit_after_call); }},
-    {81, 1, [] { readbas_flag(door.host.enforce_expiration); }},
-    {82, 1, [] { readbas_flag(door.host.escape_switch); }},
-    {89, 1, [] { readbas_int(door.host.keyboard_timeout); }},
-    {90, 1, [] { readbas_flag(door.host.network); }},
-    {91, 1, [] { readbas_heap_text(door.host.node_text); }},
-    {93, 1, [] { readbas_int(door.host.chat_poll_seconds); }},
-    {94, 1, [] { readbas_heap_text(door.host.board_name); }},
+    {56, 1, [] { readbas_heap_text(call.host.offhook_command); }},
+    {57, 1, [] { readbas_flag(call.ignore_cts); }},
+    {61, 1, [] { readbas_flag(call.host.offhook_at_logoff); }},
+    {71, 1, [] { readbas_flag(call.host.accept_all_chars); }},
+    {78, 1, [] { readbas_flag(call.host.exit_after_call); }},
+    {81, 1, [] { readbas_flag(call.host.enforce_expiration); }},
+    {82, 1, [] { readbas_flag(call.host.escape_switch); }},
+    {89, 1, [] { readbas_int(call.host.keyboard_timeout); }},
+    {90, 1, [] { readbas_flag(call.host.network); }},
+    {91, 1, [] { readbas_heap_text(call.host.node_text); }},
+    {93, 1, [] { readbas_int(call.host.chat_poll_seconds); }},
+    {94, 1, [] { readbas_heap_text(call.host.board_name); }},
     {96, 1, read_archive_ext},
     {97, 10, read_sysop_macros},
-    {110, 1, [] { readbas_line(door.host.colour_code, 11); }},
+    {110, 1, [] { readbas_line(call.host.colour_code, 11); }},
     {111, 1, read_default_colour},
-    {112, 1, [] { readbas_flag(door.host.event_active); }},
-    {113, 1, [] { readbas_commented_line(door.host.event_time, 8); }},
-    {114, 1, [] { readbas_int(door.host.event_minutes); }},
-    {116, 1, [] { readbas_flag(door.host.no_event_reduction); }},
-    {119, 1, [] { readbas_int(door.host.printer_number); }},
+    {112, 1, [] { readbas_flag(call.host.event_active); }},
+    {113, 1, [] { readbas_commented_line(call.host.event_time, 8); }},
+    {114, 1, [] { readbas_int(call.host.event_minutes); }},
+    {116, 1, [] { readbas_flag(call.host.no_event_reduction); }},
+    {119, 1, [] { readbas_int(call.host.printer_number); }},
 };
 
 }  // namespace
 
 void read_host_config() {
-  readbas_open(text_of(join_path(text_of(door.system_dir), "PCBOARD.DAT")));
-  if (!door.reader_ok) cant_open_exit(CantOpenConfig);
+  readbas_open(text_of(join_path(text_of(call.system_dir), "PCBOARD.DAT")));
+  if (!line_reader.reader_ok) cant_open_exit(CantOpenConfig);
   read_version_line();
   std::uint16_t next = 2;
   for (const ConfigLine& entry : ConfigLines) {
@@ -118,11 +119,11 @@ void read_host_config() {
     next = static_cast<std::uint16_t>(entry.number + entry.count);
   }
   readbas_skip(static_cast<std::uint16_t>(LastLine + 1 - next));
-  if (door.host.format_145) readbas_skip(LastLine145 - LastLine);
+  if (call.host.format_145) readbas_skip(LastLine145 - LastLine);
   readbas_close();
   // An empty line means no caller log: the node's number alone would name a file in the door's folder.
-  if (door.host.network && !stored_view(door.caller_log_path).empty())
-    appendstr(door.caller_log_path, stored_view(door.host.node_text));
-  door.strip_high_bit = door.exchange.bytes[ExGraphicsMode] == '7';
-  door.host.highest_conference = 0;
+  if (call.host.network && !stored_view(caller_log_state.caller_log_path).empty())
+    appendstr(caller_log_state.caller_log_path, stored_view(call.host.node_text));
+  call.strip_high_bit = call.exchange.bytes[ExGraphicsMode] == '7';
+  call.host.highest_conference = 0;
 }

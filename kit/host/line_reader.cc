@@ -8,10 +8,12 @@
 #include <algorithm>
 
 #include "kit/dos/dos_calls.h"
+#include "kit/host/call_state.h"
 #include "kit/host/caller_log.h"
-#include "kit/startup/door_state.h"
 #include "kit/util/numbers.h"
 #include "kit/util/text.h"
+
+LineReaderState line_reader;
 
 namespace {
 
@@ -24,7 +26,7 @@ constexpr std::uint16_t HeapLineSize = 255;  // texts of at most 254 characters
 constexpr int NoByte = -1;
 constexpr int DiskReadError = 100;  // the run-time error of a failed text read with no DOS code
 
-bool reader_is_open() { return door.reader_buffer != nullptr && door.reader_file.handle >= 0; }
+bool reader_is_open() { return line_reader.reader_buffer != nullptr && line_reader.reader_file.handle >= 0; }
 
 // One DOS read of the buffer's size; false when no data is left. An I/O error is a run-time error.
 bool refill(KitTextFile& file) {
@@ -46,9 +48,9 @@ void take_byte(KitTextFile& file) { ++file.position; }
 
 // The next character for field reading; a Ctrl-Z (left in place, so the end stays the end) at the end.
 int next_field_char() {
-  int c = peek_byte(door.reader_file);
+  int c = peek_byte(line_reader.reader_file);
   if (c == NoByte || c == EndMarkChar) return EndMarkChar;
-  take_byte(door.reader_file);
+  take_byte(line_reader.reader_file);
   return c;
 }
 
@@ -82,46 +84,46 @@ void set_end_mark(ShortString& out, std::uint16_t size) { set_text(out, EndMark,
 
 void readbas_open(std::string_view name) {
   if (name.empty()) {
-    door.reader_ok = false;
+    line_reader.reader_ok = false;
     return;
   }
-  if (door.reader_buffer != nullptr) {
+  if (line_reader.reader_buffer != nullptr) {
     ShortString warning = short_text("?READBAS: openfile ");
     add_text(warning, name.substr(0, 65));
     add_text(warning, " during ");
-    add_text(warning, text_of(door.reader_name));
+    add_text(warning, text_of(line_reader.reader_name));
     add_text(warning, "!");
     log_line(text_of(warning), true);
     // The first file cannot be read any further; closing it keeps its handle and buffer from being lost.
     readbas_close();
   }
-  set_text(door.reader_name, name, 50);
-  kit_text_assign(door.reader_file, name.substr(0, 65));
-  door.reader_ok = kit_text_reset(door.reader_file);
-  if (!door.reader_ok) return;
-  dos_getmem(door.reader_buffer, ReaderBufferSize);
-  KitTextFile& file = door.reader_file;
-  file.buffer = door.reader_buffer;
+  set_text(line_reader.reader_name, name, 50);
+  kit_text_assign(line_reader.reader_file, name.substr(0, 65));
+  line_reader.reader_ok = kit_text_reset(line_reader.reader_file);
+  if (!line_reader.reader_ok) return;
+  dos_getmem(line_reader.reader_buffer, ReaderBufferSize);
+  KitTextFile& file = line_reader.reader_file;
+  file.buffer = line_reader.reader_buffer;
   file.buffer_size = ReaderBufferSize;
   file.position = 0;
   file.end = 0;
-  door.reader_line_number = 1;
+  line_reader.reader_line_number = 1;
 }
 
 bool readbas_eof() {
   if (!reader_is_open()) return true;
-  int c = peek_byte(door.reader_file);
+  int c = peek_byte(line_reader.reader_file);
   return c == NoByte || c == EndMarkChar;
 }
 
 void readbas_close() {
-  KitTextFile& file = door.reader_file;
+  KitTextFile& file = line_reader.reader_file;
   if (file.mode != TextMode::Closed) kit_text_close(file);
   file.buffer = file.own_buffer;
   file.buffer_size = TextBufferSize;
   file.position = 0;
   file.end = 0;
-  dos_freemem(door.reader_buffer);
+  dos_freemem(line_reader.reader_buffer);
 }
 
 void raw_read_line(KitTextFile& file, ShortString& out, std::uint16_t max) {
@@ -149,8 +151,8 @@ void readbas_line(ShortString& out, std::uint16_t size) {
     return;
   }
   ShortString line;
-  raw_read_line(door.reader_file, line, RawLineMax);
-  ++door.reader_line_number;
+  raw_read_line(line_reader.reader_file, line, RawLineMax);
+  ++line_reader.reader_line_number;
   set_text(out, text_of(line), std::max(0, size - 1));
 }
 
@@ -158,7 +160,7 @@ void readbas_commented_line(ShortString& out, std::uint16_t size) {
   readbas_line(out, size);
   if (out == EndMark) return;
   trim_left(out);
-  std::int16_t comment = char_pos(door.comment_char, text_of(out));
+  std::int16_t comment = char_pos(line_reader.comment_char, text_of(out));
   if (comment > 0) {
     cut_text(out, comment - 1);
     trim_right(out);
@@ -175,7 +177,7 @@ void readbas_field(ShortString& out, std::uint16_t max) {
     set_text(out, "");
     int c = next_field_char();
     while (c == ' ') c = next_field_char();
-    if (c == door.comment_char) {
+    if (c == line_reader.comment_char) {
       skip_rest_of_line();
       continue;
     }
@@ -184,7 +186,7 @@ void readbas_field(ShortString& out, std::uint16_t max) {
       add_char(out, static_cast<char>(c), room);
       c = next_field_char();
     }
-    if (c == '\r' && peek_byte(door.reader_file) == '\n') take_byte(door.reader_file);
+    if (c == '\r' && peek_byte(line_reader.reader_file) == '\n') take_byte(line_reader.reader_file);
     return;
   }
 }
@@ -222,5 +224,5 @@ void readbas_heap_text(StoredText& out) {
 }
 
 void readbas_skip(std::uint16_t count) {
-  for (std::uint16_t i = 0; i < count; ++i) readbas_commented_line(door.work_line, RawLineMax);
+  for (std::uint16_t i = 0; i < count; ++i) readbas_commented_line(call.work_line, RawLineMax);
 }

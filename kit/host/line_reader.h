@@ -13,6 +13,18 @@
 #include "kit/dos/text_file.h"
 #include "kit/util/short_string.h"
 
+// The one file the reader has open.
+struct LineReaderState {
+  KitTextFile reader_file;
+  std::uint8_t* reader_buffer = nullptr;  // 8704 bytes while a file is open
+  ShortString reader_name;
+  bool reader_ok = false;
+  std::uint16_t reader_line_number = 0;
+  char comment_char = '#';
+};
+
+extern LineReaderState line_reader;
+
 // The one-character text holding Ctrl-Z, read at the end of a file.
 constexpr char EndMarkChar = 0x1A;
 constexpr std::string_view EndMark{"\x1A", 1};

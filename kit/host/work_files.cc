@@ -2,12 +2,15 @@
 // work-file number, the host's archive extension, the node and CAPFILE.
 #include <string>
 
+#include "kit/dos/diagnostics.h"
+#include "kit/host/call_state.h"
 #include "kit/host/caller_log.h"
 #include "kit/host/host_records.h"
-#include "kit/startup/door_state.h"
 #include "kit/util/numbers.h"
 #include "kit/util/text.h"
 #include "platform/settings.h"
+
+WorkFileNames work_files;
 
 namespace {
 
@@ -24,18 +27,18 @@ ShortString work_name(std::string_view a, std::string_view b) {
 }  // namespace
 
 void build_work_file_names() {
-  ShortString number = int_to_text(door.user.bytes[UsWorkFileNumber]);
-  std::string_view ext = text_of(door.host.archive_ext);
-  door.scratch_file = work_name(text_of(number), ext);
-  door.mail_file = work_name(text_of(number), ext);
+  ShortString number = int_to_text(call.user.bytes[UsWorkFileNumber]);
+  std::string_view ext = text_of(call.host.archive_ext);
+  work_files.scratch_file = work_name(text_of(number), ext);
+  work_files.mail_file = work_name(text_of(number), ext);
   // The root of the current drive on a DOS host; here the directory the host started the door in,
   // which a program run for the caller shares, so both find the report under the same name.
-  set_text(door.resume_file, "$DOOR.RES");
+  set_text(work_files.resume_file, "$DOOR.RES");
   const std::string& capfile = settings.capfile;
   if (!capfile.empty()) {
-    set_text(door.capture_file, capfile, WorkNameCapacity);
+    set_text(diagnostics.capture_file, capfile, WorkNameCapacity);
     return;
   }
-  door.capture_file = work_name("DEBUG", door.host.network ? stored_view(door.host.node_text) : "");
-  add_text(door.capture_file, ".OUT", WorkNameCapacity);
+  diagnostics.capture_file = work_name("DEBUG", call.host.network ? stored_view(call.host.node_text) : "");
+  add_text(diagnostics.capture_file, ".OUT", WorkNameCapacity);
 }

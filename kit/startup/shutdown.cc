@@ -13,11 +13,12 @@
 #include "kit/display/display_file.h"
 #include "kit/display/file_copy.h"
 #include "kit/dos/failure.h"
+#include "kit/dos/run_state.h"
+#include "kit/host/call_state.h"
 #include "kit/host/caller_log.h"
 #include "kit/host/exchange.h"
 #include "kit/host/host_records.h"
 #include "kit/host/user_record.h"
-#include "kit/startup/door_state.h"
 #include "kit/sysop/node_status.h"
 #include "kit/sysop/status_line.h"
 #include "kit/util/clocks.h"
@@ -33,16 +34,16 @@ constexpr int MinutesPerDay = 1440;
 // Once logoff is processed the carrier check stays silent.
 constexpr std::int16_t LoggedOffState = -85;
 
-std::uint8_t* user_bytes() { return door.user.bytes; }
+std::uint8_t* user_bytes() { return call.user.bytes; }
 
 std::int16_t exchange_int(int offset) {
-  return static_cast<std::int16_t>(record_word(door.exchange.bytes, offset));
+  return static_cast<std::int16_t>(record_word(call.exchange.bytes, offset));
 }
 
 void show_banner_line() {
   ShortString line;
   set_text(line, "$GRAY$Jastek <");
-  add_text(line, text_of(door.kit_short_version));
+  add_text(line, text_of(run.kit_short_version));
   add_text(line, ">$WHITE$");
   new_line();
   show_line(text_of(line));
@@ -56,34 +57,34 @@ void roll_user_day() {
     set_record_text(user_bytes(), UsLastDateOn, 6, text_of(today));
     set_record_word(user_bytes(), UsMinutesToday, 0);
   }
-  set_record_text(user_bytes(), UsLastTimeOn, 5, record_text(door.exchange.bytes, ExLoginTime, 5));
+  set_record_text(user_bytes(), UsLastTimeOn, 5, record_text(call.exchange.bytes, ExLoginTime, 5));
 }
 
 // Hands the scheduled event to the host: EVENT.SYS becomes EVENT.BAT.
 void start_event() {
   log_line("Scheduled Event ran at @SYSTIME@", false);
   write_caller_log(StarLine);
-  std::string_view dir = text_of(door.system_dir);
+  std::string_view dir = text_of(call.system_dir);
   ShortString from = join_path(dir, "EVENT.SYS");
   ShortString to = join_path(dir, "EVENT.BAT");
   move_file(text_of(from), text_of(to));
-  door.event_ran = true;
+  run.event_ran = true;
 }
 
 void ask_host_to_exit() {
-  std::uint8_t& sysop_next = door.exchange.bytes[ExSysopNext];
+  std::uint8_t& sysop_next = call.exchange.bytes[ExSysopNext];
   if (sysop_next == 'X') {
-    ShortString endpcb = door.system_dir;
+    ShortString endpcb = call.system_dir;
     add_text(endpcb, "\\ENDPCB");
     create_empty_file(text_of(endpcb));
   }
-  if (door.host.exit_after_call && sysop_next == ' ') sysop_next = 'X';
+  if (call.host.exit_after_call && sysop_next == ' ') sysop_next = 'X';
 }
 
 }  // namespace
 
 void process_logoff() {
-  bool quick = door.input_line.length > 0 && door.input_line.chars[0] == 'Q';
+  bool quick = call.input_line.length > 0 && call.input_line.chars[0] == 'Q';
   roll_user_day();
   int start = exchange_int(ExLoginMinute);
   int now = minutes_now();
@@ -96,12 +97,12 @@ void process_logoff() {
   auto today_minutes = static_cast<std::int16_t>(record_word(user_bytes(), UsMinutesToday));
   today_minutes = static_cast<std::int16_t>(today_minutes + today_part - exchange_int(ExCreditMinutes));
   set_record_word(user_bytes(), UsMinutesToday, static_cast<std::uint16_t>(today_minutes));
-  door.line_counter = -10000;
-  if (!quick) display_file(stored_view(door.host.goodbye_display), DisplayClosing);
+  output.line_counter = -10000;
+  if (!quick) display_file(stored_view(call.host.goodbye_display), DisplayClosing);
   report_minutes_used(static_cast<std::int16_t>(used));
   if (check_event(false)) start_event();
   ask_host_to_exit();
-  door.exit_state = LoggedOffState;
+  run.exit_state = LoggedOffState;
 }
 
 void report_minutes_used(std::int16_t minutes) {
@@ -109,29 +110,29 @@ void report_minutes_used(std::int16_t minutes) {
   log_line("Minutes Used: $5W$", true, {.word5 = static_cast<std::uint16_t>(minutes)});
   new_line();
   default_colour();
-  set_text(door.work_line, "@SYSDATE@ (@SYSTIME@) ");
-  if (door.host.network) add_text(door.work_line, "($NODE$)");
-  add_text(door.work_line, " $NAME$ Off ");
-  add_text(door.work_line, door.mode_letter == 'G' ? "Automatically" : "Abnormally");
-  write_caller_log(text_of(door.work_line));
+  set_text(call.work_line, "@SYSDATE@ (@SYSTIME@) ");
+  if (call.host.network) add_text(call.work_line, "($NODE$)");
+  add_text(call.work_line, " $NAME$ Off ");
+  add_text(call.work_line, run.mode_letter == 'G' ? "Automatically" : "Abnormally");
+  write_caller_log(text_of(call.work_line));
   write_caller_log(StarLine);
 }
 
 void return_to_host(bool show_banner) {
   if (show_banner) show_banner_line();
-  if (!door.local_mode) {
-    if (door.logoff) {
+  if (!run.local_mode) {
+    if (run.logoff) {
       process_logoff();
       hang_up();
-      if (door.event_ran || door.host.offhook_at_logoff) take_off_hook();
+      if (run.event_ran || call.host.offhook_at_logoff) take_off_hook();
     } else if (show_banner) {
       show_plain_line("Returning to system.  Please wait...");
     }
   }
   write_user_record();
-  if (door.local_mode) {
+  if (run.local_mode) {
     status_line_close();
-  } else if (door.logoff) {
+  } else if (run.logoff) {
     blank_and_write_exchange();
   } else {
     write_exchange();

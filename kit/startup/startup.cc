@@ -14,18 +14,22 @@
 
 #include "kit/comm/carrier.h"
 #include "kit/comm/serial.h"
+#include "kit/comm/serial_state.h"
 #include "kit/console/local_screen.h"
 #include "kit/console/macros.h"
+#include "kit/console/output.h"
 #include "kit/console/time_limits.h"
+#include "kit/dos/diagnostics.h"
 #include "kit/dos/dos_calls.h"
 #include "kit/dos/failure.h"
+#include "kit/dos/run_state.h"
 #include "kit/dos/text_file.h"
+#include "kit/host/call_state.h"
 #include "kit/host/caller_log.h"
 #include "kit/host/exchange.h"
 #include "kit/host/host_config.h"
 #include "kit/host/host_records.h"
 #include "kit/host/user_record.h"
-#include "kit/startup/door_state.h"
 #include "kit/sysop/status_line.h"
 #include "kit/util/clocks.h"
 #include "kit/util/dates.h"
@@ -48,22 +52,22 @@ constexpr std::uint16_t LocalMinutesAllowed = 120;
 
 // Parameter n (from 1) as typed; empty when absent.
 std::string_view parameter(int n) {
-  if (n < 1 || n > door.argc || n > 4) return {};
-  return text_of(door.args[n - 1]);
+  if (n < 1 || n > call.argc || n > 4) return {};
+  return text_of(call.args[n - 1]);
 }
 
 void set_exchange_text(int offset, int width, std::string_view text) {
-  set_record_text(door.exchange.bytes, offset, width, text);
+  set_record_text(call.exchange.bytes, offset, width, text);
 }
 
 // The records as they stand before anything is read: a blank exchange record with
 // its three defaults, a zero user record, an empty host configuration.
 void clear_host_records() {
-  std::memset(door.exchange.bytes, ' ', ExchangeSize);
-  door.exchange.main_length = 0;
-  door.exchange.tail_length = 0;
-  door.user = UserRecord{};
-  door.host = HostConfig{};
+  std::memset(call.exchange.bytes, ' ', ExchangeSize);
+  call.exchange.main_length = 0;
+  call.exchange.tail_length = 0;
+  call.user = UserRecord{};
+  call.host = HostConfig{};
   set_exchange_text(ExDisplay, 2, "-1");
   set_exchange_text(ExConnectSpeed, 5, "Local");
   set_exchange_text(ExPortSpeed, 5, "19200");
@@ -77,36 +81,36 @@ bool is_drive_root(std::string_view dir) {
 }
 
 void take_command_line(int argc, char** argv) {
-  door.argc = argc > 1 ? argc - 1 : 0;
+  call.argc = argc > 1 ? argc - 1 : 0;
   for (int i = 0; i < 4; ++i) {
-    door.args[i] = i < door.argc ? short_text(argv[i + 1]) : ShortString{};
+    call.args[i] = i < call.argc ? short_text(argv[i + 1]) : ShortString{};
   }
-  door.config_file = short_text(parameter(1), ShortPath);
-  door.system_dir = short_text(parameter(2), ShortPath);
+  call.config_file = short_text(parameter(1), ShortPath);
+  call.system_dir = short_text(parameter(2), ShortPath);
   // A drive root such as C:\ loses its backslash; join_path puts it back.
-  if (is_drive_root(text_of(door.system_dir))) cut_text(door.system_dir, 2);
+  if (is_drive_root(text_of(call.system_dir))) cut_text(call.system_dir, 2);
   std::string_view mode = parameter(3);
-  door.mode_letter = mode.empty() ? '-' : mode.front();
-  door.no_pause = mode.size() == 2 && mode[1] == 'G';
+  run.mode_letter = mode.empty() ? '-' : mode.front();
+  run.no_pause = mode.size() == 2 && mode[1] == 'G';
   // The local-call test looks at the last parameter, however many there are.
-  door.local_mode = door.argc > 0 && std::string_view(argv[argc - 1]) == "LOCAL";
+  run.local_mode = call.argc > 0 && std::string_view(argv[argc - 1]) == "LOCAL";
 }
 
 void take_environment() {
-  std::string_view dir = text_of(door.system_dir);
-  door.door_bat_path = join_path(dir, "$DOOR.BAT");
-  door.door_nam_path = join_path(dir, "$DOOR.NAM");
-  door.exchange_path = join_path(dir, "PCBOARD.SYS");
-  door.dszlog_path = short_text(settings.dszlog, ShortPath);
-  if (door.dszlog_path.length == 0) door.dszlog_path = join_path(dir, "$DOOR.LOG");
-  door.comspec = short_text(settings.comspec, ShortPath);
-  door.extuser_name = short_text(settings.extuser, ShortPath);
-  if (door.extuser_name.length == 0) set_text(door.extuser_name, "EXTUSER");
-  door.confinfo_name = short_text(settings.confinfo, ShortPath);
-  if (door.confinfo_name.length == 0) set_text(door.confinfo_name, "CONFINFO");
-  door.pcb_options = short_text(settings.pcb, 128);
-  upcase_text(door.pcb_options);
-  door.debug_capture = settings.vexdebug;
+  std::string_view dir = text_of(call.system_dir);
+  call.door_bat_path = join_path(dir, "$DOOR.BAT");
+  call.door_nam_path = join_path(dir, "$DOOR.NAM");
+  call.exchange_path = join_path(dir, "PCBOARD.SYS");
+  call.dszlog_path = short_text(settings.dszlog, ShortPath);
+  if (call.dszlog_path.length == 0) call.dszlog_path = join_path(dir, "$DOOR.LOG");
+  call.comspec = short_text(settings.comspec, ShortPath);
+  call.extuser_name = short_text(settings.extuser, ShortPath);
+  if (call.extuser_name.length == 0) set_text(call.extuser_name, "EXTUSER");
+  call.confinfo_name = short_text(settings.confinfo, ShortPath);
+  if (call.confinfo_name.length == 0) set_text(call.confinfo_name, "CONFINFO");
+  call.pcb_options = short_text(settings.pcb, 128);
+  upcase_text(call.pcb_options);
+  diagnostics.debug_capture = settings.vexdebug;
 }
 
 // A system directory leaves room for a backslash and the longest name joined to it (PCBOARD.SYS).
@@ -144,10 +148,10 @@ void write_capture_heading() {
   add_text(line, " ");
   add_text(line, text_of(system_time()));
   add_text(line, " (");
-  add_text(line, text_of(door.baud_text));
+  add_text(line, text_of(call.baud_text));
   add_text(line, ") ");
-  add_text(line, text_of(door.full_name));
-  kit_text_write_line(door.capture, text_of(line));
+  add_text(line, text_of(call.full_name));
+  kit_text_write_line(diagnostics.capture, text_of(line));
 }
 
 // The text of --help, with the program's name in place of %s.
@@ -165,7 +169,7 @@ constexpr const char* HelpText =
 // for keys until the time-out, so it is refused at once, saying why.
 void refuse_local_call_without_keys() {
   const std::string_view why = console_terminal_error();
-  if (!door.local_connect || why.empty()) return;
+  if (!run.local_connect || why.empty()) return;
   error_exit("No console keys for a local call: $3$", {.text3 = why});
 }
 
@@ -193,38 +197,38 @@ void program_init(int argc, char** argv) {
   install_kit_hooks();
   console_open(settings.comdev == "stdio");
   local_screen_init();
-  door.diagnostic_output = nullptr;
-  door.debug_capture = settings.vexdebug;
+  diagnostics.diagnostic_output = nullptr;
+  diagnostics.debug_capture = settings.vexdebug;
   install_runtime_traps(runtime_error_exit);
   dos_init_retry_count();
   detect_multitasker();
   init_kit_state(argc, argv);
-  door.rx = ComRing{};
-  door.tx = ComRing{};
+  serial.rx = ComRing{};
+  serial.tx = ComRing{};
 }
 
 void init_kit_state(int argc, char** argv) {
-  set_text(door.kit_version, KitVersion, 37);
-  set_text(door.kit_short_version, KitShortVersion, 5);
+  set_text(run.kit_version, KitVersion, 37);
+  set_text(run.kit_short_version, KitShortVersion, 5);
   clear_host_records();
-  door.input_line = ShortString{};
-  door.work_line = ShortString{};
-  door.line_counter = 0;
-  door.logoff = false;
-  door.exit_state = -99;
-  door.local_connect = true;
-  door.activity_letter = '0';
+  call.input_line = ShortString{};
+  call.work_line = ShortString{};
+  output.line_counter = 0;
+  run.logoff = false;
+  run.exit_state = -99;
+  run.local_connect = true;
+  time_accounting.activity_letter = '0';
   take_command_line(argc, argv);
-  freestr(door.caller_log_path);
+  freestr(caller_log_state.caller_log_path);
   take_environment();
 }
 
 void kit_start() {
-  set_text(door.program_name, KitName, 20);
-  if (door.argc < 2) usage_exit();
+  set_text(run.program_name, KitName, 20);
+  if (call.argc < 2) usage_exit();
   check_setting_lengths();
   // local_mode was taken from the last parameter with the command line.
-  if (door.local_mode) {
+  if (run.local_mode) {
     start_local();
   } else {
     read_exchange();
@@ -237,23 +241,23 @@ void kit_start() {
   com_open();
   check_carrier();
   status_line_open();
-  door.home_dir = door.start_dir;
+  call.home_dir = call.start_dir;
   build_work_file_names();
-  if (door.debug_capture) capture_open();
-  door.input_line = ShortString{};
-  door.work_line = ShortString{};
-  door.more_flag_enabled = false;
-  if (door.debug_capture) write_capture_heading();
+  if (diagnostics.debug_capture) capture_open();
+  call.input_line = ShortString{};
+  call.work_line = ShortString{};
+  call.more_flag_enabled = false;
+  if (diagnostics.debug_capture) write_capture_heading();
   check_event(true);
 }
 
 void start_local() {
-  door.mode_letter = 'K';
-  door.start_dir = current_dir_text();
-  set_text(door.baud_text, "Local", 8);
-  set_text(door.full_name, "SYSOP", 30);
-  set_text(door.first_name, "SYSOP", 20);
-  std::uint8_t* ex = door.exchange.bytes;
+  run.mode_letter = 'K';
+  call.start_dir = current_dir_text();
+  set_text(call.baud_text, "Local", 8);
+  set_text(call.full_name, "SYSOP", 30);
+  set_text(call.first_name, "SYSOP", 20);
+  std::uint8_t* ex = call.exchange.bytes;
   set_record_text(ex, ExLoginTime, 5, text_of(system_time()));
   set_record_text(ex, ExCallerAlarm, 2, "-1");
   set_record_word(ex, ExUserNumber, 1);
@@ -264,30 +268,30 @@ void start_local() {
   set_record_word(ex, ExPriorMinutes, 0);
   ex[ExConference] = 0;
   ex[ExGraphicsMode] = 'N';
-  door.graphics = false;
+  call.graphics = false;
   read_host_config();
   read_user_record();
   // The prompts show minutes_left as last stored; a made-up call has no host value there, only blanks.
   minutes_remaining();
-  if (door.host.local_graphics) {
-    door.graphics = true;
+  if (call.host.local_graphics) {
+    call.graphics = true;
     ex[ExGraphicsMode] = 'Y';
   }
 }
 
 void read_driver_line() {
-  door.start_dir = current_dir_text();
-  door.use_bios = true;
-  if (door.config_file == "NONE") return;
+  call.start_dir = current_dir_text();
+  serial.use_bios = true;
+  if (call.config_file == "NONE") return;
   KitTextFile file;
-  kit_text_assign(file, text_of(door.config_file));
+  kit_text_assign(file, text_of(call.config_file));
   if (!kit_text_reset(file)) cant_open_exit(10000);
   ShortString line;
   kit_text_read_line(file, line);
   upcase_text(line);
   // I or H asks for the direct UART driver; it has no sense without a modem connection.
-  if (!door.local_connect && line.length > 0 && (line.chars[0] == 'I' || line.chars[0] == 'H')) {
-    door.use_bios = false;
+  if (!run.local_connect && line.length > 0 && (line.chars[0] == 'I' || line.chars[0] == 'H')) {
+    serial.use_bios = false;
   }
   kit_text_close(file);
 }

@@ -26,6 +26,10 @@ void install_kit_hooks();
 // utilities, state and command line, message header, rings).
 void program_init(int argc, char** argv);
 
+// Every record of the kit back at its defaults, as a fresh process has them (the tests' fresh kit;
+// reset_door_state adds the door's own).
+void reset_kit_state();
+
 // The state before anything is read: versions, blank host records, a local call not logged off,
 // the command line and the environment's settings. Reads no file.
 void init_kit_state(int argc, char** argv);

@@ -5,13 +5,14 @@
 // ends on the sysop's ESC or when get_key reports the end of the call.
 #include "kit/sysop/chat.h"
 
+#include "kit/comm/serial.h"
 #include "kit/console/key_input.h"
 #include "kit/console/local_screen.h"
 #include "kit/console/output.h"
 #include "kit/console/time_limits.h"
 #include "kit/display/display_file.h"
+#include "kit/host/call_state.h"
 #include "kit/host/caller_log.h"
-#include "kit/startup/door_state.h"
 #include "kit/util/control_bytes.h"
 
 namespace {
@@ -55,9 +56,9 @@ void chat_echo(std::uint8_t key, std::uint8_t previous) {
 }  // namespace
 
 void sysop_chat() {
-  if (door.chat_active) return;
-  door.chat_active = true;
-  set_record_text(door.exchange.bytes, ExDisplay, 2, "-1");
+  if (key_input.chat_active) return;
+  key_input.chat_active = true;
+  set_record_text(call.exchange.bytes, ExDisplay, 2, "-1");
   new_line();
   new_line();
   local_write("Press (ESC) to exit chat mode.  ");
@@ -65,16 +66,16 @@ void sysop_chat() {
   show_display("VEXCHAT");
   std::uint8_t key = '?';
   for (;;) {
-    door.line_counter = 1;
+    output.line_counter = 1;
     set_activity_letter('7');
     std::uint8_t previous = key;
     key = get_key();
-    show_text(door.key_from_caller ? "$WHITE$" : "$GREEN$");
+    show_text(key_input.key_from_caller ? "$WHITE$" : "$GREEN$");
     chat_echo(key, previous);
-    if ((key == Esc && !door.key_from_caller) || key == NoCarrierCode) break;
+    if ((key == Esc && !key_input.key_from_caller) || key == NoCarrierCode) break;
   }
   new_line();
   log_line("Sysop CHAT ended at @SYSTIME@", true);
   new_line();
-  door.chat_active = false;
+  key_input.chat_active = false;
 }

@@ -14,12 +14,14 @@
 #include "kit/console/prompts.h"
 #include "kit/console/time_limits.h"
 #include "kit/display/display_file.h"
+#include "kit/dos/diagnostics.h"
 #include "kit/dos/dos_calls.h"
 #include "kit/dos/failure.h"
+#include "kit/dos/run_state.h"
 #include "kit/dos/text_file.h"
+#include "kit/host/call_state.h"
 #include "kit/host/caller_log.h"
 #include "kit/host/host_records.h"
-#include "kit/startup/door_state.h"
 #include "kit/sysop/chat.h"
 #include "kit/sysop/node_status.h"
 #include "kit/sysop/status_line.h"
@@ -36,19 +38,19 @@ constexpr std::int32_t OneMinute = 60;
 
 // A two-character flag of the exchange record: "-1" on, " 0" off.
 void toggle_flag(int offset) {
-  set_record_text(door.exchange.bytes, offset, 2, record_flag(door.exchange.bytes, offset) ? " 0" : "-1");
+  set_record_text(call.exchange.bytes, offset, 2, record_flag(call.exchange.bytes, offset) ? " 0" : "-1");
 }
 
 // sysop_next: `mark` turns into a blank, anything else into `mark`.
 void toggle_next(char mark) {
-  std::uint8_t& next = door.exchange.bytes[ExSysopNext];
+  std::uint8_t& next = call.exchange.bytes[ExSysopNext];
   next = next == static_cast<std::uint8_t>(mark) ? ' ' : static_cast<std::uint8_t>(mark);
 }
 
 void disconnect() {
   log_line("Automatic Disconnect Completed!", false);
   show_display("VEXDUMP");
-  door.logoff = true;
+  run.logoff = true;
 }
 
 void chat_key() {
@@ -62,7 +64,7 @@ void node_listing_key() {
 }
 
 void down_key() {
-  std::int16_t left = static_cast<std::int16_t>(record_word(door.exchange.bytes, ExMinutesLeft));
+  std::int16_t left = static_cast<std::int16_t>(record_word(call.exchange.bytes, ExMinutesLeft));
   credit_seconds(left >= 5 ? -FiveMinutes : -OneMinute);
 }
 
@@ -78,7 +80,7 @@ void memory_line() {
 }
 
 void capture_key() {
-  if (door.debug_capture) {
+  if (diagnostics.debug_capture) {
     capture_close();
   } else {
     capture_open();
@@ -87,20 +89,20 @@ void capture_key() {
 
 // The printer echo carries no colour codes: turning it on turns the caller's colour off.
 void printer_echo_key() {
-  door.printer_echo_on = !door.printer_echo_on;
-  if (!door.printer_echo_on) return;
-  door.graphics = false;
-  door.exchange.bytes[ExGraphicsMode] = 'N';
+  caller_log_state.printer_echo_on = !caller_log_state.printer_echo_on;
+  if (!caller_log_state.printer_echo_on) return;
+  call.graphics = false;
+  call.exchange.bytes[ExGraphicsMode] = 'N';
 }
 
 // Shift-F1..F10: the sysop's macro n, with a CR, takes the place of the type-ahead.
 // A 227 would read as the end of the call, and the keyboard never gives one; it is left out.
 void macro_key(std::uint8_t scan) {
-  std::string_view macro = stored_view(door.host.sysop_macros[scan - ScanShiftF1]);
-  set_text(door.type_ahead, "");
+  std::string_view macro = stored_view(call.host.sysop_macros[scan - ScanShiftF1]);
+  set_text(output.type_ahead, "");
   for (char c : macro)
-    if (static_cast<std::uint8_t>(c) != NoCarrierCode) add_char(door.type_ahead, c, TypeAheadSize);
-  add_char(door.type_ahead, CarriageReturn, TypeAheadSize);
+    if (static_cast<std::uint8_t>(c) != NoCarrierCode) add_char(output.type_ahead, c, TypeAheadSize);
+  add_char(output.type_ahead, CarriageReturn, TypeAheadSize);
 }
 
 struct SysopKey {
@@ -152,10 +154,10 @@ void sysop_key(std::uint8_t scan) {
 }
 
 void lock_out() {
-  if (door.local_connect) return;
-  door.user.bytes[UsSecurityLevel] = 0;
+  if (run.local_connect) return;
+  call.user.bytes[UsSecurityLevel] = 0;
   log_line("Automatic Lock-Out completed!", true);
-  door.logoff = true;
+  run.logoff = true;
 }
 
 void dos_shell() {
@@ -166,12 +168,12 @@ void dos_shell() {
   log_line("Sysop exited to DOS at @SYSTIME@", true);
   com_drain();
   ShortString back = short_text("Type EXIT to return to ");
-  add_text(back, text_of(door.program_name));
+  add_text(back, text_of(run.program_name));
   // A shell that cannot start ends at once, as if the sysop left it.
-  shell_run(text_of(door.comspec), text_of(back));
-  file_change_dir(text_of(door.start_dir));
+  shell_run(text_of(call.comspec), text_of(back));
+  file_change_dir(text_of(call.start_dir));
   clear_screen();
-  door.line_counter = 1;
+  output.line_counter = 1;
   new_line();
   new_line();
   log_line("Sysop back from DOS at @SYSTIME@", true);
@@ -180,17 +182,17 @@ void dos_shell() {
 }
 
 void sysop_input_from_file() {
-  if (door.input_from_file) {
-    door.input_from_file = false;
-    kit_text_close(door.input_file);
+  if (key_input.input_from_file) {
+    key_input.input_from_file = false;
+    kit_text_close(key_input.input_file);
     return;
   }
   new_line();
   ask_more("Input from what file:", "(Enter)=none? ");
-  if (door.input_line.length == 0) return;
-  if (dos_exists(text_of(door.input_line))) {
-    kit_text_assign(door.input_file, text_of(door.input_line));
-    door.input_from_file = kit_text_reset(door.input_file);
+  if (call.input_line.length == 0) return;
+  if (dos_exists(text_of(call.input_line))) {
+    kit_text_assign(key_input.input_file, text_of(call.input_line));
+    key_input.input_from_file = kit_text_reset(key_input.input_file);
   }
-  set_text(door.input_line, "");
+  set_text(call.input_line, "");
 }

@@ -16,11 +16,13 @@
 #include "kit/console/prompts.h"
 #include "kit/display/display_file.h"
 #include "kit/dos/dos_calls.h"
+#include "kit/host/call_state.h"
 #include "kit/host/host_records.h"
-#include "kit/startup/door_state.h"
 #include "kit/util/clocks.h"
 #include "kit/util/numbers.h"
 #include "kit/util/text.h"
+
+NodeStatusState node_status;
 
 namespace {
 
@@ -79,15 +81,15 @@ bool record_file_fill(RecordFile& reader) {
 
 // Opens the node status file; false when it cannot be opened.
 bool node_status_open(RecordFile& reader) {
-  record_file_open(reader, stored_view(door.host.node_status_path), NodeRecordsPerBuffer, NodeRecordSize);
-  return !door.record_file_end;
+  record_file_open(reader, stored_view(call.host.node_status_path), NodeRecordsPerBuffer, NodeRecordSize);
+  return !node_status.record_file_end;
 }
 
 // Reads on to the next record in use (a blank node number marks one that is not); false at the end.
 bool next_node_in_use(RecordFile& reader, NodeRecord& record) {
   do {
     record_file_read(reader, record);
-    if (door.record_file_end) return false;
+    if (node_status.record_file_end) return false;
   } while (record[NodeNumberField] == ' ');
   return true;
 }
@@ -117,7 +119,7 @@ void announce_chat_request(const NodeRecord& record, std::uint16_t node) {
   bell();
   new_line();
   show_display(ChatRequestDisplay, requester);
-  door.chat_request_armed = false;
+  node_status.chat_request_armed = false;
   interrupt_output();
 }
 
@@ -130,14 +132,14 @@ void record_file_open(RecordFile& reader, std::string_view name, std::uint16_t r
   const std::uint32_t fit = LargestRecordBuffer / reader.record_size;
   reader.records_per_buffer = static_cast<std::uint16_t>(std::clamp<std::uint32_t>(records_per_buffer, 1, fit));
   reader.handle = dos_open(name.substr(0, NameCapacity), DosOpenRead);
-  door.record_file_end = reader.handle == -1;
-  if (door.record_file_end) return;
+  node_status.record_file_end = reader.handle == -1;
+  if (node_status.record_file_end) return;
   dos_getmem(reader.buffer, static_cast<std::uint16_t>(reader.records_per_buffer * reader.record_size));
 }
 
 void record_file_read(RecordFile& reader, std::uint8_t* destination) {
   if (reader.next_index >= reader.records_in_buffer && !record_file_fill(reader)) {
-    door.record_file_end = true;
+    node_status.record_file_end = true;
     return;
   }
   std::memcpy(destination, reader.buffer + reader.next_index * reader.record_size, reader.record_size);
@@ -178,15 +180,15 @@ void node_listing() {
 }
 
 void chat_request_poll() {
-  if (!door.host.network || !door.chat_request_armed) return;
+  if (!call.host.network || !node_status.chat_request_armed) return;
   std::int32_t now = seconds_now();
-  if (now < door.last_chat_poll) now += SecondsPerDay;
-  if (door.last_chat_poll + door.host.chat_poll_seconds > now) return;
-  door.last_chat_poll = now;
+  if (now < node_status.last_chat_poll) now += SecondsPerDay;
+  if (node_status.last_chat_poll + call.host.chat_poll_seconds > now) return;
+  node_status.last_chat_poll = now;
 
   RecordFile reader;
   if (!node_status_open(reader)) return;
-  const std::int16_t own = digits_to_int(stored_view(door.host.node_text));
+  const std::int16_t own = digits_to_int(stored_view(call.host.node_text));
   NodeRecord record;
   while (next_node_in_use(reader, record)) {
     // A status without digits (a letter, blanks) names no node: nodes are numbered from 1.

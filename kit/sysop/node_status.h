@@ -7,6 +7,15 @@
 #include <cstdint>
 #include <string_view>
 
+// Node status and chat requests between two polls.
+struct NodeStatusState {
+  bool record_file_end = false;       // the last record-file open or read found nothing
+  bool chat_request_armed = true;     // cleared once a chat request has been announced
+  std::int32_t last_chat_poll = 0;    // seconds since midnight (plus 86400 past midnight) of the last poll
+};
+
+extern NodeStatusState node_status;
+
 // The node status file's records: 53 bytes each, record k for node k + 1.
 constexpr std::uint16_t NodeRecordSize = 53;
 constexpr std::uint16_t NodeRecordsPerBuffer = 20;

@@ -13,11 +13,17 @@
 #include "kit/comm/carrier.h"
 #include "kit/console/local_screen.h"
 #include "kit/console/macros.h"
+#include "kit/console/time_limits.h"
+#include "kit/dos/diagnostics.h"
+#include "kit/dos/run_state.h"
 #include "kit/dos/stored_text.h"
+#include "kit/host/call_state.h"
+#include "kit/host/caller_log.h"
 #include "kit/host/host_records.h"
-#include "kit/startup/door_state.h"
 #include "kit/util/dates.h"
 #include "kit/util/numbers.h"
+
+StatusLineState status_line_state;
 
 namespace {
 
@@ -57,23 +63,23 @@ void move_to(std::uint8_t c) {
 
 void line_end() { local_plain_write("\r\n"); }
 
-bool exchange_flag(int offset) { return record_flag(door.exchange.bytes, offset); }
+bool exchange_flag(int offset) { return record_flag(call.exchange.bytes, offset); }
 
 // The node number in normal colours on a network host, else one blank.
 void node_mark() {
-  if (!door.host.network) {
+  if (!call.host.network) {
     put(" ");
     return;
   }
   normal_colours();
-  put(stored_view(door.host.node_text));
+  put(stored_view(call.host.node_text));
   put(" ");
   inverse_colours();
 }
 
 void help_page() {
   put(HelpRow1);
-  put(door.kit_short_version);
+  put(run.kit_short_version);
   move_to(LastColumn);
   line_end();
   put(HelpRow2);
@@ -82,7 +88,7 @@ void help_page() {
 
 // " (last on)  #On=calls  Sec0=level  Up=files/kbytes  Dn=files/kbytes", for a caller with a level.
 void caller_figures() {
-  const std::uint8_t* u = door.user.bytes;
+  const std::uint8_t* u = call.user.bytes;
   put(" (");
   put(yymmdd_to_date(record_text(u, UsLastDateOn, 6)));
   put(")  #On=");
@@ -90,7 +96,7 @@ void caller_figures() {
   ShortString level = short_text("  Sec$CONFNUM$=");
   expand_macros(level);
   put(level);
-  put(word_to_text(door.security_level));
+  put(word_to_text(call.security_level));
   put("  Up=");
   put(word_to_text(record_word(u, UsFilesUploaded)));
   put("/");
@@ -104,38 +110,38 @@ void caller_figures() {
 void normal_page() {
   node_mark();
   put("(");
-  put(door.baud_text);
+  put(call.baud_text);
   if (exchange_flag(ExErrorCorrected)) put("E");
   put(") ");
-  put(door.full_name);
+  put(call.full_name);
   put(" - ");
-  put_field(door.user.bytes, UsCity, 24);
-  move_to(static_cast<std::uint8_t>(ProgramNameEnd - door.program_name.length));
-  put(door.program_name);
+  put_field(call.user.bytes, UsCity, 24);
+  move_to(static_cast<std::uint8_t>(ProgramNameEnd - run.program_name.length));
+  put(run.program_name);
   put(" ");
-  put_field(door.exchange.bytes, ExLoginTime, 5);
+  put_field(call.exchange.bytes, ExLoginTime, 5);
   blink_inverse_colours();
-  put_field(door.exchange.bytes, ExSysopNext, 1);
+  put_field(call.exchange.bytes, ExSysopNext, 1);
   inverse_colours();
   put(system_time());
   put(" ");
   line_end();
 
-  if (door.security_level > 0) caller_figures();
+  if (call.security_level > 0) caller_figures();
   put("  (");
   if (exchange_flag(ExPrinter)) put("P");
   if (exchange_flag(ExPageBell)) put("B");
   if (exchange_flag(ExCallerAlarm)) put("A");
   put(")");
-  if (door.printer_echo_on) put("P");
-  if (door.debug_capture) put("F");
+  if (caller_log_state.printer_echo_on) put("P");
+  if (diagnostics.debug_capture) put("F");
   move_to(ActivityColumn);
-  put(std::string_view(&door.activity_letter, 1));
+  put(std::string_view(&time_accounting.activity_letter, 1));
   put(" (Home)=Help ");
 }
 
 void caller_page() {
-  const std::uint8_t* u = door.user.bytes;
+  const std::uint8_t* u = call.user.bytes;
   node_mark();
   put(" ");
   put_field(u, UsDataPhone, 13);
@@ -181,19 +187,21 @@ ShortString conference_ruler(int first, int highest) {
 bool member_of(int conference) { return conference == 0; }
 
 void conference_page() {
-  int highest = door.host.highest_conference;
-  if (door.status_page == ConferencePage && door.first_conference + RulerMarks < highest) {
-    door.first_conference = static_cast<std::uint16_t>(door.first_conference + RulerMarks);
+  int highest = call.host.highest_conference;
+  if (status_line_state.status_page == ConferencePage &&
+      status_line_state.first_conference + RulerMarks < highest) {
+    status_line_state.first_conference =
+        static_cast<std::uint16_t>(status_line_state.first_conference + RulerMarks);
   } else {
-    door.first_conference = 0;
+    status_line_state.first_conference = 0;
   }
   node_mark();
-  put(conference_ruler(door.first_conference, highest));
+  put(conference_ruler(status_line_state.first_conference, highest));
   move_to(LastColumn);
   line_end();
   ShortString areas = short_text(" Areas: ");
   for (int i = 0; i < RulerMarks; ++i) {
-    int c = door.first_conference + i;
+    int c = status_line_state.first_conference + i;
     add_char(areas, c <= highest && member_of(c) ? digit(c) : ' ');
   }
   put(areas);
@@ -217,15 +225,15 @@ bool display_on() { return exchange_flag(ExDisplay); }
 
 void status_line(std::uint8_t page) {
   // Kept here, not in saved_attribute: that one is the colour @X00 marked for a later @XFF.
-  const std::uint8_t caller_attribute = door.text_attribute;
+  const std::uint8_t caller_attribute = local_screen.text_attribute;
   check_carrier();
   std::uint8_t x = where_x();
-  std::uint8_t y = std::min(where_y(), door.text_rows);
+  std::uint8_t y = std::min(where_y(), local_screen.text_rows);
   // A terminal that grew: the old status rows join the text area, blank, and the rows move down.
-  const std::uint8_t old_rows = door.text_rows;
+  const std::uint8_t old_rows = local_screen.text_rows;
   if (local_screen_grow()) blank_status_rows(old_rows);
   full_window();
-  goto_xy(1, door.text_rows + 1);
+  goto_xy(1, local_screen.text_rows + 1);
   inverse_colours();
   if (!display_on()) {
     normal_colours();
@@ -236,22 +244,22 @@ void status_line(std::uint8_t page) {
   } else if (page < std::size(Pages)) {
     Pages[page]();
   }
-  window_rows(door.text_rows);
+  window_rows(local_screen.text_rows);
   goto_xy(x, y);
-  door.status_page = page;
-  door.text_attribute = caller_attribute;
+  status_line_state.status_page = page;
+  local_screen.text_attribute = caller_attribute;
 }
 
 void status_line_update() { status_line(NormalPage); }
 
 void status_line_open() {
-  if (where_y() > door.text_rows) local_plain_write("\r\n\r\n");
-  window_rows(door.text_rows);
-  goto_xy(1, door.text_rows);
+  if (where_y() > local_screen.text_rows) local_plain_write("\r\n\r\n");
+  window_rows(local_screen.text_rows);
+  goto_xy(1, local_screen.text_rows);
   status_line(NormalPage);
 }
 
 void status_line_close() {
-  blank_status_rows(door.text_rows);
-  goto_xy(1, door.text_rows);
+  blank_status_rows(local_screen.text_rows);
+  goto_xy(1, local_screen.text_rows);
 }

@@ -3,6 +3,13 @@
 
 #include <cstdint>
 
+struct StatusLineState {
+  std::uint8_t status_page = 0;       // page drawn last: 0 normal, 1 help, 2 conferences, 3 caller
+  std::uint16_t first_conference = 0; // first conference number of the conference page
+};
+
+extern StatusLineState status_line_state;
+
 // The pages of the status line.
 constexpr std::uint8_t NormalPage = 0;
 constexpr std::uint8_t HelpPage = 1;

@@ -7,8 +7,9 @@
 
 #include <cstdint>
 
-#include "kit/startup/door_state.h"
 #include "platform/clock.h"
+
+MultitaskerState multitasker;
 
 namespace {
 
@@ -54,9 +55,9 @@ void delay_ms(std::int32_t n) {
 }
 
 void give_up_time() {
-  if (door.multitasker_kind == MultitaskerUnknown) detect_multitasker();
+  if (multitasker.multitasker_kind == MultitaskerUnknown) detect_multitasker();
   // With no multitasker to call, the slice is given to the system: a short poll of line and console.
   idle_wait(SliceMs);
 }
 
-void detect_multitasker() { door.multitasker_kind = MultitaskerNone; }
+void detect_multitasker() { multitasker.multitasker_kind = MultitaskerNone; }

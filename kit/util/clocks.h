@@ -3,6 +3,13 @@
 
 #include <cstdint>
 
+// The multitasker the waits give time to.
+struct MultitaskerState {
+  std::uint8_t multitasker_kind = 3;  // 3 until detected; 2 = none (always so on Linux)
+};
+
+extern MultitaskerState multitasker;
+
 std::int32_t seconds_now();       // h*3600 + m*60 + s
 std::int32_t milliseconds_now();  // to 10 ms
 // Milliseconds from `start` (a milliseconds_now reading) to now, across midnight.

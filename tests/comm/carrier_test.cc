@@ -5,7 +5,11 @@
 #include <string>
 
 #include "kit/comm/serial.h"
+#include "kit/comm/serial_state.h"
+#include "kit/dos/run_state.h"
 #include "kit/dos/stored_text.h"
+#include "kit/host/call_state.h"
+#include "kit/host/caller_log.h"
 #include "kit/host/host_records.h"
 #include "platform/line.h"
 #include "tests/comm/com_fixture.h"
@@ -41,7 +45,7 @@ class CarrierTest : public ComTest {
     carrier_back_after = -1;
     waited_at_dtr_drop = -1;
     set_line_ops(&wrapped_ops);
-    savestr(door.caller_log_path, dir + "/CALLER");
+    savestr(caller_log_state.caller_log_path, dir + "/CALLER");
     open_port(true);
   }
   void TearDown() override {
@@ -73,9 +77,9 @@ TEST_F(CarrierTest, LossEndsTheCallAndIsLoggedOnlyWhenItLasts) {
     SCOPED_TRACE(c.name);
     std::remove((dir + "/CALLER").c_str());
     memory_line.from_door.clear();
-    door.mode_letter = c.mode_letter;
-    door.logoff = c.logoff_before;
-    door.exit_state = c.exit_state;
+    run.mode_letter = c.mode_letter;
+    run.logoff = c.logoff_before;
+    run.exit_state = c.exit_state;
     memory_line.carrier = false;
     carrier_looks = 0;
     carrier_back_after = c.back_after;
@@ -84,7 +88,7 @@ TEST_F(CarrierTest, LossEndsTheCallAndIsLoggedOnlyWhenItLasts) {
     long waited = memory_clock_waited_ms() - before;
     // The line end before the log line checks the carrier again: the nested check must neither wait
     // nor log a second time. The cases run one after another, so a guard left held fails the next.
-    EXPECT_TRUE(door.logoff);
+    EXPECT_TRUE(run.logoff);
     if (c.waits) {
       EXPECT_GE(waited, 1000);
       EXPECT_LT(waited, 1100);
@@ -103,7 +107,7 @@ TEST_F(CarrierTest, LossEndsTheCallAndIsLoggedOnlyWhenItLasts) {
 }
 
 TEST_F(CarrierTest, LoggedOncePerRun) {
-  door.mode_letter = '-';
+  run.mode_letter = '-';
   memory_line.carrier = false;
   check_carrier();
   check_carrier();
@@ -114,11 +118,11 @@ TEST_F(CarrierTest, LoggedOncePerRun) {
 
 TEST_F(CarrierTest, PresentCarrierOrLocalCallChangesNothing) {
   check_carrier();
-  EXPECT_FALSE(door.logoff);
+  EXPECT_FALSE(run.logoff);
   memory_line.carrier = false;
-  door.local_connect = true;
+  run.local_connect = true;
   check_carrier();
-  EXPECT_FALSE(door.logoff);
+  EXPECT_FALSE(run.logoff);
   EXPECT_EQ(memory_clock_waited_ms(), 0);
 }
 
@@ -130,8 +134,8 @@ TEST_F(CarrierTest, HangUpWaitsLongerWhenTheSpeedsDiffer) {
   } cases[] = {{"2400 ", "2400 ", 500}, {"19200", "2400 ", 5000}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.port_speed);
-    set_record_text(door.exchange.bytes, ExPortSpeed, 5, c.port_speed);
-    set_record_text(door.exchange.bytes, ExConnectSpeed, 5, c.connect_speed);
+    set_record_text(call.exchange.bytes, ExPortSpeed, 5, c.port_speed);
+    set_record_text(call.exchange.bytes, ExConnectSpeed, 5, c.connect_speed);
     memory_line.accept_per_write = 0;
     com_send("still queued");
     long start = memory_clock_waited_ms();
@@ -155,16 +159,16 @@ TEST_F(CarrierTest, ACallerThatStopsReadingIsLoggedAsAStall) {
   for (bool carrier : {true, false}) {
     SCOPED_TRACE(carrier);
     std::remove((dir + "/CALLER").c_str());
-    door.logoff = false;
-    door.line_stalled = false;
-    door.mode_letter = '-';
+    run.logoff = false;
+    serial.line_stalled = false;
+    run.mode_letter = '-';
     memory_line.carrier = true;
     memory_line.accept_per_write = 0;
-    for (int i = 0; i < 100 && !door.line_stalled; ++i) com_send(std::string(200, 's'));
-    ASSERT_TRUE(door.line_stalled);
+    for (int i = 0; i < 100 && !serial.line_stalled; ++i) com_send(std::string(200, 's'));
+    ASSERT_TRUE(serial.line_stalled);
     memory_line.carrier = carrier;
     check_carrier();
-    EXPECT_TRUE(door.logoff);
+    EXPECT_TRUE(run.logoff);
     const std::string log = read_file("CALLER");
     EXPECT_EQ(carrier, log.find("Line Stalled: the caller took no output for 60 s") != std::string::npos)
         << log;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "kit/comm/serial.h"
-#include "kit/startup/door_state.h"
+#include "kit/comm/serial_state.h"
 #include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_console.h"
 #include "platform/memory/memory_line.h"

@@ -4,7 +4,9 @@
 
 #include "kit/comm/carrier.h"
 #include "kit/comm/serial.h"
+#include "kit/dos/run_state.h"
 #include "kit/dos/stored_text.h"
+#include "kit/host/call_state.h"
 #include "platform/line.h"
 #include "tests/comm/com_fixture.h"
 
@@ -39,7 +41,7 @@ class ModemTest : public ComTest {
   // A port in direct mode after the caller has gone, with the off-hook command configured.
   void ready_port() {
     open_port(true);
-    savestr(door.host.offhook_command, "ATH1");
+    savestr(call.host.offhook_command, "ATH1");
     memory_line.carrier = false;  // the caller has gone
   }
 
@@ -76,7 +78,7 @@ TEST_F(ModemTest, ReplyIsOneLineOrAQuestionMarkAfterFiveQuietSeconds) {
     open_port(true);
     memory_line.to_door = c.from_modem;
     modem_reply();
-    EXPECT_EQ(text_of(door.input_line), c.reply);
+    EXPECT_EQ(text_of(call.input_line), c.reply);
     EXPECT_GE(memory_clock_waited_ms(), c.least_ms);
     EXPECT_LT(memory_clock_waited_ms(), c.least_ms + 1100);
   }
@@ -85,7 +87,7 @@ TEST_F(ModemTest, ReplyIsOneLineOrAQuestionMarkAfterFiveQuietSeconds) {
 TEST_F(ModemTest, ReplyEndsAtMidnight) {
   memory_clock_set(LocalTime{1991, 11, 28, 23, 59, 58, 0});
   modem_reply();
-  EXPECT_EQ(text_of(door.input_line), "?");
+  EXPECT_EQ(text_of(call.input_line), "?");
   EXPECT_LT(memory_clock_waited_ms(), 3000);
 }
 
@@ -196,7 +198,7 @@ TEST_F(ModemTest, NothingWithoutAModem) {
     reset_kit();
     memory_line.stream = c.stream;
     open_port(true, c.port);
-    door.local_connect = c.local;
+    run.local_connect = c.local;
     take_off_hook();
     EXPECT_EQ(memory_console.output, "");
     EXPECT_EQ(memory_line.from_door, "");

@@ -4,6 +4,10 @@
 
 #include "kit/comm/carrier.h"
 #include "kit/comm/serial.h"
+#include "kit/comm/serial_state.h"
+#include "kit/console/output.h"
+#include "kit/dos/run_state.h"
+#include "kit/host/call_state.h"
 #include "tests/comm/com_fixture.h"
 
 namespace {
@@ -36,10 +40,10 @@ TEST_F(DirectTest, ReceiveRules) {
     SCOPED_TRACE(c.name);
     reset_kit();
     open_port(true);
-    door.pause_char = c.pause_char;
+    serial.pause_char = c.pause_char;
     memory_line.to_door = c.from_caller;
     EXPECT_EQ(received(), c.keys);
-    EXPECT_EQ(door.paused, c.paused);
+    EXPECT_EQ(serial.paused, c.paused);
   }
 }
 
@@ -47,16 +51,16 @@ TEST_F(DirectTest, CtrlKEmptiesBothRingsAndMarksTheCancel) {
   open_port(true);
   memory_line.cts = false;  // keeps the output queued
   com_send("a long text still queued for the caller");
-  set_text(door.type_ahead, "typed");
-  set_text(door.input_line, "ANSWER");
-  door.line_counter = 5;
+  set_text(output.type_ahead, "typed");
+  set_text(call.input_line, "ANSWER");
+  output.line_counter = 5;
   memory_line.to_door = std::string("xy\x0Bz");
   com_service();
-  EXPECT_EQ(door.tx.count, 0);
-  EXPECT_EQ(ring_text(door.rx), "z");  // bytes after the Ctrl-K are kept
-  EXPECT_EQ(door.line_counter, AbortRequested);
-  EXPECT_EQ(door.type_ahead.length, 0);
-  EXPECT_EQ(door.input_line.length, 0);
+  EXPECT_EQ(serial.tx.count, 0);
+  EXPECT_EQ(ring_text(serial.rx), "z");  // bytes after the Ctrl-K are kept
+  EXPECT_EQ(output.line_counter, AbortRequested);
+  EXPECT_EQ(output.type_ahead.length, 0);
+  EXPECT_EQ(call.input_line.length, 0);
   memory_line.cts = true;
   com_send("next");
   EXPECT_EQ(memory_line.from_door, "next");
@@ -66,9 +70,9 @@ TEST_F(DirectTest, FullRingDropsBytesButStillActsOnControlBytes) {
   open_port(true);
   memory_line.to_door = std::string(ComRingSize, 'a') + "b\x13";
   com_service();
-  EXPECT_EQ(door.rx.count, ComRingSize);
-  EXPECT_EQ(ring_text(door.rx).find('b'), std::string::npos);
-  EXPECT_TRUE(door.paused);
+  EXPECT_EQ(serial.rx.count, ComRingSize);
+  EXPECT_EQ(ring_text(serial.rx).find('b'), std::string::npos);
+  EXPECT_TRUE(serial.paused);
   EXPECT_EQ(received(), std::string(ComRingSize, 'a'));
   memory_line.to_door = "c";  // room again; this byte only resumes output
   memory_line.to_door += "d";
@@ -77,7 +81,7 @@ TEST_F(DirectTest, FullRingDropsBytesButStillActsOnControlBytes) {
 
 TEST_F(DirectTest, SevenBitCallerLosesBitSeven) {
   open_port(true);
-  door.strip_high_bit = true;
+  call.strip_high_bit = true;
   memory_line.to_door = "\xC1\x80";
   EXPECT_EQ(received(), std::string("\x41\x00", 2));
 }
@@ -87,13 +91,13 @@ TEST_F(DirectTest, TransmitHonoursCtsUnlessIgnored) {
   memory_line.cts = false;
   com_send("hello");
   EXPECT_EQ(memory_line.from_door, "");
-  EXPECT_EQ(ring_text(door.tx), "hello");
+  EXPECT_EQ(ring_text(serial.tx), "hello");
   memory_line.cts = true;
   com_char_ready();  // testing for input runs the service step
   EXPECT_EQ(memory_line.from_door, "hello");
 
   memory_line.cts = false;
-  door.ignore_cts = true;
+  call.ignore_cts = true;
   com_send(" world");
   EXPECT_EQ(memory_line.from_door, "hello world");
 }
@@ -104,7 +108,7 @@ TEST_F(DirectTest, PauseHoldsOutputUntilTheNextByte) {
   com_service();
   com_send("held");
   EXPECT_EQ(memory_line.from_door, "");
-  EXPECT_EQ(door.pause_char, 19);
+  EXPECT_EQ(serial.pause_char, 19);
   memory_line.to_door = "k";
   com_service();
   EXPECT_EQ(memory_line.from_door, "held");
@@ -116,7 +120,7 @@ TEST_F(DirectTest, SendsAsMuchAsTheLineTakesAndKeepsTheRest) {
   memory_line.accept_per_write = 3;
   com_send("abcdefgh");
   EXPECT_EQ(memory_line.from_door, "abc");
-  EXPECT_EQ(ring_text(door.tx), "defgh");
+  EXPECT_EQ(ring_text(serial.tx), "defgh");
   memory_line.accept_per_write = -1;
   com_drain();
   EXPECT_EQ(memory_line.from_door, "abcdefgh");
@@ -131,17 +135,17 @@ TEST_F(DirectTest, RingWrapsAround) {
     sent += chunk;
   }
   EXPECT_EQ(memory_line.from_door, sent);
-  EXPECT_EQ(door.tx.count, 0);
+  EXPECT_EQ(serial.tx.count, 0);
 }
 
 // Queues `queued` bytes directly, as if the line had taken nothing yet.
 void preload_tx(int queued) {
   for (int i = 0; i < queued; ++i) {
-    door.tx.data[i] = '.';
+    serial.tx.data[i] = '.';
   }
-  door.tx.read_pos = 0;
-  door.tx.write_pos = static_cast<std::int16_t>(queued);
-  door.tx.count = static_cast<std::int16_t>(queued);
+  serial.tx.read_pos = 0;
+  serial.tx.write_pos = static_cast<std::int16_t>(queued);
+  serial.tx.count = static_cast<std::int16_t>(queued);
 }
 
 TEST_F(DirectTest, SendWaitsForRoomOnlyAbove2700) {
@@ -158,7 +162,7 @@ TEST_F(DirectTest, SendWaitsForRoomOnlyAbove2700) {
     com_send(std::string(255, 'x'));
     // The final service step after queuing takes another 100.
     EXPECT_EQ(memory_line.from_door.size(), c.sent_before_queuing + 100);
-    EXPECT_EQ(door.tx.count, c.queued - static_cast<int>(c.sent_before_queuing) + 255 - 100);
+    EXPECT_EQ(serial.tx.count, c.queued - static_cast<int>(c.sent_before_queuing) + 255 - 100);
     EXPECT_EQ(memory_line.from_door.find('x'), std::string::npos);
   }
 }
@@ -168,7 +172,7 @@ TEST_F(DirectTest, WaitRoomStopsAt2400) {
   preload_tx(2900);
   memory_line.accept_per_write = 1;
   com_wait_room();
-  EXPECT_EQ(door.tx.count, 2400);
+  EXPECT_EQ(serial.tx.count, 2400);
 }
 
 TEST_F(DirectTest, PauseLapsesAfterAMinuteAndOutputGoesOn) {
@@ -178,8 +182,8 @@ TEST_F(DirectTest, PauseLapsesAfterAMinuteAndOutputGoesOn) {
   com_send("after the pause");
   com_drain();
   EXPECT_EQ(memory_line.from_door, "after the pause");
-  EXPECT_FALSE(door.paused);
-  EXPECT_FALSE(door.line_stalled);
+  EXPECT_FALSE(serial.paused);
+  EXPECT_FALSE(serial.line_stalled);
   EXPECT_GE(memory_clock_waited_ms(), 60000);
   EXPECT_LT(memory_clock_waited_ms(), 61000);
 }
@@ -200,11 +204,11 @@ TEST_F(DirectTest, StalledLineCountsAsCarrierLossAfterAMinute) {
     com_drain();
     EXPECT_GE(memory_clock_waited_ms(), 60000);
     EXPECT_LT(memory_clock_waited_ms(), 61000);
-    EXPECT_EQ(door.tx.count, 0);
+    EXPECT_EQ(serial.tx.count, 0);
     EXPECT_FALSE(com_carrier());
-    door.mode_letter = '-';
+    run.mode_letter = '-';
     check_carrier();
-    EXPECT_TRUE(door.logoff);
+    EXPECT_TRUE(run.logoff);
   }
 }
 
@@ -215,7 +219,7 @@ TEST_F(DirectTest, LostCarrierEndsTheWaitAtOnceAndDropsTheOutput) {
   memory_line.carrier = false;
   com_drain();
   EXPECT_LT(memory_clock_waited_ms(), 100);
-  EXPECT_EQ(door.tx.count, 0);
+  EXPECT_EQ(serial.tx.count, 0);
 }
 
 TEST_F(DirectTest, ReadWithoutCarrierGivesNoCarrierCodeAndResumesOutput) {
@@ -224,7 +228,7 @@ TEST_F(DirectTest, ReadWithoutCarrierGivesNoCarrierCodeAndResumesOutput) {
   com_service();
   memory_line.carrier = false;
   EXPECT_EQ(com_read_char(), NoCarrierCode);
-  EXPECT_FALSE(door.paused);
+  EXPECT_FALSE(serial.paused);
 }
 
 }  // namespace

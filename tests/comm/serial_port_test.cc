@@ -3,6 +3,9 @@
 #include <string>
 
 #include "kit/comm/serial.h"
+#include "kit/comm/serial_state.h"
+#include "kit/dos/run_state.h"
+#include "kit/host/call_state.h"
 #include "platform/settings.h"
 #include "tests/comm/com_fixture.h"
 
@@ -47,9 +50,9 @@ TEST_F(PortTest, PortTableAndEnvironment) {
     settings.combase = c.combase != nullptr ? c.combase : "";
     settings.comirq = c.comirq != nullptr ? c.comirq : "";
     open_port(true, c.port);
-    EXPECT_EQ(door.com_base, c.base);
-    EXPECT_EQ(door.com_irq, c.irq);
-    EXPECT_EQ(door.port_number != 0, c.has_port);
+    EXPECT_EQ(serial.com_base, c.base);
+    EXPECT_EQ(serial.com_irq, c.irq);
+    EXPECT_EQ(call.port_number != 0, c.has_port);
     EXPECT_EQ(memory_line.is_open, c.has_port);
     com_send("hi");
     EXPECT_EQ(memory_line.from_door, c.has_port ? "hi" : "");
@@ -63,18 +66,18 @@ TEST_F(PortTest, No16550LeavesTheFifoAlone) {
     reset_kit();
     settings.no16550 = no16550;
     open_port(true);
-    EXPECT_EQ(door.com_fifo, !no16550);
+    EXPECT_EQ(serial.com_fifo, !no16550);
     com_close();
-    EXPECT_FALSE(door.com_fifo);
+    EXPECT_FALSE(serial.com_fifo);
   }
 }
 
 TEST_F(PortTest, LocalConnectionHasNoPort) {
-  door.local_connect = true;
-  door.port_number = 1;
-  door.use_bios = false;
+  run.local_connect = true;
+  call.port_number = 1;
+  serial.use_bios = false;
   com_open();
-  EXPECT_EQ(door.port_number, 0);
+  EXPECT_EQ(call.port_number, 0);
   EXPECT_EQ(memory_line.opens, 0);
   com_send("x");
   EXPECT_FALSE(com_char_ready());
@@ -107,16 +110,16 @@ TEST_F(PortTest, OpenRaisesDtrInBothModes) {
 
 TEST_F(PortTest, BiosModePassesEveryByteUnchanged) {
   open_port(false);
-  door.strip_high_bit = true;
+  call.strip_high_bit = true;
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
   memory_line.to_door = all;
   EXPECT_EQ(received(), all);  // no pause byte, Ctrl-K or 227 rule, no bit-7 stripping
-  EXPECT_FALSE(door.paused);
+  EXPECT_FALSE(serial.paused);
   memory_line.accept_per_write = 7;  // a slow line still gets the whole text before com_send returns
   com_send(all.substr(0, 255));
   EXPECT_EQ(memory_line.from_door, all.substr(0, 255));
-  EXPECT_EQ(door.tx.count, 0);
+  EXPECT_EQ(serial.tx.count, 0);
   com_drain();
   com_wait_room();
   EXPECT_EQ(memory_clock_waited_ms(), 0);
@@ -147,13 +150,13 @@ TEST_F(PortTest, CloseDrainsOnceAndTheSecondCloseDoesNothing) {
   com_send("drained at close");
   com_close();
   EXPECT_EQ(memory_line.from_door, "drained at close");
-  EXPECT_TRUE(door.use_bios);
-  EXPECT_FALSE(door.com_installed);
+  EXPECT_TRUE(serial.use_bios);
+  EXPECT_FALSE(serial.com_installed);
   EXPECT_TRUE(memory_line.is_open);  // kept for a program run for the caller
   long waited = memory_clock_waited_ms();
   com_close();
   EXPECT_EQ(memory_clock_waited_ms(), waited);
-  EXPECT_TRUE(door.use_bios);
+  EXPECT_TRUE(serial.use_bios);
   EXPECT_EQ(memory_line.from_door, "drained at close");
 }
 
@@ -161,14 +164,14 @@ TEST_F(PortTest, ReopenIsInBiosModeAndReadsTheEnvironmentAgain) {
   open_port(true);
   com_close();
   com_open();
-  EXPECT_TRUE(door.use_bios);
-  EXPECT_FALSE(door.com_installed);
+  EXPECT_TRUE(serial.use_bios);
+  EXPECT_FALSE(serial.com_installed);
   memory_line.to_door = "\x13";
   EXPECT_EQ(received(), "\x13");  // BIOS mode: Ctrl-S is a plain byte
   com_close();
   settings.comirq = "12";
   com_open();
-  EXPECT_EQ(door.port_number, 0);
+  EXPECT_EQ(call.port_number, 0);
 }
 
 }  // namespace

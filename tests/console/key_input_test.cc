@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "kit/comm/serial.h"
+#include "kit/comm/serial_state.h"
 #include "kit/console/output.h"
+#include "kit/dos/run_state.h"
 #include "kit/dos/text_file.h"
+#include "kit/host/call_state.h"
 #include "kit/host/host_records.h"
-#include "kit/startup/door_state.h"
 #include "kit/util/clocks.h"
 #include "platform/console.h"
 #include "platform/line.h"
@@ -41,7 +43,7 @@ bool watch_write(std::string_view bytes) {
   return true;
 }
 bool watch_key_ready() {
-  if (++watch.polls > 5'000'000) door.logoff = true;  // a broken wait fails instead of hanging
+  if (++watch.polls > 5'000'000) run.logoff = true;  // a broken wait fails instead of hanging
   if (watch.key_at >= 0 && seconds_now() - watch.start >= watch.key_at && memory_console.keys.empty()) {
     memory_console.keys = "q";
     watch.key_at = -1;
@@ -69,7 +71,7 @@ bool typed_key_ready() {
   if (memory_clock_waited_ms() == typist.waited) return false;
   typist.waited = memory_clock_waited_ms();
   if (memory_console.keys.empty()) {
-    door.logoff = true;
+    run.logoff = true;
     return false;
   }
   typist.pressed = true;
@@ -90,10 +92,10 @@ class KeyInputTest : public KitTest {
   // A fresh kit with the local screen on, the alarm on and an hour left.
   void fresh(std::int16_t minutes_allowed = 60) {
     reset_kit();
-    door.exchange.bytes[ExDisplay] = '-';
-    door.exchange.bytes[ExCallerAlarm] = '-';
-    set_record_word(door.exchange.bytes, ExLoginMinute, LoginMinute);
-    set_record_word(door.exchange.bytes, ExMinutesAllowed, static_cast<std::uint16_t>(minutes_allowed));
+    call.exchange.bytes[ExDisplay] = '-';
+    call.exchange.bytes[ExCallerAlarm] = '-';
+    set_record_word(call.exchange.bytes, ExLoginMinute, LoginMinute);
+    set_record_word(call.exchange.bytes, ExMinutesAllowed, static_cast<std::uint16_t>(minutes_allowed));
     watch = Watch{};
   }
   // Runs edit_line on the typed keys after the prompt; the console output after the prompt.
@@ -111,21 +113,21 @@ class KeyInputTest : public KitTest {
 };
 
 TEST_F(KeyInputTest, LocalSourcesComeInOrderTypeAheadFileKeyboard) {
-  set_text(door.type_ahead, "a");
+  set_text(output.type_ahead, "a");
   write_file("KEYS.TXT", "b");
-  kit_text_assign(door.input_file, "KEYS.TXT");
-  ASSERT_TRUE(kit_text_reset(door.input_file));
-  door.input_from_file = true;
+  kit_text_assign(key_input.input_file, "KEYS.TXT");
+  ASSERT_TRUE(kit_text_reset(key_input.input_file));
+  key_input.input_from_file = true;
   memory_console.keys = "c";
-  door.key_from_caller = true;
+  key_input.key_from_caller = true;
 
   EXPECT_EQ(get_key(), 'a');
   EXPECT_EQ(get_key(), 'b');
-  EXPECT_FALSE(door.key_from_caller);
-  EXPECT_TRUE(door.input_from_file);
+  EXPECT_FALSE(key_input.key_from_caller);
+  EXPECT_TRUE(key_input.input_from_file);
   EXPECT_EQ(get_key(), 'c');  // the file has ended: closed, then the keyboard
-  EXPECT_FALSE(door.input_from_file);
-  EXPECT_EQ(door.input_file.handle, -1);
+  EXPECT_FALSE(key_input.input_from_file);
+  EXPECT_EQ(key_input.input_file.handle, -1);
 }
 
 TEST_F(KeyInputTest, ALocalKeyComesBeforeTheCallersAndKeyFromCallerTellsWhich) {
@@ -133,10 +135,10 @@ TEST_F(KeyInputTest, ALocalKeyComesBeforeTheCallersAndKeyFromCallerTellsWhich) {
   memory_line.to_door = "d";
   memory_console.keys = "c";
   EXPECT_EQ(get_key(), 'c');
-  EXPECT_FALSE(door.key_from_caller);
+  EXPECT_FALSE(key_input.key_from_caller);
   EXPECT_EQ(get_key(), 'd');
-  EXPECT_TRUE(door.key_from_caller);
-  EXPECT_EQ(door.pause_char, 255);  // a Ctrl-S typed during the wait is a key
+  EXPECT_TRUE(key_input.key_from_caller);
+  EXPECT_EQ(serial.pause_char, 255);  // a Ctrl-S typed during the wait is a key
 }
 
 TEST_F(KeyInputTest, ImmediateAnswersOfTheWait) {
@@ -156,8 +158,8 @@ TEST_F(KeyInputTest, ImmediateAnswersOfTheWait) {
   for (const Case& c : cases) {
     fresh();
     memory_console.keys = c.keys;
-    door.logoff = c.logoff;
-    door.line_counter = c.line_counter;
+    run.logoff = c.logoff;
+    output.line_counter = c.line_counter;
     EXPECT_EQ(get_key(), c.key) << c.what;
   }
 }
@@ -170,7 +172,7 @@ TEST_F(KeyInputTest, LostCarrierGives227) {
 
 // The wait wakes once a second for its checks, not more: a door at a prompt costs nothing.
 TEST_F(KeyInputTest, KeyboardTimeOutRingsAtTheLastSecondsOfEachMinuteAndEndsTheCall) {
-  door.host.keyboard_timeout = 3;
+  call.host.keyboard_timeout = 3;
   set_console_ops(&WatchConsole);
   watch.start = seconds_now();
   const long waits = memory_clock_waits();
@@ -178,18 +180,18 @@ TEST_F(KeyInputTest, KeyboardTimeOutRingsAtTheLastSecondsOfEachMinuteAndEndsTheC
   EXPECT_EQ(watch.bells, (std::vector<std::int32_t>{115, 118, 122, 150, 175, 178}));
   EXPECT_EQ(seconds_now() - watch.start, 180);
   EXPECT_LE(memory_clock_waits() - waits, 2 * 180);
-  EXPECT_TRUE(door.logoff);
+  EXPECT_TRUE(run.logoff);
   EXPECT_NE(memory_console.output.find("Keyboard Time Expired!"), std::string::npos);
 }
 
 TEST_F(KeyInputTest, TheTimeOutWaitsWhileTheSysopChats) {
-  door.host.keyboard_timeout = 3;
-  door.chat_active = true;
+  call.host.keyboard_timeout = 3;
+  key_input.chat_active = true;
   set_console_ops(&WatchConsole);
   watch.start = seconds_now();
   watch.key_at = 400;
   EXPECT_EQ(get_key(), 'q');
-  EXPECT_FALSE(door.logoff);
+  EXPECT_FALSE(run.logoff);
   EXPECT_TRUE(watch.bells.empty());
 }
 
@@ -231,7 +233,7 @@ TEST_F(KeyInputTest, EditingKeys) {
       EXPECT_EQ(out.find("abc"), std::string::npos) << c.what;
     }
     // The line holds what was sent: dots for a hidden answer, which is never kept.
-    EXPECT_EQ(door.current_line, "? " + (c.echo ? c.buffer : std::string(c.buffer.size(), '.'))) << c.what;
+    EXPECT_EQ(output.current_line, "? " + (c.echo ? c.buffer : std::string(c.buffer.size(), '.'))) << c.what;
   }
 }
 
@@ -239,11 +241,11 @@ TEST_F(KeyInputTest, EnterOnAnEmptyBufferSendsNothing) {
   ShortString buffer;
   EXPECT_EQ(edit("\r", buffer, 25), "");
   EXPECT_EQ(buffer, "");
-  EXPECT_EQ(door.line_counter, 1);
+  EXPECT_EQ(output.line_counter, 1);
 }
 
 TEST_F(KeyInputTest, EditingStartsFromTheBuffersContentAndAcceptsAllWhenTheHostSays) {
-  door.host.accept_all_chars = true;
+  call.host.accept_all_chars = true;
   ShortString buffer = short_text("ab");
   std::string out = edit("\x80\r", buffer, 25);
   EXPECT_EQ(buffer, "ab\x80");
@@ -261,7 +263,7 @@ TEST_F(KeyInputTest, AnEndedCallKeepsWhatWasTypedALostCarrierGives227) {
   ShortString buffer;
   edit("ab", buffer, 25);  // the keys run out: the call ends
   EXPECT_EQ(buffer, "ab");
-  EXPECT_TRUE(door.logoff);
+  EXPECT_TRUE(run.logoff);
 
   fresh();
   open_memory_line();
@@ -282,7 +284,7 @@ TEST_F(KeyInputTest, CtrlKShowsThePromptAndTheTypedTextAgain) {
       buffer, 25, true, "Name? ");
   EXPECT_EQ(buffer, "abc");
   EXPECT_NE(out.find("ab^K\r\n\rName? abc"), std::string::npos) << out;
-  EXPECT_EQ(door.line_counter, 1);
+  EXPECT_EQ(output.line_counter, 1);
 }
 
 TEST_F(KeyInputTest, LowTimeWarningInterruptsTheLineOncePerMinute) {
@@ -299,7 +301,7 @@ TEST_F(KeyInputTest, LowTimeWarningInterruptsTheLineOncePerMinute) {
   };
   for (const Case& c : cases) {
     fresh(c.allowed);
-    door.mode_letter = c.mode;
+    run.mode_letter = c.mode;
     ShortString buffer;
     std::string out = edit("ab\r", buffer, 25, true, "Name? ");
     EXPECT_EQ(buffer, "ab") << c.allowed;
@@ -376,7 +378,7 @@ TEST_F(KeyInputTest, CallersKeySequencesAreKeysNotText) {
     ShortString buffer;
     edit_line(buffer, 25, true);
     EXPECT_EQ(buffer, c.buffer) << c.what;
-    EXPECT_FALSE(door.logoff) << c.what;
+    EXPECT_FALSE(run.logoff) << c.what;
   }
   set_line_ops(memory_line_ops());
   set_clock_ops(memory_clock_ops());

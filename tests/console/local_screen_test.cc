@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "kit/console/output.h"
-#include "kit/startup/door_state.h"
+#include "kit/host/call_state.h"
 #include "platform/console.h"
 #include "platform/memory/memory_console.h"
 #include "platform/screen.h"
@@ -190,9 +190,9 @@ TEST_F(LocalScreenTest, AnsiSequencesBecomeCellsCursorAndAttribute) {
     }
     EXPECT_EQ(where_x(), c.x) << c.what;
     EXPECT_EQ(where_y(), c.y) << c.what;
-    EXPECT_EQ(door.text_attribute, c.attr) << c.what;
+    EXPECT_EQ(local_screen.text_attribute, c.attr) << c.what;
     EXPECT_EQ(memory_console_row(1), c.row1) << c.what;
-    EXPECT_EQ(door.cursor_moved, c.moved) << c.what;
+    EXPECT_EQ(local_screen.cursor_moved, c.moved) << c.what;
     EXPECT_EQ(memory_console.output, all) << c.what;  // the record gets every byte unchanged
   }
 }
@@ -234,11 +234,11 @@ TEST_F(LocalScreenTest, WindowsHoldTheCursorTheTextAndTheClearing) {
   EXPECT_EQ(memory_console_row(8), std::string(80, '.'));
   set_window(20, 1, 10, 5);  // invalid: ignored
   set_window(1, 1, 81, 5);
-  EXPECT_EQ(door.window_x1, 11);
+  EXPECT_EQ(local_screen.window_x1, 11);
   full_window();
-  EXPECT_EQ(door.window_y2, 25);
+  EXPECT_EQ(local_screen.window_y2, 25);
   window_rows(23);
-  EXPECT_EQ(door.window_y2, 23);
+  EXPECT_EQ(local_screen.window_y2, 23);
 }
 
 // The kit's text window shares its writer with a program's window: a run through more rows than
@@ -302,14 +302,14 @@ TEST_F(LocalScreenTest, TheKitsWindowDrawsARunAsItsBytesOneByOne) {
 
 TEST_F(LocalScreenTest, PresetsSavedAttributeAndHiddenCursor) {
   inverse_colours();
-  EXPECT_EQ(door.text_attribute, 0x70);
+  EXPECT_EQ(local_screen.text_attribute, 0x70);
   save_attribute();
   blink_inverse_colours();
-  EXPECT_EQ(door.text_attribute, 0xF0);
+  EXPECT_EQ(local_screen.text_attribute, 0xF0);
   normal_colours();
-  EXPECT_EQ(door.text_attribute, 0x0F);
+  EXPECT_EQ(local_screen.text_attribute, 0x0F);
   restore_attribute();
-  EXPECT_EQ(door.text_attribute, 0x70);
+  EXPECT_EQ(local_screen.text_attribute, 0x70);
   hide_cursor();
   EXPECT_EQ(screen.cursor_row, 25);  // row text_rows + 3 counted from 1: off the screen
   EXPECT_FALSE(screen_contains(screen, screen.cursor_row, screen.cursor_col));
@@ -336,10 +336,10 @@ TEST_F(LocalScreenTest, TextRowsComeFromTheConsoleUnlessTheBiosPathIsAsked) {
     settings.pcb = c.pcb;
     settings.ovcrt = *c.ovcrt != '\0';
     local_screen_init();
-    EXPECT_EQ(door.text_rows, c.text_rows) << c.rows << c.pcb << c.ovcrt;
-    EXPECT_EQ(door.direct_video, c.direct) << c.rows << c.pcb << c.ovcrt;
+    EXPECT_EQ(local_screen.text_rows, c.text_rows) << c.rows << c.pcb << c.ovcrt;
+    EXPECT_EQ(local_screen.direct_video, c.direct) << c.rows << c.pcb << c.ovcrt;
     EXPECT_EQ(screen.rows, c.text_rows + 2);
-    EXPECT_EQ(door.window_y2, c.text_rows + 2);
+    EXPECT_EQ(local_screen.window_y2, c.text_rows + 2);
   }
 }
 
@@ -351,14 +351,14 @@ TEST_F(LocalScreenTest, LocalWriteLineEndsWithCrLf) {
 
 TEST_F(LocalScreenTest, SavedAttributeIsTheScreensPresentColour) {
   save_attribute();
-  EXPECT_EQ(door.saved_attribute, 0x07);  // light grey on black until start-up sets its colours
+  EXPECT_EQ(local_screen.saved_attribute, 0x07);  // light grey on black until start-up sets its colours
   normal_colours();
   save_attribute();
-  EXPECT_EQ(door.saved_attribute, 0x0F);
+  EXPECT_EQ(local_screen.saved_attribute, 0x0F);
 }
 
 TEST_F(LocalScreenTest, AFailedConsoleWriteEndsInTheRunTimeErrorPath) {
-  door.exchange.bytes[ExDisplay] = '-';
+  call.exchange.bytes[ExDisplay] = '-';
   memory_console.fail_writes = true;
   EXPECT_EXIT(
       {

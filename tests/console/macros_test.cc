@@ -5,8 +5,13 @@
 
 #include <string>
 
+#include "kit/console/colours.h"
+#include "kit/console/local_screen.h"
+#include "kit/console/output.h"
+#include "kit/dos/diagnostics.h"
 #include "kit/dos/stored_text.h"
-#include "kit/startup/door_state.h"
+#include "kit/host/call_state.h"
+#include "kit/host/caller_log.h"
 #include "platform/memory/memory_console.h"
 #include "tests/support/kit_test.h"
 
@@ -22,8 +27,8 @@ class MacroTest : public KitTest {
  protected:
   void SetUp() override {
     KitTest::SetUp();
-    std::uint8_t* ex = door.exchange.bytes;
-    std::uint8_t* us = door.user.bytes;
+    std::uint8_t* ex = call.exchange.bytes;
+    std::uint8_t* us = call.user.bytes;
     ex[ExDisplay] = '-';  // output reaches the in-memory console
     field(ex, ExPortSpeed, 5, "19200");
     field(ex, ExConnectSpeed, 5, "2400");
@@ -49,24 +54,24 @@ class MacroTest : public KitTest {
     us[UsTotalDownloaded + 7] = 0x95;
     us[UsTotalDownloaded + 6] = 0x7A;
     us[UsTotalUploaded + 7] = 0x8B;  // 1024 bytes
-    set_text(door.first_name, "JOHN");
-    set_text(door.full_name, "JOHN DOE");
-    set_text(door.system_dir, "C:\\PCB");
-    set_text(door.resume_file, "C:\\PCB\\$DOOR.RES");
-    set_text(door.scratch_file, "C:\\PCB\\SCRATCH1");
-    set_text(door.mail_file, "C:\\PCB\\MAIL1");
-    set_text(door.home_dir, "C:\\DOORS");
-    set_text(door.host.event_time, "04:30");
-    savestr(door.host.sysop_name, "THE SYSOP   ");
-    savestr(door.host.node_text, "7 ");
-    savestr(door.host.board_name, "THE BOARD  ");
-    door.security_level = 110;
-    door.port_number = 2;
+    set_text(call.first_name, "JOHN");
+    set_text(call.full_name, "JOHN DOE");
+    set_text(call.system_dir, "C:\\PCB");
+    set_text(work_files.resume_file, "C:\\PCB\\$DOOR.RES");
+    set_text(work_files.scratch_file, "C:\\PCB\\SCRATCH1");
+    set_text(work_files.mail_file, "C:\\PCB\\MAIL1");
+    set_text(call.home_dir, "C:\\DOORS");
+    set_text(call.host.event_time, "04:30");
+    savestr(call.host.sysop_name, "THE SYSOP   ");
+    savestr(call.host.node_text, "7 ");
+    savestr(call.host.board_name, "THE BOARD  ");
+    call.security_level = 110;
+    call.port_number = 2;
   }
   void TearDown() override {
-    freestr(door.host.sysop_name);
-    freestr(door.host.node_text);
-    freestr(door.host.board_name);
+    freestr(call.host.sysop_name);
+    freestr(call.host.node_text);
+    freestr(call.host.board_name);
     KitTest::TearDown();
   }
 
@@ -140,7 +145,7 @@ constexpr MacroCase MacroCases[] = {
 
 TEST_F(MacroTest, EveryNameForCallersWithAndWithoutColour) {
   for (bool graphics : {false, true}) {
-    door.graphics = graphics;
+    call.graphics = graphics;
     for (const MacroCase& c : MacroCases) {
       const char* want = graphics && c.colour != nullptr ? c.colour : c.plain;
       EXPECT_EQ(expand(c.text), want) << c.text << (graphics ? " with colour" : " without colour");
@@ -161,7 +166,7 @@ TEST_F(MacroTest, NumbersKeepTheirSignAndAllTheirDigits) {
   };
   for (const auto& c : cases) {
     arguments.long7 = c.long7;
-    set_record_word(door.exchange.bytes, ExMinutesLeft, static_cast<std::uint16_t>(c.minutes_left));
+    set_record_word(call.exchange.bytes, ExMinutesLeft, static_cast<std::uint16_t>(c.minutes_left));
     arguments.single8[2] = c.single_sign;
     EXPECT_EQ(expand("$7L$ $TIME$ $8S$"), c.want);
   }
@@ -170,36 +175,36 @@ TEST_F(MacroTest, NumbersKeepTheirSignAndAllTheirDigits) {
 TEST_F(MacroTest, DownloadAllowance) {
   // 1024k allowed, 2000k already taken today: nothing left.
   EXPECT_EQ(expand("@BYTELIMIT@ @BYTESLEFT@"), "1,024k 0k");
-  for (int i = 0; i < 8; ++i) door.user.bytes[UsBytesToday + i] = 0;
+  for (int i = 0; i < 8; ++i) call.user.bytes[UsBytesToday + i] = 0;
   EXPECT_EQ(expand("@BYTELIMIT@ @BYTESLEFT@"), "1,024k 1,024k");
-  set_record_word(door.exchange.bytes, ExDownloadK, 32767);
+  set_record_word(call.exchange.bytes, ExDownloadK, 32767);
   EXPECT_EQ(expand("@BYTELIMIT@ @BYTESLEFT@"), "Unlimited Unlimited");
 }
 
 TEST_F(MacroTest, HostDefaultColour) {
-  door.graphics = true;
-  set_text(door.colour_default, "0;1;37");
+  call.graphics = true;
+  set_text(colours.colour_default, "0;1;37");
   EXPECT_EQ(expand("$DEFAULT$"), "\x1b[0;1;37m");
 }
 
 TEST_F(MacroTest, NamesWithoutAStoredValueStayInPlace) {
-  freestr(door.host.sysop_name);
-  freestr(door.host.node_text);
-  freestr(door.host.board_name);
+  freestr(call.host.sysop_name);
+  freestr(call.host.node_text);
+  freestr(call.host.board_name);
   EXPECT_EQ(expand("$SYSOP$ $NODE$ @BOARDNAME@ @USER@"), "$SYSOP$ $NODE$ @BOARDNAME@ JOHN DOE");
 }
 
 TEST_F(MacroTest, ValuesAreScannedAgainUntilThePassLimit) {
   // A name inside a caller's data is expanded on the next pass.
-  set_text(door.full_name, "$FIRST$");
+  set_text(call.full_name, "$FIRST$");
   EXPECT_EQ(expand("@USER@"), "JOHN");
 
   // A name left in place uses up the twenty passes; a later value is then not scanned again.
-  freestr(door.host.sysop_name);
+  freestr(call.host.sysop_name);
   EXPECT_EQ(expand("$SYSOP$ @USER@"), "$SYSOP$ $FIRST$");
 
   // A value holding its own name: ten replacements a step, twenty passes.
-  set_text(door.first_name, "A$FIRST$");
+  set_text(call.first_name, "A$FIRST$");
   EXPECT_EQ(expand("$FIRST$"), std::string(200, 'A') + "$FIRST$");
 }
 
@@ -246,11 +251,11 @@ TEST_F(MacroTest, ResultIsCutAt255) {
 }
 
 TEST_F(MacroTest, DebugRunWithALanguageKeepsBracedTexts) {
-  door.debug_capture = true;
-  field(door.exchange.bytes, ExLanguage, 4, "DE");
+  diagnostics.debug_capture = true;
+  field(call.exchange.bytes, ExLanguage, 4, "DE");
   EXPECT_EQ(expand("{$FIRST$}"), "{$FIRST$}");
   EXPECT_EQ(expand("x{$FIRST$}"), "x{JOHN}");
-  field(door.exchange.bytes, ExLanguage, 4, "");
+  field(call.exchange.bytes, ExLanguage, 4, "");
   EXPECT_EQ(expand("{$FIRST$}"), "{JOHN}");
 }
 
@@ -274,23 +279,23 @@ TEST_F(MacroTest, HostileTextsEndWithinTheLimits) {
 }
 
 TEST_F(MacroTest, ActionsRunWhileTheTextIsExpanded) {
-  door.line_counter = 7;
+  output.line_counter = 7;
   EXPECT_EQ(expand("@CLS@Menu"), "\x1b[2J\fMenu");
-  EXPECT_EQ(door.line_counter, 1);
+  EXPECT_EQ(output.line_counter, 1);
 
   EXPECT_EQ(expand("a$NONSTOP$b"), "ab");
-  EXPECT_EQ(door.line_counter, NonStop);
+  EXPECT_EQ(output.line_counter, NonStop);
 
-  door.cursor_moved = true;
+  local_screen.cursor_moved = true;
   EXPECT_EQ(expand("@MORE@"), "");
-  EXPECT_EQ(door.line_counter, 24);
-  EXPECT_FALSE(door.cursor_moved);
+  EXPECT_EQ(output.line_counter, 24);
+  EXPECT_FALSE(local_screen.cursor_moved);
 
   // A caller's city holding an action runs it too.
-  set_record_text(door.user.bytes, UsCity, 24, "$NONSTOP$X");
-  door.line_counter = 3;
+  set_record_text(call.user.bytes, UsCity, 24, "$NONSTOP$X");
+  output.line_counter = 3;
   EXPECT_EQ(expand("@CITY@"), "X");
-  EXPECT_EQ(door.line_counter, NonStop);
+  EXPECT_EQ(output.line_counter, NonStop);
 }
 
 TEST_F(MacroTest, BeepRingsTheBell) {

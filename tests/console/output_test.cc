@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "kit/comm/serial.h"
+#include "kit/comm/serial_state.h"
+#include "kit/dos/diagnostics.h"
 #include "kit/dos/text_file.h"
-#include "kit/startup/door_state.h"
+#include "kit/host/call_state.h"
+#include "kit/host/caller_log.h"
 #include "platform/console.h"
 #include "platform/memory/memory_console.h"
 #include "platform/memory/memory_line.h"
@@ -41,7 +44,8 @@ std::string read_all(const std::string& path) {
 }
 
 bool snapshot_write(std::string_view bytes) {
-  std::string capture(reinterpret_cast<const char*>(door.capture.buffer), door.capture.position);
+  std::string capture(reinterpret_cast<const char*>(diagnostics.capture.buffer),
+                      diagnostics.capture.position);
   snapshots.push_back({std::string(bytes), memory_line.from_door, capture, read_all(printer_path)});
   memory_console.output.append(bytes);
   return true;
@@ -54,8 +58,8 @@ class OutputTest : public KitTest {
  protected:
   void SetUp() override {
     KitTest::SetUp();
-    door.exchange.bytes[ExDisplay] = '-';
-    door.exchange.bytes[ExCallerAlarm] = '-';
+    call.exchange.bytes[ExDisplay] = '-';
+    call.exchange.bytes[ExCallerAlarm] = '-';
   }
   void TearDown() override {
     printer_close();
@@ -65,14 +69,14 @@ class OutputTest : public KitTest {
 
 TEST_F(OutputTest, EveryDestinationHasTheTextBeforeTheLocalScreenWhichGoesWithoutTheBel) {
   open_memory_line();
-  door.debug_capture = true;
-  kit_text_assign(door.capture, "CAPTURE.TXT");
-  ASSERT_TRUE(kit_text_rewrite(door.capture));
+  diagnostics.debug_capture = true;
+  kit_text_assign(diagnostics.capture, "CAPTURE.TXT");
+  ASSERT_TRUE(kit_text_rewrite(diagnostics.capture));
   printer_path = dir + "/PRN.TXT";
   settings.lpt[0] = printer_path;
-  door.host.printer_number = 1;
-  door.printer_echo_on = true;
-  door.exchange.bytes[ExCallerAlarm] = ' ';
+  call.host.printer_number = 1;
+  caller_log_state.printer_echo_on = true;
+  call.exchange.bytes[ExCallerAlarm] = ' ';
   snapshots.clear();
   set_console_ops(&SnapshotConsole);
 
@@ -82,16 +86,16 @@ TEST_F(OutputTest, EveryDestinationHasTheTextBeforeTheLocalScreenWhichGoesWithou
   EXPECT_EQ(snapshots[0].line, "\aHello");
   EXPECT_EQ(snapshots[0].capture, "\aHello");
   EXPECT_EQ(snapshots[0].printer, "\aHello");
-  EXPECT_EQ(door.current_line, "Hello");
+  EXPECT_EQ(output.current_line, "Hello");
 
   // A lone BEL reaches the caller, capture and printer, but not the screen or current_line.
   put_text("\a");
   EXPECT_EQ(snapshots.size(), 1u);
-  EXPECT_EQ(door.current_line, "Hello");
+  EXPECT_EQ(output.current_line, "Hello");
   com_drain();
   EXPECT_EQ(memory_line.from_door, "\aHello\a");
-  kit_text_close(door.capture);
-  door.debug_capture = false;
+  kit_text_close(diagnostics.capture);
+  diagnostics.debug_capture = false;
   EXPECT_EQ(read_file("CAPTURE.TXT"), "\aHello\a");
   EXPECT_EQ(read_all(printer_path), "\aHello\a");
 }
@@ -99,10 +103,10 @@ TEST_F(OutputTest, EveryDestinationHasTheTextBeforeTheLocalScreenWhichGoesWithou
 TEST_F(OutputTest, CallerAlarmOnKeepsTheBelAndDisplayOffKeepsTheScreenDark) {
   put_text("\aA");
   EXPECT_EQ(memory_console.output, "\aA");
-  door.exchange.bytes[ExDisplay] = ' ';
+  call.exchange.bytes[ExDisplay] = ' ';
   put_text("B");
   EXPECT_EQ(memory_console.output, "\aA");
-  EXPECT_EQ(door.current_line, "\aAB");
+  EXPECT_EQ(output.current_line, "\aAB");
 }
 
 TEST_F(OutputTest, LocalConnectSendsNothingToTheLine) {
@@ -114,23 +118,23 @@ TEST_F(OutputTest, LocalConnectSendsNothingToTheLine) {
 TEST_F(OutputTest, CurrentLineIsEmptiedOnlyByATextStartingWithCr) {
   put_text("Name? ");
   put_text("Bob");
-  EXPECT_EQ(door.current_line, "Name? Bob");
+  EXPECT_EQ(output.current_line, "Name? Bob");
   put_text("x\ry");
-  EXPECT_EQ(door.current_line, "Name? Bobx\ry");
+  EXPECT_EQ(output.current_line, "Name? Bobx\ry");
   new_line();
-  EXPECT_EQ(door.current_line, "\n");
-  EXPECT_EQ(door.line_counter, 1);
+  EXPECT_EQ(output.current_line, "\n");
+  EXPECT_EQ(output.line_counter, 1);
   std::string long_text(200, 'z');
   put_text(long_text);
   put_text(long_text);
-  EXPECT_EQ(door.current_line.length, 255);
+  EXPECT_EQ(output.current_line.length, 255);
 }
 
 TEST_F(OutputTest, PendingCtrlKIsAcknowledgedOnALineOfItsOwn) {
-  door.line_counter = AbortRequested;
+  output.line_counter = AbortRequested;
   put_text("abc");
   EXPECT_EQ(memory_console.output, "^K\r\nabc");
-  EXPECT_EQ(door.line_counter, 2001);
+  EXPECT_EQ(output.line_counter, 2001);
   put_text("d");  // acknowledged once only
   EXPECT_EQ(memory_console.output, "^K\r\nabcd");
 }
@@ -148,36 +152,36 @@ TEST_F(OutputTest, TheKeyboardIsPolledOnceEvenForAnEmptyText) {
   };
   for (const Case& c : cases) {
     reset_kit();
-    door.exchange.bytes[ExDisplay] = '-';
+    call.exchange.bytes[ExDisplay] = '-';
     memory_console.keys = c.keys;
     put_text("");
-    EXPECT_EQ(door.type_ahead, c.type_ahead) << c.keys;
+    EXPECT_EQ(output.type_ahead, c.type_ahead) << c.keys;
     EXPECT_EQ(memory_console.keys, c.keys_left) << c.keys;
     EXPECT_EQ(memory_console.output, "") << c.keys;
   }
 }
 
 TEST_F(OutputTest, TypeAheadKeepsAtMost128Keys) {
-  set_text(door.type_ahead, std::string(128, 'k'));
+  set_text(output.type_ahead, std::string(128, 'k'));
   memory_console.keys = "z";
   put_text("");
-  EXPECT_EQ(door.type_ahead.length, 128);
-  EXPECT_EQ(door.type_ahead.chars[127], 'k');
+  EXPECT_EQ(output.type_ahead.length, 128);
+  EXPECT_EQ(output.type_ahead.chars[127], 'k');
 }
 
 TEST_F(OutputTest, LocalCtrlKEmptiesTheQueuedOutputAtOnce) {
   open_memory_line();
   memory_line.cts = false;  // hold output in the transmit ring
   put_text("queued text");
-  EXPECT_GT(door.tx.count, 0);
-  set_text(door.type_ahead, "ab");
-  set_text(door.input_line, "YES");
+  EXPECT_GT(serial.tx.count, 0);
+  set_text(output.type_ahead, "ab");
+  set_text(call.input_line, "YES");
   memory_console.keys = "\x0b";
   put_text("");
-  EXPECT_EQ(door.tx.count, 0);
-  EXPECT_EQ(door.line_counter, AbortRequested);
-  EXPECT_EQ(door.type_ahead, "");
-  EXPECT_EQ(door.input_line, "");
+  EXPECT_EQ(serial.tx.count, 0);
+  EXPECT_EQ(output.line_counter, AbortRequested);
+  EXPECT_EQ(output.type_ahead, "");
+  EXPECT_EQ(call.input_line, "");
 }
 
 TEST_F(OutputTest, EraseLineBlanksWhatTheCallerSees) {
@@ -196,12 +200,12 @@ TEST_F(OutputTest, EraseLineBlanksWhatTheCallerSees) {
   };
   for (const Case& c : cases) {
     reset_kit();
-    door.exchange.bytes[ExDisplay] = '-';
-    door.graphics = c.graphics;
+    call.exchange.bytes[ExDisplay] = '-';
+    call.graphics = c.graphics;
     if (c.typed < 0) {
       new_line();
     } else {
-      set_text(door.current_line, std::string(static_cast<std::size_t>(c.typed), 'x'));
+      set_text(output.current_line, std::string(static_cast<std::size_t>(c.typed), 'x'));
     }
     memory_console.output.clear();
     erase_line(c.extra);

@@ -5,8 +5,12 @@
 
 #include <string>
 
+#include "kit/console/colours.h"
 #include "kit/console/local_screen.h"
-#include "kit/startup/door_state.h"
+#include "kit/console/output.h"
+#include "kit/dos/failure.h"
+#include "kit/dos/run_state.h"
+#include "kit/host/call_state.h"
 #include "platform/memory/memory_console.h"
 #include "tests/support/kit_test.h"
 
@@ -29,8 +33,8 @@ class PromptTest : public KitTest {
   void SetUp() override {
     KitTest::SetUp();
     local_call();
-    set_record_word(door.exchange.bytes, ExLoginMinute, 14 * 60);
-    door.user.bytes[UsPageLength] = 23;
+    set_record_word(call.exchange.bytes, ExLoginMinute, 14 * 60);
+    call.user.bytes[UsPageLength] = 23;
     memory_console.output.clear();
   }
 };
@@ -55,34 +59,34 @@ TEST_F(PromptTest, SplitWord) {
 }
 
 TEST_F(PromptTest, NextAndUngetWord) {
-  set_text(door.input_line, "12AB;N");
-  door.line_counter = Stopped;
+  set_text(call.input_line, "12AB;N");
+  output.line_counter = Stopped;
   next_word();
-  EXPECT_EQ(str(door.work_line), "12AB");
-  EXPECT_EQ(door.work_line.chars[door.work_line.length], 0);
-  EXPECT_EQ(door.work_number, 12);
-  EXPECT_EQ(str(door.input_line), "N");
-  EXPECT_EQ(door.line_counter, 1);  // a new answer ends a stop
+  EXPECT_EQ(str(call.work_line), "12AB");
+  EXPECT_EQ(call.work_line.chars[call.work_line.length], 0);
+  EXPECT_EQ(call.work_number, 12);
+  EXPECT_EQ(str(call.input_line), "N");
+  EXPECT_EQ(output.line_counter, 1);  // a new answer ends a stop
 
-  door.line_counter = 2000;
+  output.line_counter = 2000;
   next_word();
-  EXPECT_EQ(door.line_counter, 2000);
-  EXPECT_EQ(door.work_number, 0);
+  EXPECT_EQ(output.line_counter, 2000);
+  EXPECT_EQ(call.work_number, 0);
 
-  set_text(door.work_line, "X");
-  set_text(door.input_line, "Y");
+  set_text(call.work_line, "X");
+  set_text(call.input_line, "Y");
   unget_word();
-  EXPECT_EQ(str(door.input_line), "X Y");
+  EXPECT_EQ(str(call.input_line), "X Y");
 
-  set_text(door.work_line, "");
-  set_text(door.input_line, "Y \t");
+  set_text(call.work_line, "");
+  set_text(call.input_line, "Y \t");
   unget_word();
-  EXPECT_EQ(str(door.input_line), "Y");
+  EXPECT_EQ(str(call.input_line), "Y");
 
-  set_text(door.work_line, std::string(128, 'W'));
-  set_text(door.input_line, std::string(200, 'I'));
+  set_text(call.work_line, std::string(128, 'W'));
+  set_text(call.input_line, std::string(200, 'I'));
   unget_word();
-  EXPECT_EQ(door.input_line.length, 255);
+  EXPECT_EQ(call.input_line.length, 255);
 }
 
 TEST_F(PromptTest, ReadAnswersUpperCasesAndTakesNonStop) {
@@ -95,31 +99,31 @@ TEST_F(PromptTest, ReadAnswersUpperCasesAndTakesNonStop) {
       {"a ns b\r", "A NS B", false}, {"d\r", "D", false},
   };
   for (const auto& c : cases) {
-    door.line_counter = 5;
+    output.line_counter = 5;
     memory_console.keys = c.keys;
     read_answers(0);
-    EXPECT_EQ(str(door.input_line), c.answer) << c.keys;
-    EXPECT_EQ(door.line_counter == NonStop, c.non_stop) << c.keys;
+    EXPECT_EQ(str(call.input_line), c.answer) << c.keys;
+    EXPECT_EQ(output.line_counter == NonStop, c.non_stop) << c.keys;
   }
 }
 
 TEST_F(PromptTest, AskShowsAYellowPromptAndAGreenHint) {
-  door.graphics = true;
+  call.graphics = true;
   memory_console.keys = "yes\r";
   ask("Go on?", "(Y/n)");
   EXPECT_NE(memory_console.output.find("\x1b[0;1;33mGo on? \x1b[0;1;32m(Y/n)"), std::string::npos);
-  EXPECT_EQ(str(door.input_line), "YES");
+  EXPECT_EQ(str(call.input_line), "YES");
 }
 
 TEST_F(PromptTest, WaitForEnterEmptiesTheAnswers) {
-  set_text(door.input_line, "A B");
-  set_text(door.work_line, "C");
+  set_text(call.input_line, "A B");
+  set_text(call.work_line, "C");
   memory_console.keys = "\r";
   wait_for_enter();
   EXPECT_EQ(count_in_output("Press (Enter) to continue:"), 1);
-  EXPECT_EQ(door.input_line.length, 0);
-  EXPECT_EQ(door.work_line.length, 0);
-  EXPECT_EQ(door.line_counter, 1);
+  EXPECT_EQ(call.input_line.length, 0);
+  EXPECT_EQ(call.work_line.length, 0);
+  EXPECT_EQ(output.line_counter, 1);
 }
 
 TEST_F(PromptTest, AskMoreBlanksItsLineAndAskKeepsIt) {
@@ -132,7 +136,7 @@ TEST_F(PromptTest, AskMoreBlanksItsLineAndAskKeepsIt) {
   ASSERT_NE(start, std::string::npos);
   EXPECT_GE(end - start - 1, std::string("Name:  ABC").size());
   EXPECT_EQ(out.find_first_not_of(' ', start + 1), end);
-  EXPECT_EQ(door.line_counter, 1);
+  EXPECT_EQ(output.line_counter, 1);
 
   memory_console.output.clear();
   memory_console.keys = "abc\r";
@@ -141,10 +145,10 @@ TEST_F(PromptTest, AskMoreBlanksItsLineAndAskKeepsIt) {
 }
 
 TEST_F(PromptTest, MorePromptOfACallShowsTheTimeLeft) {
-  door.mode_letter = '-';
-  set_record_word(door.exchange.bytes, ExMinutesAllowed, 60);
+  run.mode_letter = '-';
+  set_record_word(call.exchange.bytes, ExMinutesAllowed, 60);
   memory_console.keys = "\r";
-  door.line_counter = 24;
+  output.line_counter = 24;
   EXPECT_FALSE(more_check());
   EXPECT_NE(memory_console.output.find("(55 left) More: (Enter) or (Y)es, (N)o, (NS)non-stop? "),
             std::string::npos);
@@ -163,9 +167,9 @@ TEST_F(PromptTest, PauseIfNeeded) {
   for (const auto& c : cases) {
     memory_console.output.clear();
     memory_console.keys = c.waits ? "\r" : "";
-    door.line_counter = c.line_counter;
-    door.user.bytes[UsExpertMode] = static_cast<std::uint8_t>(c.expert);
-    door.no_pause = c.no_pause;
+    output.line_counter = c.line_counter;
+    call.user.bytes[UsExpertMode] = static_cast<std::uint8_t>(c.expert);
+    run.no_pause = c.no_pause;
     pause_if_needed();
     EXPECT_EQ(count_in_output("Press (Enter)"), c.waits ? 1 : 0) << c.line_counter << c.expert;
   }
@@ -184,9 +188,9 @@ TEST_F(PromptTest, MoreAsksOnlyWhenThePageIsFull) {
   for (const auto& c : cases) {
     memory_console.output.clear();
     memory_console.keys = c.asks ? "\r" : "";
-    door.line_counter = c.line_counter;
-    door.user.bytes[UsPageLength] = c.page_length;
-    door.no_pause = c.no_pause;
+    output.line_counter = c.line_counter;
+    call.user.bytes[UsPageLength] = c.page_length;
+    run.no_pause = c.no_pause;
     EXPECT_FALSE(more_check());
     EXPECT_EQ(count_in_output("More:"), c.asks ? 1 : 0) << c.line_counter << " of " << int(c.page_length);
     EXPECT_TRUE(memory_console.keys.empty());
@@ -203,17 +207,17 @@ TEST_F(PromptTest, CursorPositionedScreenCountsByTheCursorRow) {
       {true, 20, 10, true}, {false, 20, 10, false}, {true, 23, 10, false},
       {true, 1, 10, false}, {true, 20, 1, false},   {true, 20, 100, true},
   };
-  door.user.bytes[UsPageLength] = 15;
+  call.user.bytes[UsPageLength] = 15;
   for (const auto& c : cases) {
     memory_console.output.clear();
     memory_console.keys = c.asks ? "\r" : "";
-    door.cursor_moved = c.moved;
+    local_screen.cursor_moved = c.moved;
     goto_xy(1, c.row);
-    door.line_counter = c.line_counter;
+    output.line_counter = c.line_counter;
     EXPECT_FALSE(more_check());
     EXPECT_EQ(count_in_output("More:"), c.asks ? 1 : 0) << int(c.row) << " " << c.line_counter;
     if (c.asks) {
-      EXPECT_FALSE(door.cursor_moved);
+      EXPECT_FALSE(local_screen.cursor_moved);
     }
   }
 }
@@ -235,13 +239,13 @@ TEST_F(PromptTest, MoreAnswers) {
   for (const auto& c : cases) {
     memory_console.output.clear();
     memory_console.keys = c.keys;
-    set_text(door.input_line, "SAVED");
-    set_text(door.work_line, "WORD");
-    door.line_counter = 24;
+    set_text(call.input_line, "SAVED");
+    set_text(call.work_line, "WORD");
+    output.line_counter = 24;
     EXPECT_EQ(more_check(), c.stop) << c.keys;
-    EXPECT_EQ(door.line_counter, c.line_counter) << c.keys;
-    EXPECT_EQ(str(door.input_line), c.input_after) << c.keys;
-    EXPECT_EQ(str(door.work_line), "WORD") << c.keys;
+    EXPECT_EQ(output.line_counter, c.line_counter) << c.keys;
+    EXPECT_EQ(str(call.input_line), c.input_after) << c.keys;
+    EXPECT_EQ(str(call.work_line), "WORD") << c.keys;
     EXPECT_EQ(count_in_output("More:"), c.prompts) << c.keys;
     EXPECT_TRUE(memory_console.keys.empty()) << c.keys;
   }
@@ -249,42 +253,42 @@ TEST_F(PromptTest, MoreAnswers) {
 
 TEST_F(PromptTest, StopLastsUntilTheNextWord) {
   memory_console.keys = "n\r";
-  door.line_counter = 24;
+  output.line_counter = 24;
   EXPECT_TRUE(more_check());
   EXPECT_TRUE(more_check());
   EXPECT_EQ(count_in_output("More:"), 1);
-  set_text(door.input_line, "X");
+  set_text(call.input_line, "X");
   next_word();
   EXPECT_FALSE(more_check());
 }
 
 TEST_F(PromptTest, MoreTakesTheAnotherWordAsTheNextCommand) {
   memory_console.keys = "d\r";
-  door.line_counter = 24;
+  output.line_counter = 24;
   EXPECT_TRUE(more_check());
   next_word();
-  EXPECT_EQ(str(door.work_line), "D");
+  EXPECT_EQ(str(call.work_line), "D");
 }
 
 TEST_F(PromptTest, ColourIsSentAgainAfterThePrompt) {
-  door.graphics = true;
-  set_text(door.current_colour, "\x1b[0;1;36m");
+  call.graphics = true;
+  set_text(colours.current_colour, "\x1b[0;1;36m");
   memory_console.keys = "\r";
-  door.line_counter = 24;
+  output.line_counter = 24;
   more_check();
   const std::string& out = memory_console.output;
   ASSERT_GE(out.size(), 9u);
   EXPECT_EQ(out.substr(out.size() - 9), "\x1b[0;1;36m");
-  EXPECT_EQ(str(door.current_colour), "\x1b[0;1;36m");
+  EXPECT_EQ(str(colours.current_colour), "\x1b[0;1;36m");
 }
 
 TEST_F(PromptTest, TwentiethQuestionEndsTheCall) {
   std::string keys;
   for (int i = 0; i < 30; ++i) keys += "f\r";
   memory_console.keys = keys;
-  door.line_counter = 24;
+  output.line_counter = 24;
   more_check();  // the last answer may be cut short by the ending call
-  EXPECT_TRUE(door.logoff);
+  EXPECT_TRUE(run.logoff);
   EXPECT_EQ(count_in_output("More:"), 20);
   EXPECT_TRUE(more_check());
   EXPECT_EQ(count_in_output("More:"), 20);
@@ -294,18 +298,18 @@ TEST_F(PromptTest, NineteenQuestionsAreAllowed) {
   std::string keys;
   for (int i = 0; i < 18; ++i) keys += "f\r";
   memory_console.keys = keys + "\r";
-  door.line_counter = 24;
+  output.line_counter = 24;
   EXPECT_FALSE(more_check());
-  EXPECT_FALSE(door.logoff);
+  EXPECT_FALSE(run.logoff);
   EXPECT_EQ(count_in_output("More:"), 19);
-  EXPECT_EQ(door.input_errors, 0);  // the counter is put back
+  EXPECT_EQ(input_guards.input_errors, 0);  // the counter is put back
 }
 
 TEST_F(PromptTest, ForceMorePausesAtTheNextCheck) {
-  door.cursor_moved = true;
-  door.line_counter = 1;
+  local_screen.cursor_moved = true;
+  output.line_counter = 1;
   force_more();
-  EXPECT_FALSE(door.cursor_moved);
+  EXPECT_FALSE(local_screen.cursor_moved);
   memory_console.keys = "\r";
   EXPECT_FALSE(more_check());
   EXPECT_EQ(count_in_output("More:"), 1);

@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "kit/console/output.h"
 #include "kit/dos/dos_calls.h"
+#include "kit/dos/run_state.h"
 #include "kit/dos/stored_text.h"
+#include "kit/host/call_state.h"
+#include "kit/host/caller_log.h"
 #include "platform/files.h"
 #include "platform/settings.h"
 #include "tests/display/display_test.h"
@@ -68,9 +72,9 @@ TEST_F(DisplayTest, ChoosesTheVariantThatFitsTheCaller) {
     ASSERT_EQ(std::system(("rm -rf '" + dir + "'/*").c_str()), 0);
     mkdir((dir + "/SUB.D").c_str(), 0755);
     for (const char* f : c.files) write_file(f, "x\r\n");
-    door.graphics = c.graphics;
-    door.security_level = c.security;
-    set_text(door.language, c.language);
+    call.graphics = c.graphics;
+    call.security_level = c.security;
+    set_text(call.language, c.language);
     EXPECT_EQ(str(display_choose_file(c.name)), c.chosen);
   }
 }
@@ -101,7 +105,7 @@ TEST_F(DisplayTest, FileBytesBecomeTheCallersText) {
       {"a 600-character line", std::string(600, 'w') + "\r\n", std::string(600, 'w') + "\r\n"},
       {"a 100 KB line", std::string(100000, 'k') + "\r\nend\r\n", std::string(100000, 'k') + "\r\nend\r\n"},
   };
-  door.user.bytes[UsPageLength] = 0;
+  call.user.bytes[UsPageLength] = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(shown(c.file), c.sent);
@@ -109,7 +113,7 @@ TEST_F(DisplayTest, FileBytesBecomeTheCallersText) {
 }
 
 TEST_F(DisplayTest, ColourCodesAreConvertedAsRead) {
-  door.graphics = true;
+  call.graphics = true;
   const std::string got = shown("$NOMACS$\r\nHi @X1Fthere @X\r\n");
   EXPECT_NE(got.find("Hi \x1b[0;1;44mthere @X\r\n"), std::string::npos) << got;
 }
@@ -117,7 +121,7 @@ TEST_F(DisplayTest, ColourCodesAreConvertedAsRead) {
 // @X00 notes the local screen's colour and a later @XFF brings it back; an @XFF before the
 // @X00 of its line uses the colour noted before, also on a line too long to take at once.
 TEST_F(DisplayTest, AnXffBeforeTheX00OfItsLineKeepsTheColourNotedBefore) {
-  door.graphics = true;
+  call.graphics = true;
   const std::string alone = shown("@XFF\r\n");
   const std::string got = shown("@XFF@X00" + std::string(300, 'w') + "\r\n");
   EXPECT_EQ(got.substr(0, alone.size() - 2), alone.substr(0, alone.size() - 2)) << got;
@@ -126,8 +130,8 @@ TEST_F(DisplayTest, AnXffBeforeTheX00OfItsLineKeepsTheColourNotedBefore) {
 // With a buffer of 25 bytes every code and macro of the file lies across a buffer's edge somewhere.
 TEST_F(DisplayTest, CodesAndMacrosAcrossTheBuffersEdge) {
   dos_set_maxavail(100);
-  door.user.bytes[UsPageLength] = 0;
-  door.graphics = true;
+  call.user.bytes[UsPageLength] = 0;
+  call.graphics = true;
   std::string file, sent;
   for (int shift = 0; shift < 25; ++shift) {
     file += std::string(static_cast<std::size_t>(shift), '.') + "$FIRST$@X1F!\r\n";
@@ -156,7 +160,7 @@ TEST_F(DisplayTest, NothingIsShownForAnEmptyNameAMissingFileADirectoryADeviceOrA
   display_file("PIPE", 1);
   ASSERT_EQ(0, symlink("/dev/zero", (dir + "/ZERO").c_str()));
   display_file("ZERO", 1);
-  door.resume_file = short_text("FOLDER");
+  work_files.resume_file = short_text("FOLDER");
   show_results();
   EXPECT_EQ(caller(), "");  // not even the report's bell: a directory is no report
 }
@@ -180,7 +184,7 @@ TEST_F(DisplayTest, FileThatShrinksOrVanishesWhileShown) {
   for (bool removed : {false, true}) {
     SCOPED_TRACE(removed ? "removed" : "shrunk");
     remove_it = removed;
-    door.line_counter = 1;
+    output.line_counter = 1;
     memory_console.keys = "\r";
     const std::string got = shown(numbered(40));
     EXPECT_NE(got.find("More:"), std::string::npos) << got;
@@ -191,10 +195,10 @@ TEST_F(DisplayTest, FileThatShrinksOrVanishesWhileShown) {
 }
 
 TEST_F(DisplayTest, StoppedOutputShowsNothing) {
-  door.line_counter = Stopped;
+  output.line_counter = Stopped;
   EXPECT_EQ(shown("text\r\n"), "");
-  door.line_counter = 1;
-  door.logoff = true;
+  output.line_counter = 1;
+  run.logoff = true;
   EXPECT_EQ(shown("text\r\n"), "");
 }
 
@@ -213,25 +217,26 @@ TEST_F(DisplayTest, MorePromptInsideTheFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    door.line_counter = 1;
+    output.line_counter = 1;
     memory_console.keys = c.keys;
     const std::string got = shown(numbered(60));
     EXPECT_EQ(count_of(got, "More:"), c.prompts) << got;
     EXPECT_NE(got.find("Line " + std::to_string(c.lines_shown) + "\r\n"), std::string::npos) << got;
     EXPECT_EQ(got.find("Line " + std::to_string(c.lines_shown + 1) + "\r\n"), std::string::npos) << got;
-    EXPECT_EQ(door.line_counter >= Stopped && door.line_counter < Aborted, c.stopped) << door.line_counter;
+    EXPECT_EQ(output.line_counter >= Stopped && output.line_counter < Aborted, c.stopped)
+        << output.line_counter;
   }
-  EXPECT_EQ(str(door.input_line), "D");
+  EXPECT_EQ(str(call.input_line), "D");
 }
 
 TEST_F(DisplayTest, CtrlKEndsOnlyThisFile) {
-  door.user.bytes[UsPageLength] = 0;
+  call.user.bytes[UsPageLength] = 0;
   write_file("FIRST", numbered(50));
   write_file("SECOND", "Second file\r\n");
   memory_console.keys = "\x0b";
   caller();
   show_display("FIRST");
-  EXPECT_EQ(door.line_counter, 1);
+  EXPECT_EQ(output.line_counter, 1);
   show_display("SECOND");
   const std::string got = caller();
   EXPECT_NE(got.find("^K\r\n"), std::string::npos) << got;
@@ -240,8 +245,8 @@ TEST_F(DisplayTest, CtrlKEndsOnlyThisFile) {
 }
 
 TEST_F(DisplayTest, ClosingTextIsShownWhileTheCallEnds) {
-  door.logoff = true;
-  door.line_counter = -10000;
+  run.logoff = true;
+  output.line_counter = -10000;
   EXPECT_EQ(shown(";Thanks $FIRST$\r\n$NOMACS$\r\n;$FIRST$\r\n", DisplayClosing),
             " Thanks JOHN\r\n$NOMACS$\r\n JOHN\r\n");
   memory_console.keys = "\x0b";  // the caller's Ctrl-K still ends it
@@ -252,8 +257,8 @@ class ResultReport : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    door.home_dir = short_text(dir);
-    door.resume_file = short_text("$DOOR.RES");
+    call.home_dir = short_text(dir);
+    work_files.resume_file = short_text("$DOOR.RES");
     mkdir((dir + "/SUB").c_str(), 0755);
     for (const char* f : {"BAD.ZIP", "SUB/KEEP.ZIP", "OTHER.ZIP"}) write_file(f, "zip");
   }
@@ -280,15 +285,15 @@ TEST_F(ResultReport, DeletesARefusedFileOfTheHomeDirectoryAndShowsNoDirectory) {
 
 TEST_F(ResultReport, HomeDirectoryNamedTheDosWay) {
   settings.dos_drive['C' - 'A'] = dir;
-  door.home_dir = short_text("C:\\DOORS");
+  call.home_dir = short_text("C:\\DOORS");
   mkdir((dir + "/DOORS").c_str(), 0755);
   write_file("DOORS/BAD.ZIP", "zip");
-  savestr(door.caller_log_path, "CALLER");
+  savestr(caller_log_state.caller_log_path, "CALLER");
   EXPECT_EQ(shown("C:\\DOORS\\BAD.ZIP infected\r\n", DisplayResults),
             "Invalid file (BAD.ZIP) deleted!\r\nBAD.ZIP infected \r\n");
   EXPECT_FALSE(file_exists("C:\\DOORS\\BAD.ZIP"));
   EXPECT_EQ(read_file("CALLER"), fixture::kit_log_line("Invalid file (BAD.ZIP) deleted!"));
-  freestr(door.caller_log_path);
+  freestr(caller_log_state.caller_log_path);
 }
 
 // A name longer than a DOS path, whose first 50 characters would end in the home directory, is left alone.
@@ -296,7 +301,7 @@ TEST_F(ResultReport, OverlongNameIsNotTakenForAFileOfTheHomeDirectory) {
   const std::string deep = std::string(60, 'd');
   mkdir((dir + "/" + deep).c_str(), 0755);
   write_file(deep + "/X", "zip");
-  door.home_dir = short_text(dir);
+  call.home_dir = short_text(dir);
   ASSERT_LT(dir.size() + 1, 50u);
   EXPECT_EQ(shown(dir + "/" + deep + "/X bad\r\n", DisplayResults), "X bad \r\n");
   EXPECT_EQ(read_file(deep + "/X"), "zip");

@@ -7,8 +7,9 @@
 #include <string>
 
 #include "kit/comm/serial.h"
+#include "kit/console/output.h"
 #include "kit/display/display_file.h"
-#include "kit/startup/door_state.h"
+#include "kit/host/call_state.h"
 #include "platform/memory/memory_console.h"
 #include "platform/memory/memory_line.h"
 #include "tests/support/kit_test.h"
@@ -18,12 +19,12 @@ class DisplayTest : public KitTest {
   void SetUp() override {
     KitTest::SetUp();
     local_call();  // no time prefix before the More prompt
-    set_record_word(door.exchange.bytes, ExLoginMinute, 14 * 60);
-    door.user.bytes[UsPageLength] = 23;
-    door.security_level = 10;
-    set_text(door.first_name, "JOHN");
+    set_record_word(call.exchange.bytes, ExLoginMinute, 14 * 60);
+    call.user.bytes[UsPageLength] = 23;
+    call.security_level = 10;
+    set_text(call.first_name, "JOHN");
     open_memory_line(false);
-    door.line_counter = 1;
+    output.line_counter = 1;
   }
 
   // What the caller has received since the last call, and forgets it.

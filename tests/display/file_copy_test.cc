@@ -10,7 +10,8 @@
 #include <ctime>
 #include <string>
 
-#include "kit/startup/door_state.h"
+#include "kit/host/call_state.h"
+#include "kit/host/caller_log.h"
 #include "platform/files.h"
 #include "platform/memory/memory_console.h"
 #include "tests/support/kit_test.h"
@@ -21,8 +22,8 @@ class FileCopyTest : public KitTest {
  protected:
   void SetUp() override {
     KitTest::SetUp();
-    door.exchange.bytes[ExDisplay] = '-';
-    savestr(door.caller_log_path, "CALLER");
+    call.exchange.bytes[ExDisplay] = '-';
+    savestr(caller_log_state.caller_log_path, "CALLER");
   }
   void TearDown() override {
     files_fail_call(0, 0);

@@ -8,7 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "kit/startup/door_state.h"
+#include "kit/console/output.h"
+#include "kit/dos/run_state.h"
+#include "kit/host/call_state.h"
+#include "kit/host/caller_log.h"
 #include "platform/memory/memory_console.h"
 #include "tests/support/kit_test.h"
 
@@ -30,8 +33,8 @@ class FileRequestTest : public KitTest {
   void SetUp() override {
     KitTest::SetUp();
     local_call();
-    door.user.bytes[UsExpertMode] = 'Y';  // no Enter prompt after a refusal
-    savestr(door.caller_log_path, "CALLER");
+    call.user.bytes[UsExpertMode] = 'Y';  // no Enter prompt after a refusal
+    savestr(caller_log_state.caller_log_path, "CALLER");
     write_file("FSEC.LST", SecurityList);
   }
   std::string caller_log() { return read_file("CALLER"); }
@@ -67,7 +70,7 @@ TEST_F(FileRequestTest, TheFirstFittingRecordDecides) {
   for (const Case& c : cases) {
     memory_console.output.clear();
     memory_console.keys = c.keys;
-    door.security_level = c.level;
+    call.security_level = c.level;
     EXPECT_EQ(file_request_allowed(c.request, "FSEC.LST"), c.allowed) << c.request << " " << c.keys;
     const std::string& out = memory_console.output;
     if (*c.shown == 0) {
@@ -81,7 +84,7 @@ TEST_F(FileRequestTest, TheFirstFittingRecordDecides) {
 }
 
 TEST_F(FileRequestTest, WhatWasTypedIsNeverShownOrLogged) {
-  door.security_level = 60;
+  call.security_level = 60;
   for (const char* keys : {"guessWORD\r", "\r"}) {
     memory_console.output.clear();
     memory_console.keys = keys;
@@ -94,12 +97,12 @@ TEST_F(FileRequestTest, WhatWasTypedIsNeverShownOrLogged) {
   for (const char* typed : {"guessWORD", "GUESSWORD", "guess"}) {
     EXPECT_EQ(caller_log().find(typed), std::string::npos);
     EXPECT_EQ(out.find(typed), std::string::npos);
-    EXPECT_EQ(std::string(text_of(door.current_line)).find(typed), std::string::npos);
+    EXPECT_EQ(std::string(text_of(output.current_line)).find(typed), std::string::npos);
   }
 }
 
 TEST_F(FileRequestTest, RefusalsAreLogged) {
-  door.security_level = 20;
+  call.security_level = 20;
   EXPECT_FALSE(file_request_allowed("C:\\FILES\\SECRET.TXT", "FSEC.LST"));
   EXPECT_NE(caller_log().find("      Insufficient Download Security for (SECRET.TXT)"), std::string::npos)
       << caller_log();
@@ -120,15 +123,15 @@ TEST_F(FileRequestTest, NoListConfiguredRefusesTheRequestAndTheCallGoesOn) {
   EXPECT_NE(caller_log().find("No file-security list set (PCBOARD.DAT line 33)"), std::string::npos)
       << caller_log();
   EXPECT_NE(caller_log().find("Rejected DISP request: SHOWN.TXT"), std::string::npos) << caller_log();
-  EXPECT_FALSE(door.logoff);
+  EXPECT_FALSE(run.logoff);
 }
 
 TEST_F(FileRequestTest, ADisplayRequestShowsOnlyAllowedFiles) {
   write_file("SHOWN.TXT", "the shown text\r\n");
   write_file("LIST2", ",SECRET.TXT,50,\r\n");
   write_file("SECRET.TXT", "the secret text\r\n");
-  savestr(door.host.download_security_path, "LIST2");
-  door.security_level = 10;
+  savestr(call.host.download_security_path, "LIST2");
+  call.security_level = 10;
   display_request("SHOWN.TXT");
   display_request("SECRET.TXT");
   display_request("ABSENT.TXT");

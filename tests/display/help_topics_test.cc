@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "kit/console/prompts.h"
+#include "kit/dos/run_state.h"
+#include "kit/host/call_state.h"
 #include "tests/display/display_test.h"
 
 namespace {
@@ -93,10 +95,10 @@ TEST_F(DisplayTest, HelpTopicsAndSubtopics) {
        {"General", "NEXT"}},
   };
   write_file("VEXMORE", Help);
-  door.user.bytes[UsPageLength] = 0;
+  call.user.bytes[UsPageLength] = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    set_text(door.input_line, c.typed_after_question_mark);
+    set_text(call.input_line, c.typed_after_question_mark);
     memory_console.keys = c.keys;
     caller();
     show_help("VEXMORE");
@@ -108,16 +110,16 @@ TEST_F(DisplayTest, HelpTopicsAndSubtopics) {
 }
 
 TEST_F(DisplayTest, HelpFilesWithoutTopicsOrChoicePoints) {
-  door.user.bytes[UsPageLength] = 0;
+  call.user.bytes[UsPageLength] = 0;
   // No '~' at all: the topic is missed once, the general part shown, and the help ends at the end.
   write_file("NOTOPIC", "Just text\r\n");
-  set_text(door.input_line, "ANY");
+  set_text(call.input_line, "ANY");
   caller();
   show_help("NOTOPIC");
   EXPECT_EQ(caller(), "Sorry, help topic not available.\r\nJust text\r\n");
   // A choice point as the file's last bytes still searches: the answer rewinds the file.
   write_file("LAST", "Intro\r\n:T\r\nT text\r\n~");
-  set_text(door.input_line, "");
+  set_text(call.input_line, "");
   memory_console.keys = "t\r\r";
   show_help("LAST");
   const std::string got = caller();
@@ -127,15 +129,15 @@ TEST_F(DisplayTest, HelpFilesWithoutTopicsOrChoicePoints) {
 
 // A pause in a file without line feeds: once the keyboard time-out ends the call, the help ends.
 TEST_F(DisplayTest, HelpEndsWhenTheCallEnds) {
-  door.host.keyboard_timeout = 1;
+  call.host.keyboard_timeout = 1;
   memory_console.keys = "\r";
   const std::string got = shown("~~", DisplayHelp);
-  EXPECT_TRUE(door.logoff);
+  EXPECT_TRUE(run.logoff);
   EXPECT_EQ(missing_in_order(got, {"Press (Enter) to continue:", "Press (Enter) to continue:"}), "") << got;
 }
 
 TEST_F(DisplayTest, HelpFileMarkTurnsAScreenIntoAHelpFile) {
-  door.user.bytes[UsPageLength] = 0;
+  call.user.bytes[UsPageLength] = 0;
   memory_console.keys = "t\r\r";
   EXPECT_EQ(missing_in_order(shown("Intro\r\n$HELPFILE$\r\nAsk:\r\n~\r\n:T\r\nT text\r\n~\r\n"),
                              {"Intro\r\n\r\nAsk:\r\n", "Topic:", "T text\r\n", "[T] Subtopic:"}),

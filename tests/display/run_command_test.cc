@@ -9,8 +9,11 @@
 #include <string>
 
 #include "kit/comm/serial.h"
+#include "kit/comm/serial_state.h"
+#include "kit/console/output.h"
 #include "kit/display/display_file.h"
-#include "kit/startup/door_state.h"
+#include "kit/host/call_state.h"
+#include "kit/host/caller_log.h"
 #include "platform/memory/memory_console.h"
 #include "platform/memory/memory_line.h"
 #include "tests/support/kit_test.h"
@@ -31,11 +34,11 @@ class RunCommandTest : public KitTest {
   void SetUp() override {
     KitTest::SetUp();
     local_call();
-    savestr(door.caller_log_path, "CALLER");
-    set_text(door.resume_file, "$DOOR.RES");
+    savestr(caller_log_state.caller_log_path, "CALLER");
+    set_text(work_files.resume_file, "$DOOR.RES");
     write_file("SHELL.SH", RecordingShell);
     chmod((dir + "/SHELL.SH").c_str(), 0755);
-    set_text(door.comspec, dir + "/SHELL.SH");
+    set_text(call.comspec, dir + "/SHELL.SH");
     // A modem call in direct mode on the in-memory line.
     open_memory_line();
     memory_console.output.clear();
@@ -44,10 +47,10 @@ class RunCommandTest : public KitTest {
 };
 
 TEST_F(RunCommandTest, TheProgramGetsWordsAsArgumentsAndTheLineIsHandedOver) {
-  ASSERT_TRUE(door.com_installed);
-  set_text(door.first_name, "JOHN");
-  set_text(door.input_line, "LEFT OVER");
-  door.line_counter = 17;
+  ASSERT_TRUE(serial.com_installed);
+  set_text(call.first_name, "JOHN");
+  set_text(call.input_line, "LEFT OVER");
+  output.line_counter = 17;
   const int opens = memory_line.opens;
   const int restores = memory_line.restores;
   run_command("PROG @FIRST@ a;b `id` $(id) *  ? [x] ~ 'q' \"d\" &");
@@ -55,10 +58,10 @@ TEST_F(RunCommandTest, TheProgramGetsWordsAsArgumentsAndTheLineIsHandedOver) {
   EXPECT_EQ(read_file("STREAMS.TXT"), "/dev/null\n/dev/null\n/dev/null\n");  // no sysop console
   EXPECT_EQ(memory_line.restores, restores + 1);
   EXPECT_EQ(memory_line.opens, opens + 1);
-  EXPECT_TRUE(door.use_bios);  // opened again in BIOS mode
-  EXPECT_FALSE(door.com_installed);
-  EXPECT_EQ(door.input_line.length, 0);
-  EXPECT_EQ(door.line_counter, 1);
+  EXPECT_TRUE(serial.use_bios);  // opened again in BIOS mode
+  EXPECT_FALSE(serial.com_installed);
+  EXPECT_EQ(call.input_line.length, 0);
+  EXPECT_EQ(output.line_counter, 1);
 }
 
 TEST_F(RunCommandTest, TheResultReportIsShownOnceAndDeleted) {
@@ -75,7 +78,7 @@ TEST_F(RunCommandTest, TheResultReportIsShownOnceAndDeleted) {
 
 TEST_F(RunCommandTest, ACommandTooLongRunsNothing) {
   write_file("$DOOR.RES", "left from before\r\n");
-  set_text(door.first_name, "JOHN");
+  set_text(call.first_name, "JOHN");
   const int opens = memory_line.opens;
   run_command(std::string(121, 'A') + "@FIRST@");  // 125 with "/c ", longer once expanded
   EXPECT_EQ(read_file("ARGS.TXT"), "");

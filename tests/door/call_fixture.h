@@ -13,7 +13,6 @@
 #include <string>
 #include <string_view>
 
-#include "kit/startup/door_state.h"
 #include "kit/startup/startup.h"
 #include "platform/console.h"
 #include "platform/files.h"

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <string>
 
+#include "door/door_state.h"
+#include "kit/console/output.h"
+#include "kit/host/call_state.h"
 #include "kit/host/host_records.h"
-#include "kit/startup/door_state.h"
 #include "kit/startup/startup.h"
 #include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_console.h"
@@ -179,7 +181,7 @@ TEST_F(DoorParts, GoodbyeCountdown) {
     memory_console.output.clear();
     keys_during_wait = c.keys;
     countdown_ms = 0;
-    door.line_counter = c.line_counter;
+    output.line_counter = c.line_counter;
     door.offer_again = !c.offer_again;
     goodbye_countdown();
     EXPECT_NE(memory_console.output.find("Goodbye in 10 seconds.  (H)angup now or (Ctrl-K) to cancel."),
@@ -209,18 +211,18 @@ TEST_F(DoorParts, GuestTimeCreditIncludingAcrossMidnight) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.start_seconds);
-    set_record_word(door.exchange.bytes, ExCreditMinutes, 0);
+    set_record_word(call.exchange.bytes, ExCreditMinutes, 0);
     memory_clock_set(c.now);
     door.door_start_seconds = c.start_seconds;
     door.name_from_host = !c.guest;
     credit_door_time();
-    EXPECT_EQ(static_cast<std::int16_t>(record_word(door.exchange.bytes, ExCreditMinutes)), c.credited);
+    EXPECT_EQ(static_cast<std::int16_t>(record_word(call.exchange.bytes, ExCreditMinutes)), c.credited);
   }
 }
 
 TEST_F(DoorParts, NameFromTheUserRecord) {
-  set_record_text(door.user.bytes, UsName, 25, "JOHN DOE");
-  set_record_text(door.user.bytes, UsCity, 24, "SPRINGFIELD, IL");
+  set_record_text(call.user.bytes, UsName, 25, "JOHN DOE");
+  set_record_text(call.user.bytes, UsCity, 24, "SPRINGFIELD, IL");
   take_name_from_user_record();
   EXPECT_EQ(text_of(door.real_name), "JOHN DOE");
   EXPECT_EQ(text_of(door.city), "SPRINGFIELD, IL");

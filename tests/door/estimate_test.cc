@@ -6,8 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "door/door_state.h"
+#include "kit/host/call_state.h"
 #include "kit/host/host_records.h"
-#include "kit/startup/door_state.h"
 #include "kit/startup/startup.h"
 #include "kit/util/numbers.h"
 #include "kit/util/text.h"
@@ -52,7 +53,7 @@ TEST(Estimate, ConnectSpeedFromItsDigits) {
                                                         {"14K4 ", 144},   {"     ", 19200}, {"38400", 38400}};
   for (auto [field, speed] : cases) {
     SCOPED_TRACE(field);
-    set_record_text(door.exchange.bytes, ExConnectSpeed, 5, field);
+    set_record_text(call.exchange.bytes, ExConnectSpeed, 5, field);
     EXPECT_EQ(connect_speed_bps(), speed);
   }
 }
@@ -70,7 +71,7 @@ class EstimateCall : public CallTest {
     kit_start();
     set_text(door.download_dir, "C:\\FILES");
     set_text(door.offer_file, "ZELVAN.ZIP");
-    set_record_text(door.exchange.bytes, ExConnectSpeed, 5, "2400 ");
+    set_record_text(call.exchange.bytes, ExConnectSpeed, 5, "2400 ");
   }
 };
 

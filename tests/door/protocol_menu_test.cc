@@ -13,10 +13,12 @@
 #include <optional>
 #include <string>
 
+#include "door/door_state.h"
 #include "door/transfer_log.h"
 #include "kit/console/local_screen.h"
+#include "kit/console/output.h"
+#include "kit/host/call_state.h"
 #include "kit/host/host_records.h"
-#include "kit/startup/door_state.h"
 #include "kit/startup/startup.h"
 #include "kit/sysop/status_line.h"
 #include "platform/files.h"
@@ -91,11 +93,11 @@ class ProtocolMenu : public CallTest {
   void start(const char* error_corrected = "-1") {
     lay_out_and_init({"LOCAL"});
     kit_start();
-    window_rows(door.text_rows);  // the text rows above the sysop's two status rows
-    set_record_text(door.exchange.bytes, ExErrorCorrected, 2, error_corrected);
-    set_record_text(door.exchange.bytes, ExConnectSpeed, 5, "2400 ");
-    set_record_text(door.exchange.bytes, ExPortSpeed, 5, "9600 ");
-    door.exchange.bytes[ExComPort] = '2';
+    window_rows(local_screen.text_rows);  // the text rows above the sysop's two status rows
+    set_record_text(call.exchange.bytes, ExErrorCorrected, 2, error_corrected);
+    set_record_text(call.exchange.bytes, ExConnectSpeed, 5, "2400 ");
+    set_record_text(call.exchange.bytes, ExPortSpeed, 5, "9600 ");
+    call.exchange.bytes[ExComPort] = '2';
     set_text(door.download_dir, "C:\\FILES");
     set_text(door.offer_file, "ZELVAN.ZIP");
     set_text(door.transfer_log_file, "C:\\DOOR\\XFER.LOG");
@@ -201,9 +203,9 @@ TEST_F(ProtocolMenu, CommandTail) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);
     start();
-    door.exchange.bytes[ExComPort] = static_cast<std::uint8_t>(c.com_port);
-    set_record_text(door.exchange.bytes, ExPortSpeed, 5, c.port_speed);
-    set_record_text(door.exchange.bytes, ExConnectSpeed, 5, c.connect_speed);
+    call.exchange.bytes[ExComPort] = static_cast<std::uint8_t>(c.com_port);
+    set_record_text(call.exchange.bytes, ExPortSpeed, 5, c.port_speed);
+    set_record_text(call.exchange.bytes, ExConnectSpeed, 5, c.connect_speed);
     driver.result_file = ExampleResult;
     transfer(std::string(c.letter) + "\r\r");
     EXPECT_EQ(driver.program, comspec);
@@ -270,7 +272,7 @@ TEST_F(ProtocolMenu, Outcomes) {
     EXPECT_EQ(door.offer_again, !c.success);
     EXPECT_EQ(sys_dir.exists("DOOR/XFER.LOG"), c.success);
     EXPECT_EQ(sys_dir.exists("DOOR/DLLIST.TXT"), c.success);
-    EXPECT_EQ(record_word(door.user.bytes, UsFilesDownloaded), c.success ? 4 : 3);  // 3 before
+    EXPECT_EQ(record_word(call.user.bytes, UsFilesDownloaded), c.success ? 4 : 3);  // 3 before
     std::string out = shown();
     EXPECT_EQ(out.find("was Aborted....") != std::string::npos, !c.success) << out;
     // The aborted outcome pauses for Enter; a success never does.
@@ -304,15 +306,15 @@ TEST_F(ProtocolMenu, TransferLogYearHasFourDigitsAfter1999) {
 TEST_F(ProtocolMenu, CountersOfTheUserRecordGrowByTheFile) {
   start();
   std::string totals = fixture::mbf_double(4294967000.0) + fixture::mbf_double(100.0);
-  std::copy(totals.begin(), totals.begin() + 8, door.user.bytes + UsTotalDownloaded);
-  std::copy(totals.begin() + 8, totals.end(), door.user.bytes + UsBytesToday);
-  set_record_word(door.user.bytes, UsFilesDownloaded, 41);
+  std::copy(totals.begin(), totals.begin() + 8, call.user.bytes + UsTotalDownloaded);
+  std::copy(totals.begin() + 8, totals.end(), call.user.bytes + UsBytesToday);
+  set_record_word(call.user.bytes, UsFilesDownloaded, 41);
   driver.result_file = ExampleResult;
   transfer("Z\r\r");
-  std::string_view bytes(reinterpret_cast<const char*>(door.user.bytes), UserRecordSize);
+  std::string_view bytes(reinterpret_cast<const char*>(call.user.bytes), UserRecordSize);
   EXPECT_EQ(fixture::read_mbf_double(bytes, UsTotalDownloaded), 4294967000.0 + 60000);
   EXPECT_EQ(fixture::read_mbf_double(bytes, UsBytesToday), 60100.0);
-  EXPECT_EQ(record_word(door.user.bytes, UsFilesDownloaded), 42);
+  EXPECT_EQ(record_word(call.user.bytes, UsFilesDownloaded), 42);
 }
 
 TEST_F(ProtocolMenu, ResultThatCannotBeTakenCountsAsAborted) {
@@ -345,7 +347,7 @@ TEST_F(ProtocolMenu, ResultThatCannotBeTakenCountsAsAborted) {
     EXPECT_TRUE(logged("(D) ZELVAN.ZIP  Aborted using Z")) << caller_log();
     EXPECT_TRUE(door.offer_again);
     EXPECT_FALSE(sys_dir.exists("DOOR/XFER.LOG"));
-    EXPECT_EQ(record_word(door.user.bytes, UsFilesDownloaded), 3);
+    EXPECT_EQ(record_word(call.user.bytes, UsFilesDownloaded), 3);
     EXPECT_EQ(sys_dir.exists("WORK/RESULT.LOG"), c.left);
     std::string cmd = "rm -rf '" + dszlog + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -363,10 +365,10 @@ TEST_F(ProtocolMenu, TransferThatCannotStartSaysWhy) {
     std::function<void()> set_up;
     std::string why;  // empty: the driver runs
   } cases[] = {
-      {"COMSPEC unset", [] { door.comspec = ShortString{}; }, "Transfer not started: COMSPEC is not set"},
-      {"COMSPEC missing", [] { set_text(door.comspec, "/nowhere/COMMAND"); },
+      {"COMSPEC unset", [] { call.comspec = ShortString{}; }, "Transfer not started: COMSPEC is not set"},
+      {"COMSPEC missing", [] { set_text(call.comspec, "/nowhere/COMMAND"); },
        "Transfer not started: COMSPEC /nowhere/COMMAND not found"},
-      {"COMSPEC not executable", [&] { set_text(door.comspec, not_exec); },
+      {"COMSPEC not executable", [&] { set_text(call.comspec, not_exec); },
        "Transfer not started: COMSPEC " + not_exec + " is not executable"},
       {"DSZLOG unset", [] { settings.dszlog.clear(); }, "Transfer not started: DSZLOG is not set (no result file to read)"},
       {"batch file missing",
@@ -375,7 +377,7 @@ TEST_F(ProtocolMenu, TransferThatCannotStartSaysWhy) {
          setenv("PATH", "/nonexistent", 1);
        },
        "Transfer not started: ZELVANZ.BAT not found in the door's folder or on PATH"},
-      {"COMSPEC without a folder", [] { set_text(door.comspec, "command"); }, ""},
+      {"COMSPEC without a folder", [] { set_text(call.comspec, "command"); }, ""},
   };
   const std::string path = getenv("PATH");
   for (const Case& c : cases) {
@@ -384,7 +386,7 @@ TEST_F(ProtocolMenu, TransferThatCannotStartSaysWhy) {
     start();
     driver = StandIn{};
     driver.result_file = ExampleResult;
-    set_text(door.comspec, comspec);
+    set_text(call.comspec, comspec);
     settings.dszlog = dszlog;
     setenv("PATH", path.c_str(), 1);
     sys_dir.write("WORK/ZELVANZ.BAT", "exit 0\n");

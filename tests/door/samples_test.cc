@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "door/door_flow.h"
-#include "kit/startup/door_state.h"
 #include "kit/startup/startup.h"
 #include "platform/settings.h"
 #include "tests/door/call_fixture.h"

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <string>
 
+#include "kit/dos/diagnostics.h"
 #include "kit/dos/failure.h"
-#include "kit/startup/door_state.h"
 #include "platform/files.h"
 #include "platform/settings.h"
 #include "tests/dos/dos_fixture.h"
@@ -91,14 +91,14 @@ TEST_F(DosCallsTest, EachFailedCallReportsOneLineAndPausesThreeSeconds) {
 }
 
 TEST_F(DosCallsTest, ReportsGoToTheCaptureFileWhileItIsOpen) {
-  set_text(door.capture_file, "CAPTURE.TXT");
+  set_text(diagnostics.capture_file, "CAPTURE.TXT");
   capture_open();
-  ASSERT_TRUE(door.debug_capture);
-  EXPECT_EQ(door.diagnostic_output, &door.capture);
+  ASSERT_TRUE(diagnostics.debug_capture);
+  EXPECT_EQ(diagnostics.diagnostic_output, &diagnostics.capture);
   EXPECT_EQ(dos_create("NODIR\\X.TXT"), -1);
   capture_close();
-  EXPECT_FALSE(door.debug_capture);
-  EXPECT_EQ(door.diagnostic_output, nullptr);
+  EXPECT_FALSE(diagnostics.debug_capture);
+  EXPECT_EQ(diagnostics.diagnostic_output, nullptr);
   EXPECT_EQ(memory_console.output, "");
   EXPECT_EQ(read_file("CAPTURE.TXT"), " DOS error [DIR NOT FOUND] on file [NODIR\\X.TXT] during [CREAT]\r\n"
                                       " Host path [" + dir + "/NODIR/X.TXT]\r\n");
@@ -108,10 +108,10 @@ TEST_F(DosCallsTest, ReportsGoToTheCaptureFileWhileItIsOpen) {
 }
 
 TEST_F(DosCallsTest, CaptureThatCannotOpenStaysOffAndLeavesTheDiagnosticsAlone) {
-  set_text(door.capture_file, "NODIR\\CAPTURE.TXT");
+  set_text(diagnostics.capture_file, "NODIR\\CAPTURE.TXT");
   capture_open();
-  EXPECT_FALSE(door.debug_capture);
-  EXPECT_EQ(door.diagnostic_output, nullptr);
+  EXPECT_FALSE(diagnostics.debug_capture);
+  EXPECT_EQ(diagnostics.diagnostic_output, nullptr);
 }
 
 // ---- open and read retries ----

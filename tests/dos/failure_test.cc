@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "kit/console/output.h"
+#include "kit/dos/diagnostics.h"
 #include "kit/dos/dos_calls.h"
+#include "kit/dos/run_state.h"
 #include "kit/dos/stored_text.h"
 #include "kit/dos/text_file.h"
+#include "kit/host/call_state.h"
+#include "kit/host/caller_log.h"
 #include "kit/host/host_records.h"
-#include "kit/startup/door_state.h"
 #include "platform/files.h"
 #include "platform/memory/memory_line.h"
 #include "platform/settings.h"
@@ -33,9 +36,9 @@ class FailureTest : public KitTest {
  protected:
   void SetUp() override {
     KitTest::SetUp();
-    set_text(door.program_name, "Zelvan");
-    set_text(door.kit_version, "3.44 of 11-28-91");
-    door.exchange.bytes[ExDisplay] = '-';  // the host shows the call on the local screen
+    set_text(run.program_name, "Zelvan");
+    set_text(run.kit_version, "3.44 of 11-28-91");
+    call.exchange.bytes[ExDisplay] = '-';  // the host shows the call on the local screen
     memory_console.rows = 25;              // a sysop console, whose keyboard can end the pause
   }
   void TearDown() override {
@@ -55,13 +58,13 @@ class FailureTest : public KitTest {
 // ---- the fatal path ----
 
 TEST_F(FailureTest, FatalExitWritesTheTwoLineEntryAndEndsWith99) {
-  door.local_connect = false;
-  set_text(door.full_name, "JOHN DOE");
+  run.local_connect = false;
+  set_text(call.full_name, "JOHN DOE");
   EXPECT_EXIT(
       {
         record_child_at_exit();
-        savestr(door.host.node_text, "1");
-        set_text(door.capture_file, "CAPTURE.TXT");
+        savestr(call.host.node_text, "1");
+        set_text(diagnostics.capture_file, "CAPTURE.TXT");
         capture_open();
         fatal_exit("Something broke");
       },
@@ -93,7 +96,7 @@ TEST_F(FailureTest, FatalExitWritesTheTwoLineEntryAndEndsWith99) {
 }
 
 TEST_F(FailureTest, ALocalCallIsNotToldItReturnsToTheSystem) {
-  door.local_connect = true;
+  run.local_connect = true;
   EXPECT_EXIT(
       {
         record_child_at_exit();
@@ -110,7 +113,7 @@ TEST_F(FailureTest, AWaitingLocalKeyEndsThePauseAndStaysUnread) {
   EXPECT_EXIT(
       {
         record_child_at_exit();
-        door.local_connect = true;
+        run.local_connect = true;
         // Output before the pause takes one key per text into type-ahead; enough are left for the pause.
         memory_console.keys = std::string(60, 'x');
         fatal_exit("Key waiting");
@@ -161,7 +164,7 @@ TEST_F(FailureTest, AFailureOnTheWayIsShownAndTheCallerStillGetsEverything) {
         {
           record_child_at_exit();
           open_memory_line();
-          if (c.caller_log[0] != '\0') savestr(door.caller_log_path, c.caller_log);
+          if (c.caller_log[0] != '\0') savestr(caller_log_state.caller_log_path, c.caller_log);
           show_plain_line("Already queued for the caller");
           fatal_exit("Something broke");
         },
@@ -387,13 +390,13 @@ TEST_F(RecordTest, AFileOfMoreThan65535RecordsHoldsEveryRecordNumber) {
 
 TEST_F(FailureTest, TheTwentiethInputErrorEndsTheCall) {
   for (int i = 0; i < 19; ++i) count_input_error(20);
-  EXPECT_FALSE(door.logoff);
+  EXPECT_FALSE(run.logoff);
   EXPECT_EQ(memory_console.output.find("Excessive Input Errors!"), std::string::npos);
   count_input_error(0);  // a reset starts the count again
   for (int i = 0; i < 19; ++i) count_input_error(20);
-  EXPECT_FALSE(door.logoff);
+  EXPECT_FALSE(run.logoff);
   count_input_error(20);
-  EXPECT_TRUE(door.logoff);
+  EXPECT_TRUE(run.logoff);
   EXPECT_NE(memory_console.output.find("Excessive Input Errors!"), std::string::npos);
 }
 

@@ -13,9 +13,10 @@
 #include <random>
 #include <string>
 
+#include "kit/dos/diagnostics.h"
 #include "kit/dos/dos_calls.h"
+#include "kit/host/call_state.h"
 #include "kit/host/host_records.h"
-#include "kit/startup/door_state.h"
 #include "platform/files.h"
 #include "platform/printer.h"
 #include "platform/settings.h"
@@ -31,7 +32,7 @@ class CallerLogTest : public KitTest {
   void SetUp() override {
     KitTest::SetUp();
     printer_close();
-    savestr(door.caller_log_path, "CALLER");
+    savestr(caller_log_state.caller_log_path, "CALLER");
     printer_path = dir + "/printer.out";
     settings.lpt[0] = printer_path;
   }
@@ -41,9 +42,9 @@ class CallerLogTest : public KitTest {
     KitTest::TearDown();
   }
   void printer_on(std::int16_t number = 1) {
-    door.host.printer_number = number;
-    door.printer_echo_on = true;
-    set_record_text(door.exchange.bytes, ExPrinter, 2, "-1");
+    call.host.printer_number = number;
+    caller_log_state.printer_echo_on = true;
+    set_record_text(call.exchange.bytes, ExPrinter, 2, "-1");
   }
   std::string printed() {
     printer_close();
@@ -102,14 +103,14 @@ TEST_F(CallerLogTest, ADiskThatFillsMidLineLeavesNoCutLine) {
 // 15 s for every line; a log another node holds is tried again with the next line.
 TEST_F(CallerLogTest, ACallerLogThatCannotBeWrittenCostsOneReport) {
   ASSERT_EQ(0, mkdir((dir + "/LOGDIR").c_str(), 0755));
-  savestr(door.caller_log_path, "LOGDIR");
+  savestr(caller_log_state.caller_log_path, "LOGDIR");
   write_caller_log("LOST LINE");
   write_caller_log("ANOTHER LOST LINE");
   EXPECT_LT(memory_clock_waited_ms(), 3100);
   EXPECT_EQ(1, count_of(memory_console.output, "DOS error [ACCESS DENIED] on file [LOGDIR]"));
 
   reset_kit();  // another call
-  savestr(door.caller_log_path, "CALLER");
+  savestr(caller_log_state.caller_log_path, "CALLER");
   dos.retry_count = 1;
   files_fail_call(1, DosSharingViolation);  // the open of the log
   write_caller_log("HELD BY ANOTHER NODE");
@@ -139,7 +140,7 @@ TEST_F(CallerLogTest, HostileNamesAreLoggedVisiblyInOneRecord) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.logged);
     write_file("CALLER", "");
-    set_text(door.full_name, c.name);
+    set_text(call.full_name, c.name);
     write_caller_log("$NAME$ Off Automatically");
     log_line("$2$ into The Zelvan at 14:05", false, {.text2 = c.name});
     EXPECT_EQ(fixture::caller_log_line(c.logged + " Off Automatically") +
@@ -157,7 +158,7 @@ TEST_F(CallerLogTest, RecordsStay64BytesWhateverTheNames) {
   for (int i = 0; i < Lines; ++i) {
     std::string name(random() % 40, ' ');
     for (char& c : name) c = static_cast<char>(random() % 4 == 0 ? random() % 32 : random() % 256);
-    set_text(door.full_name, name);
+    set_text(call.full_name, name);
     write_caller_log(i % 2 == 0 ? "$NAME$ Off Abnormally" : "@USER@ @USER@ @USER@");
   }
   const std::string log = read_file("CALLER");
@@ -184,9 +185,9 @@ TEST_F(CallerLogTest, MacrosAreExpandedBeforeTheCut) {
 }
 
 TEST_F(CallerLogTest, AMissingLogLosesTheLineSilently) {
-  savestr(door.caller_log_path, "NOSUCHDIR\\CALLER");
+  savestr(caller_log_state.caller_log_path, "NOSUCHDIR\\CALLER");
   write_caller_log("LOST");
-  freestr(door.caller_log_path);
+  freestr(caller_log_state.caller_log_path);
   write_caller_log("ALSO LOST");
   EXPECT_EQ("", read_file("CALLER"));
 }
@@ -194,9 +195,9 @@ TEST_F(CallerLogTest, AMissingLogLosesTheLineSilently) {
 TEST_F(CallerLogTest, ThePrinterGetsEachLineWhileItsFlagIsOn) {
   printer_on();
   write_caller_log("PRINTED");
-  freestr(door.caller_log_path);  // without a caller log the printer still gets the line
+  freestr(caller_log_state.caller_log_path);  // without a caller log the printer still gets the line
   write_caller_log("STILL PRINTED");
-  set_record_text(door.exchange.bytes, ExPrinter, 2, " 0");
+  set_record_text(call.exchange.bytes, ExPrinter, 2, " 0");
   write_caller_log("NOT PRINTED");
   EXPECT_EQ("PRINTED\r\nSTILL PRINTED\r\n", printed());
 }
@@ -205,7 +206,7 @@ TEST_F(CallerLogTest, PrinterNumberZeroPrintsNothing) {
   printer_on(0);
   write_caller_log("NOT PRINTED");
   EXPECT_EQ("", printed());
-  EXPECT_TRUE(door.printer_echo_on);
+  EXPECT_TRUE(caller_log_state.printer_echo_on);
 }
 
 TEST_F(CallerLogTest, ALongLineReachesThePrinterWithItsLineEnd) {
@@ -221,8 +222,8 @@ TEST_F(CallerLogTest, APrinterThatFailsSwitchesItsEchoOff) {
     settings.lpt[0] = device;
     printer_on();
     write_caller_log("LINE");
-    EXPECT_EQ(" 0", std::string(record_text(door.exchange.bytes, ExPrinter, 2))) << device;
-    EXPECT_FALSE(door.printer_echo_on) << device;
+    EXPECT_EQ(" 0", std::string(record_text(call.exchange.bytes, ExPrinter, 2))) << device;
+    EXPECT_FALSE(caller_log_state.printer_echo_on) << device;
     EXPECT_EQ(fixture::caller_log_line("LINE"), read_file("CALLER")) << "the log still gets the line";
     write_file("CALLER", "");
     printer_close();
@@ -316,16 +317,16 @@ TEST_F(WorkFileTest, NamesFollowTheWorkNumberExtensionAndNode) {
       {255, ".ARC", true, "/var/log/zelvan/capture.out", "255.ARC", "/var/log/zelvan/capture.out"},
   };
   for (const Case& c : cases) {
-    door.user.bytes[UsWorkFileNumber] = c.number;
-    set_text(door.host.archive_ext, c.ext);
-    door.host.network = c.network;
-    savestr(door.host.node_text, "2");
+    call.user.bytes[UsWorkFileNumber] = c.number;
+    set_text(call.host.archive_ext, c.ext);
+    call.host.network = c.network;
+    savestr(call.host.node_text, "2");
     settings.capfile = c.capfile;
     build_work_file_names();
-    EXPECT_EQ(c.scratch, std::string(text_of(door.scratch_file)));
-    EXPECT_EQ(c.scratch, std::string(text_of(door.mail_file)));
-    EXPECT_EQ("$DOOR.RES", std::string(text_of(door.resume_file)));
-    EXPECT_EQ(c.capture, std::string(text_of(door.capture_file)));
+    EXPECT_EQ(c.scratch, std::string(text_of(work_files.scratch_file)));
+    EXPECT_EQ(c.scratch, std::string(text_of(work_files.mail_file)));
+    EXPECT_EQ("$DOOR.RES", std::string(text_of(work_files.resume_file)));
+    EXPECT_EQ(c.capture, std::string(text_of(diagnostics.capture_file)));
   }
 }
 

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "kit/dos/run_state.h"
+#include "kit/host/call_state.h"
 #include "kit/host/host_records.h"
-#include "kit/startup/door_state.h"
 #include "platform/files.h"
 #include "platform/memory/memory_console.h"
 #include "tests/fixtures/host_files.h"
@@ -25,8 +26,8 @@ class ExchangeTest : public KitTest {
  protected:
   void SetUp() override {
     KitTest::SetUp();
-    set_text(door.exchange_path, "PCBOARD.SYS");
-    set_text(door.door_bat_path, "$DOOR.BAT");
+    set_text(call.exchange_path, "PCBOARD.SYS");
+    set_text(call.door_bat_path, "$DOOR.BAT");
   }
   bool exists(const std::string& name) {
     struct stat st;
@@ -57,17 +58,17 @@ TEST_F(ExchangeTest, ShortMainAndLongTailRoundTripByteForByte) {
   for (Case c : {Case{128, 128, 0}, Case{144, 144, 0}, Case{444, 144, 300}, Case{1144, 144, 1000}}) {
     std::string original = full.substr(0, c.size);
     write_file("PCBOARD.SYS", original);
-    door.exchange = ExchangeRecord{};
+    call.exchange = ExchangeRecord{};
     read_exchange();
-    EXPECT_EQ(c.main_length, door.exchange.main_length) << c.size;
-    EXPECT_EQ(c.tail_length, door.exchange.tail_length) << c.size;
-    door.user.bytes[UsLastConference] = 7;
+    EXPECT_EQ(c.main_length, call.exchange.main_length) << c.size;
+    EXPECT_EQ(c.tail_length, call.exchange.tail_length) << c.size;
+    call.user.bytes[UsLastConference] = 7;
     write_exchange();
     std::string expected = original;
     // The last conference is set in the record but only a full record carries it to the file.
     if (c.size >= 144) expected.replace(142, 2, std::string("\x07\x00", 2));
     EXPECT_EQ(expected, read_file("PCBOARD.SYS")) << c.size;
-    EXPECT_EQ(7, record_word(door.exchange.bytes, ExLastConference));
+    EXPECT_EQ(7, record_word(call.exchange.bytes, ExLastConference));
   }
 }
 
@@ -96,11 +97,11 @@ TEST_F(ExchangeTest, DerivesTheCallerFieldsFromTheRecord) {
     f.language = ".SP";
     write_file("PCBOARD.SYS", fixture::exchange_bytes(f));
     read_exchange();
-    EXPECT_EQ(c.local_connect, door.local_connect) << c.connect_speed;
-    EXPECT_EQ(c.baud_text, std::string(text_of(door.baud_text)));
-    EXPECT_EQ(c.graphics, door.graphics) << c.graphics_mode;
-    EXPECT_EQ("MARY", std::string(text_of(door.first_name)));
-    EXPECT_EQ(".SP", std::string(text_of(door.language)));
+    EXPECT_EQ(c.local_connect, run.local_connect) << c.connect_speed;
+    EXPECT_EQ(c.baud_text, std::string(text_of(call.baud_text)));
+    EXPECT_EQ(c.graphics, call.graphics) << c.graphics_mode;
+    EXPECT_EQ("MARY", std::string(text_of(call.first_name)));
+    EXPECT_EQ(".SP", std::string(text_of(call.language)));
   }
 }
 
@@ -109,7 +110,7 @@ TEST_F(ExchangeTest, UserNumberBytesOfADigitAndABlankAreAValidNumber) {
   record.replace(ExUserNumber, 2, "1 ");
   write_file("PCBOARD.SYS", record);
   read_exchange();
-  EXPECT_EQ(8241, record_word(door.exchange.bytes, ExUserNumber));
+  EXPECT_EQ(8241, record_word(call.exchange.bytes, ExUserNumber));
 }
 
 TEST_F(ExchangeTest, ARecordWithoutACallerIsRefused) {
@@ -133,7 +134,7 @@ TEST_F(ExchangeTest, ARecordWithoutACallerIsRefused) {
     write_file("PCBOARD.SYS", record);
     write_file("$DOOR.BAT", "echo\r\n");
     write_file("$door.err", "");
-    door.mode_letter = c.mode_letter;
+    run.mode_letter = c.mode_letter;
     EXPECT_EXIT(read_exchange(), ::testing::ExitedWithCode(99), "");
     EXPECT_EQ(!c.bat_deleted, exists("$DOOR.BAT")) << c.mode_letter;
     EXPECT_NE(std::string::npos,
@@ -176,8 +177,8 @@ TEST_F(ExchangeTest, AnEndedCallBlanksTheCallerPartOnly) {
 TEST_F(ExchangeTest, AnExistingLowerCaseFileIsRewrittenNotDoubled) {
   write_file("pcboard.sys", standard_record());
   read_exchange();
-  door.exchange.bytes[ExDisplay + 1] = '0';
-  door.exchange.bytes[ExDisplay] = ' ';
+  call.exchange.bytes[ExDisplay + 1] = '0';
+  call.exchange.bytes[ExDisplay] = ' ';
   write_exchange();
   EXPECT_EQ(std::vector<std::string>{"pcboard.sys"}, files());
   EXPECT_EQ(" 0", read_file("pcboard.sys").substr(0, 2));
@@ -196,15 +197,15 @@ TEST_F(ExchangeTest, AKillAtEachStepLeavesTheOldRecordOrTheNew) {
       ASSERT_EQ(0, link((dir + "/PCBOARD.SYS").c_str(), (dir + "/NODE1.SYS").c_str()));
     }
     read_exchange();
-    door.exchange.bytes[ExSysopNext] = 'X';
-    door.exchange.tail_length = 8;  // the new record is shorter: its length is set after the write
-    const ExchangeRecord new_state = door.exchange;
+    call.exchange.bytes[ExSysopNext] = 'X';
+    call.exchange.tail_length = 8;  // the new record is shorter: its length is set after the write
+    const ExchangeRecord new_state = call.exchange;
     std::string new_record = old_record.substr(0, ExchangeSize + 8);
     new_record[ExSysopNext] = 'X';
     int status = 0;
     int n = 1;
     for (; n < 20; ++n) {
-      door.exchange = new_state;
+      call.exchange = new_state;
       pid_t pid = fork();
       ASSERT_GE(pid, 0);
       if (pid == 0) {
@@ -242,7 +243,7 @@ TEST_F(ExchangeTest, AKillAtEachStepLeavesTheOldRecordOrTheNew) {
 TEST_F(ExchangeTest, AFullDiskGetsTheRecordBackInPlace) {
   write_file("PCBOARD.SYS", standard_record());
   read_exchange();
-  door.exchange.bytes[ExSysopNext] = 'X';
+  call.exchange.bytes[ExSysopNext] = 'X';
   files_set_free_space(0);
   write_exchange();
   files_set_free_space(-1);
@@ -323,7 +324,7 @@ TEST_F(ExchangeTest, TheWriteBackKeepsOwnerGroupAndMode) {
     ASSERT_EQ(0, chown(path.c_str(), 4321, 4322));
   }
   read_exchange();
-  door.exchange.bytes[ExSysopNext] = 'X';
+  call.exchange.bytes[ExSysopNext] = 'X';
   write_exchange();
   const struct stat st = stat_of(path);
   EXPECT_EQ(0640u, st.st_mode & 07777);
@@ -341,7 +342,7 @@ TEST_F(ExchangeTest, ASymbolicLinkIsFollowed) {
   write_file("NODE1/pcboard.sys", standard_record());
   ASSERT_EQ(0, symlink("NODE1/pcboard.sys", (dir + "/PCBOARD.SYS").c_str()));
   read_exchange();
-  door.exchange.bytes[ExSysopNext] = 'X';
+  call.exchange.bytes[ExSysopNext] = 'X';
   write_exchange();
   EXPECT_TRUE(S_ISLNK(stat_of(dir + "/PCBOARD.SYS").st_mode));
   EXPECT_EQ('X', read_file("NODE1/pcboard.sys")[ExSysopNext]);
@@ -355,7 +356,7 @@ TEST_F(ExchangeTest, AHardLinkedFileIsWrittenInPlace) {
   write_file("PCBOARD.SYS", standard_record());
   ASSERT_EQ(0, link((dir + "/PCBOARD.SYS").c_str(), (dir + "/NODE1.SYS").c_str()));
   read_exchange();
-  door.exchange.bytes[ExSysopNext] = 'X';
+  call.exchange.bytes[ExSysopNext] = 'X';
   write_exchange();
   EXPECT_EQ('X', read_file("PCBOARD.SYS")[ExSysopNext]);
   EXPECT_EQ(read_file("PCBOARD.SYS"), read_file("NODE1.SYS"));
@@ -366,7 +367,7 @@ TEST_F(ExchangeTest, APcboardSysTheDoorMayNotWriteIsFatalError112) {
   const std::string original = standard_record();
   write_file("PCBOARD.SYS", original);
   read_exchange();
-  door.exchange.bytes[ExSysopNext] = 'X';
+  call.exchange.bytes[ExSysopNext] = 'X';
   const std::string path = dir + "/PCBOARD.SYS";
   ASSERT_EQ(0, chmod(path.c_str(), 0444));
   ASSERT_EQ(0, chmod(dir.c_str(), 0777));  // the directory takes new files: only the file is barred
@@ -388,7 +389,7 @@ TEST_F(ExchangeTest, APcboardSysTheDoorMayNotWriteIsFatalError112) {
 TEST_F(ExchangeTest, ADirectoryThatTakesNoNewFilesIsWrittenInPlace) {
   write_file("PCBOARD.SYS", standard_record());
   read_exchange();
-  door.exchange.bytes[ExSysopNext] = 'X';
+  call.exchange.bytes[ExSysopNext] = 'X';
   ASSERT_EQ(0, chmod((dir + "/PCBOARD.SYS").c_str(), 0666));
   ASSERT_EQ(0, chmod(dir.c_str(), 0555));
   {

@@ -8,9 +8,11 @@
 #include <random>
 #include <string>
 
+#include "kit/console/colours.h"
 #include "kit/dos/stored_text.h"
+#include "kit/host/call_state.h"
+#include "kit/host/caller_log.h"
 #include "kit/host/line_reader.h"
-#include "kit/startup/door_state.h"
 #include "platform/memory/memory_console.h"
 #include "tests/fixtures/host_files.h"
 #include "tests/host/host_texts.h"
@@ -28,7 +30,7 @@ class HostConfigTest : public KitTest {
  protected:
   void SetUp() override {
     KitTest::SetUp();
-    set_text(door.system_dir, ".");
+    set_text(call.system_dir, ".");
   }
   void TearDown() override {
     free_host_texts();
@@ -79,17 +81,17 @@ TEST_F(HostConfigTest, EveryFieldComesFromItsOwnLine) {
   for (int n = 97; n <= 106; ++n) lines[n] = "MACRO " + std::to_string(n - 96);
   write_config(lines);
   read_host_config();
-  const HostConfig& h = door.host;
+  const HostConfig& h = call.host;
   EXPECT_EQ("THE SYSOP", stored(h.sysop_name));
   EXPECT_TRUE(h.local_graphics);
   EXPECT_EQ("C:\\PCB#1\\USERS", stored(h.users_path)) << "text lines are read whole";
-  EXPECT_EQ("C:\\PCB\\CALLER", stored(door.caller_log_path));
+  EXPECT_EQ("C:\\PCB\\CALLER", stored(caller_log_state.caller_log_path));
   EXPECT_EQ("C:\\PCB\\DLSEC", stored(h.download_security_path));
   EXPECT_EQ("C:\\PCB\\NODES", stored(h.node_status_path));
   EXPECT_EQ("C:\\PCB\\GOODBYE", stored(h.goodbye_display));
-  EXPECT_EQ(2, door.port_number);
+  EXPECT_EQ(2, call.port_number);
   EXPECT_EQ("ATH1", stored(h.offhook_command));
-  EXPECT_TRUE(door.ignore_cts);
+  EXPECT_TRUE(call.ignore_cts);
   EXPECT_TRUE(h.offhook_at_logoff);
   EXPECT_TRUE(h.accept_all_chars);
   EXPECT_TRUE(h.exit_after_call);
@@ -109,9 +111,9 @@ TEST_F(HostConfigTest, EveryFieldComesFromItsOwnLine) {
   EXPECT_EQ(10, h.event_minutes);
   EXPECT_TRUE(h.no_event_reduction);
   EXPECT_EQ(1, h.printer_number);
-  EXPECT_FALSE(door.strip_high_bit);
+  EXPECT_FALSE(call.strip_high_bit);
   EXPECT_EQ(std::string::npos, memory_console.output.find(Warning));
-  EXPECT_EQ(nullptr, door.reader_buffer) << "the reader is closed";
+  EXPECT_EQ(nullptr, line_reader.reader_buffer) << "the reader is closed";
 }
 
 TEST_F(HostConfigTest, ThePortIsTheFourthCharacterOfLine52) {
@@ -122,9 +124,9 @@ TEST_F(HostConfigTest, ThePortIsTheFourthCharacterOfLine52) {
   for (const Case& c : {Case{"COM1", 1}, Case{"COM2", 2}, Case{"COM8", 8}, Case{"NONE", 0}, Case{"", 0},
                         Case{"COMX", 0}, Case{"  COM3 # modem", 3}}) {
     write_config({{52, c.line}});
-    door.port_number = -1;
+    call.port_number = -1;
     read_host_config();
-    EXPECT_EQ(c.port, door.port_number) << c.line;
+    EXPECT_EQ(c.port, call.port_number) << c.line;
   }
 }
 
@@ -139,7 +141,7 @@ TEST_F(HostConfigTest, TheDefaultColourGoesToTheColourTableAndTheLocalScreen) {
     write_config({{110, c.colour}, {111, c.intensity}});
     memory_console.output.clear();
     read_host_config();
-    EXPECT_EQ(c.entry, text(door.colour_default));
+    EXPECT_EQ(c.entry, text(colours.colour_default));
     EXPECT_NE(std::string::npos, memory_console.output.find("\x1B[" + c.entry + "m")) << c.entry;
   }
 }
@@ -161,39 +163,39 @@ TEST_F(HostConfigTest, AnotherHostVersionIsWarnedAboutLocallyAndStillRead) {
     memory_console.output.clear();
     read_host_config();
     EXPECT_EQ(c.warned, memory_console.output.find(Warning) != std::string::npos) << c.version;
-    EXPECT_EQ(c.format_145, door.host.format_145) << c.version;
-    EXPECT_EQ("USERS", stored(door.host.users_path));
+    EXPECT_EQ(c.format_145, call.host.format_145) << c.version;
+    EXPECT_EQ("USERS", stored(call.host.users_path));
   }
 }
 
 TEST_F(HostConfigTest, ANetworkedNodeLogsToItsOwnCallerLog) {
   write_config({{30, "C:\\PCB\\CALLER"}, {90, "-1"}, {91, "2"}});
   read_host_config();
-  EXPECT_TRUE(door.host.network);
-  EXPECT_EQ("C:\\PCB\\CALLER2", stored(door.caller_log_path));
+  EXPECT_TRUE(call.host.network);
+  EXPECT_EQ("C:\\PCB\\CALLER2", stored(caller_log_state.caller_log_path));
   // An empty caller-log line is no log, not a file named after the node.
   write_config({{30, ""}, {90, "-1"}, {91, "2"}});
   read_host_config();
-  EXPECT_EQ("", stored(door.caller_log_path));
+  EXPECT_EQ("", stored(caller_log_state.caller_log_path));
 }
 
 TEST_F(HostConfigTest, ASevenBitCallerHasTheHighBitStripped) {
-  door.exchange.bytes[ExGraphicsMode] = '7';
+  call.exchange.bytes[ExGraphicsMode] = '7';
   write_config({});
   read_host_config();
-  EXPECT_TRUE(door.strip_high_bit);
+  EXPECT_TRUE(call.strip_high_bit);
 }
 
 TEST_F(HostConfigTest, AShortFileReadsAsZerosFalseFlagsAndEndMarks) {
   write_file("PCBOARD.DAT", fixture::host_config_text({{1, fixture::host_version_line()}, {2, "SYSOP"}}, 10));
   read_host_config();
-  EXPECT_EQ("SYSOP", stored(door.host.sysop_name));
-  EXPECT_EQ(End, stored(door.host.users_path));
-  EXPECT_EQ(End, stored(door.caller_log_path));
-  EXPECT_FALSE(door.host.enforce_expiration);
-  EXPECT_EQ(0, door.host.keyboard_timeout);
-  EXPECT_EQ(0, door.host.printer_number);
-  EXPECT_EQ(".ZIP", text(door.host.archive_ext)) << "the extension falls back to its default";
+  EXPECT_EQ("SYSOP", stored(call.host.sysop_name));
+  EXPECT_EQ(End, stored(call.host.users_path));
+  EXPECT_EQ(End, stored(caller_log_state.caller_log_path));
+  EXPECT_FALSE(call.host.enforce_expiration);
+  EXPECT_EQ(0, call.host.keyboard_timeout);
+  EXPECT_EQ(0, call.host.printer_number);
+  EXPECT_EQ(".ZIP", text(call.host.archive_ext)) << "the extension falls back to its default";
 }
 
 TEST_F(HostConfigTest, ACtrlZEndsTheFileWhereItStands) {
@@ -202,9 +204,9 @@ TEST_F(HostConfigTest, ACtrlZEndsTheFileWhereItStands) {
   file += "\x1A" + fixture::host_config_text({{1, "-1"}, {29, "HIDDEN"}}, 90);
   write_file("PCBOARD.DAT", file);
   read_host_config();
-  EXPECT_EQ("ATH1", stored(door.host.offhook_command));
-  EXPECT_FALSE(door.host.offhook_at_logoff);
-  EXPECT_EQ(End, stored(door.host.board_name));
+  EXPECT_EQ("ATH1", stored(call.host.offhook_command));
+  EXPECT_FALSE(call.host.offhook_at_logoff);
+  EXPECT_EQ(End, stored(call.host.board_name));
 }
 
 TEST_F(HostConfigTest, LfEndsReadTheSameAsCrLf) {
@@ -216,9 +218,9 @@ TEST_F(HostConfigTest, LfEndsReadTheSameAsCrLf) {
     if (c != '\r') lf += c;
   write_file("PCBOARD.DAT", lf);
   read_host_config();
-  EXPECT_EQ("USERS", stored(door.host.users_path));
-  EXPECT_EQ(3, door.port_number);
-  EXPECT_EQ(2, door.host.printer_number);
+  EXPECT_EQ("USERS", stored(call.host.users_path));
+  EXPECT_EQ(3, call.port_number);
+  EXPECT_EQ(2, call.host.printer_number);
 }
 
 TEST_F(HostConfigTest, JunkNeverCrashes) {
@@ -228,11 +230,11 @@ TEST_F(HostConfigTest, JunkNeverCrashes) {
     for (char& c : junk) c = static_cast<char>(random() % 256);
     write_file("PCBOARD.DAT", junk);
     read_host_config();
-    EXPECT_GE(door.port_number, 0);
-    EXPECT_LE(door.port_number, 9);
-    EXPECT_LE(door.host.archive_ext.length, 4);
-    EXPECT_LE(door.colour_default.length, 12);
-    EXPECT_EQ(nullptr, door.reader_buffer);
+    EXPECT_GE(call.port_number, 0);
+    EXPECT_LE(call.port_number, 9);
+    EXPECT_LE(call.host.archive_ext.length, 4);
+    EXPECT_LE(colours.colour_default.length, 12);
+    EXPECT_EQ(nullptr, line_reader.reader_buffer);
   }
 }
 

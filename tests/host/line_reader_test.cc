@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kit/dos/stored_text.h"
-#include "kit/startup/door_state.h"
+#include "kit/host/call_state.h"
 #include "platform/memory/memory_console.h"
 #include "tests/support/kit_test.h"
 
@@ -26,7 +26,7 @@ class LineReaderTest : public KitTest {
   void open(const std::string& bytes) {
     write_file("LIST.TXT", bytes);
     readbas_open("LIST.TXT");
-    ASSERT_TRUE(door.reader_ok);
+    ASSERT_TRUE(line_reader.reader_ok);
   }
   std::string line(std::uint16_t size = 256) {
     ShortString out;
@@ -87,7 +87,7 @@ TEST_F(LineReaderTest, ALongLineLosesOneCharacterAndGoesOnInTheNextRead) {
   EXPECT_EQ(long_line.substr(0, 255), line(256));
   EXPECT_EQ(long_line.substr(256), line(256));
   EXPECT_EQ("NEXT", line(256));
-  EXPECT_EQ(4, door.reader_line_number);
+  EXPECT_EQ(4, line_reader.reader_line_number);
 }
 
 TEST_F(LineReaderTest, TheSizeCutsTheLineButTheWholeLineIsTaken) {
@@ -117,7 +117,7 @@ TEST_F(LineReaderTest, CommentsAndTheBlanksAroundThemAreRemoved) {
 }
 
 TEST_F(LineReaderTest, TheCommentCharacterCanChange) {
-  door.comment_char = ';';
+  line_reader.comment_char = ';';
   open("VALUE ; remark # not a comment\r\n");
   EXPECT_EQ("VALUE", commented());
 }
@@ -156,7 +156,7 @@ TEST_F(LineReaderTest, FlagsNumbersAndStoredTexts) {
 TEST_F(LineReaderTest, SkipLeavesTheLastLineInTheWorkLine) {
   open("1\r\n2\r\n  COM2  # port\r\n4\r\n");
   readbas_skip(3);
-  EXPECT_EQ("COM2", std::string(text_of(door.work_line)));
+  EXPECT_EQ("COM2", std::string(text_of(call.work_line)));
   EXPECT_EQ("4", line());
 }
 
@@ -187,15 +187,15 @@ TEST_F(LineReaderTest, DirectoryAndNumberFields) {
 
 TEST_F(LineReaderTest, AMissingOrUnnamedFileIsNotOpened) {
   readbas_open("NOSUCH.TXT");
-  EXPECT_FALSE(door.reader_ok);
+  EXPECT_FALSE(line_reader.reader_ok);
   EXPECT_TRUE(readbas_eof());
   EXPECT_EQ(End, line());
   readbas_open("");
-  EXPECT_FALSE(door.reader_ok);
+  EXPECT_FALSE(line_reader.reader_ok);
 }
 
 TEST_F(LineReaderTest, OpeningASecondFileWarnsAndReadsTheSecond) {
-  door.exchange.bytes[0] = '-';  // the display flag: output also reaches the local screen
+  call.exchange.bytes[0] = '-';  // the display flag: output also reaches the local screen
   write_file("FIRST.TXT", "FIRST\r\n");
   readbas_open("FIRST.TXT");
   open("SECOND\r\n");

@@ -6,9 +6,10 @@
 
 #include <string>
 
+#include "kit/dos/run_state.h"
 #include "kit/dos/stored_text.h"
+#include "kit/host/call_state.h"
 #include "kit/host/host_records.h"
-#include "kit/startup/door_state.h"
 #include "tests/fixtures/host_files.h"
 #include "tests/host/host_texts.h"
 #include "tests/support/kit_test.h"
@@ -19,8 +20,8 @@ class UserRecordTest : public KitTest {
  protected:
   void SetUp() override {
     KitTest::SetUp();
-    savestr(door.host.users_path, "USERS");
-    set_record_text(door.exchange.bytes, ExFullName, 25, "MARY SMITH");
+    savestr(call.host.users_path, "USERS");
+    set_record_text(call.exchange.bytes, ExFullName, 25, "MARY SMITH");
   }
   // A user file of `count` records; record n has security level 10 * n and the name USER n.
   std::string users(int count) {
@@ -37,7 +38,7 @@ class UserRecordTest : public KitTest {
     free_host_texts();
     KitTest::TearDown();
   }
-  void select_user(std::uint16_t number) { set_record_word(door.exchange.bytes, ExUserNumber, number); }
+  void select_user(std::uint16_t number) { set_record_word(call.exchange.bytes, ExUserNumber, number); }
 };
 
 // A text field given an empty text is all blanks, also for a view with no data behind it.
@@ -51,19 +52,19 @@ TEST_F(UserRecordTest, ReadsTheRecordOfTheUserNumber) {
   write_file("USERS", users(3));
   select_user(2);
   read_user_record();
-  EXPECT_EQ(users(3).substr(400, 400), std::string(reinterpret_cast<char*>(door.user.bytes), 400));
-  EXPECT_EQ(20, door.security_level);
-  EXPECT_EQ("MARY SMITH", std::string(text_of(door.full_name)));
+  EXPECT_EQ(users(3).substr(400, 400), std::string(reinterpret_cast<char*>(call.user.bytes), 400));
+  EXPECT_EQ(20, call.security_level);
+  EXPECT_EQ("MARY SMITH", std::string(text_of(call.full_name)));
 }
 
 TEST_F(UserRecordTest, ALocalCallKeepsTheSysopName) {
   write_file("USERS", users(1));
   select_user(1);
-  door.local_mode = true;
-  set_text(door.full_name, "SYSOP");
+  run.local_mode = true;
+  set_text(call.full_name, "SYSOP");
   read_user_record();
-  EXPECT_EQ("SYSOP", std::string(text_of(door.full_name)));
-  EXPECT_EQ(10, door.security_level);
+  EXPECT_EQ("SYSOP", std::string(text_of(call.full_name)));
+  EXPECT_EQ(10, call.security_level);
 }
 
 TEST_F(UserRecordTest, AnExpiredCallerGetsTheExpiredLevelOnlyWhenTheHostEnforcesIt) {
@@ -84,9 +85,9 @@ TEST_F(UserRecordTest, AnExpiredCallerGetsTheExpiredLevelOnlyWhenTheHostEnforces
     u.expiration = c.expiration;
     write_file("USERS", fixture::user_record_bytes(u));
     select_user(1);
-    door.host.enforce_expiration = c.enforce;
+    call.host.enforce_expiration = c.enforce;
     read_user_record();
-    EXPECT_EQ(c.level, door.security_level) << c.enforce << " " << c.expiration;
+    EXPECT_EQ(c.level, call.security_level) << c.enforce << " " << c.expiration;
   }
 }
 
@@ -95,8 +96,8 @@ TEST_F(UserRecordTest, WritesBackToTheSamePlaceOnly) {
   write_file("USERS", original);
   select_user(2);
   read_user_record();
-  add_to_mbf_counter(door.user.bytes + UsTotalDownloaded, 60000);
-  door.user.bytes[UsFilesDownloaded] = 4;
+  add_to_mbf_counter(call.user.bytes + UsTotalDownloaded, 60000);
+  call.user.bytes[UsFilesDownloaded] = 4;
   write_user_record();
   std::string written = read_file("USERS");
   ASSERT_EQ(original.size(), written.size());

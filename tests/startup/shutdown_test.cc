@@ -7,9 +7,11 @@
 
 #include <string>
 
+#include "kit/dos/run_state.h"
 #include "kit/dos/stored_text.h"
+#include "kit/host/call_state.h"
+#include "kit/host/caller_log.h"
 #include "kit/host/host_records.h"
-#include "kit/startup/door_state.h"
 #include "platform/files.h"
 #include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_console.h"
@@ -23,25 +25,25 @@ class Logoff : public CallTest {
   void SetUp() override {
     CallTest::SetUp();
     lay_out_and_init();
-    savestr(door.caller_log_path, "C:\\PCB\\CALLER");
-    set_text(door.full_name, "JOHN DOE");
-    set_record_text(door.exchange.bytes, ExLoginTime, 5, "23:50");
-    set_record_word(door.exchange.bytes, ExLoginMinute, 1430);
+    savestr(caller_log_state.caller_log_path, "C:\\PCB\\CALLER");
+    set_text(call.full_name, "JOHN DOE");
+    set_record_text(call.exchange.bytes, ExLoginTime, 5, "23:50");
+    set_record_word(call.exchange.bytes, ExLoginMinute, 1430);
     for (int field : {ExCreditMinutes, ExAddedMinutes, ExPriorMinutes})
-      set_record_word(door.exchange.bytes, field, 0);
-    set_record_word(door.exchange.bytes, ExMinutesAllowed, 60);
-    set_record_text(door.user.bytes, UsLastDateOn, 6, "911129");
-    set_record_word(door.user.bytes, UsMinutesToday, 30);
+      set_record_word(call.exchange.bytes, field, 0);
+    set_record_word(call.exchange.bytes, ExMinutesAllowed, 60);
+    set_record_text(call.user.bytes, UsLastDateOn, 6, "911129");
+    set_record_word(call.user.bytes, UsMinutesToday, 30);
     memory_clock_set(LocalTime{1991, 11, 29, 0, 10, 0, 0});
   }
-  int minutes_today() { return static_cast<std::int16_t>(record_word(door.user.bytes, UsMinutesToday)); }
+  int minutes_today() { return static_cast<std::int16_t>(record_word(call.user.bytes, UsMinutesToday)); }
 };
 
 TEST_F(Logoff, MinutesAcrossMidnightCountOnlyTodayTowardTheDay) {
   process_logoff();
   EXPECT_EQ(minutes_today(), 30 + 11);
-  EXPECT_EQ(record_text(door.user.bytes, UsLastTimeOn, 5), "23:50");
-  EXPECT_EQ(door.exit_state, -85);
+  EXPECT_EQ(record_text(call.user.bytes, UsLastTimeOn, 5), "23:50");
+  EXPECT_EQ(run.exit_state, -85);
   std::string log = caller_log();
   EXPECT_NE(log.find(fixture::kit_log_line("Minutes Used: 21")), std::string::npos) << log;
   EXPECT_NE(log.find(fixture::caller_log_line("11-29-91 (00:10)  JOHN DOE Off Abnormally") +
@@ -51,10 +53,10 @@ TEST_F(Logoff, MinutesAcrossMidnightCountOnlyTodayTowardTheDay) {
 }
 
 TEST_F(Logoff, NewDayStartsAtZeroAndCreditsAreNotCharged) {
-  set_record_text(door.user.bytes, UsLastDateOn, 6, "911128");
-  set_record_word(door.exchange.bytes, ExCreditMinutes, 4);
+  set_record_text(call.user.bytes, UsLastDateOn, 6, "911128");
+  set_record_word(call.exchange.bytes, ExCreditMinutes, 4);
   process_logoff();
-  EXPECT_EQ(record_text(door.user.bytes, UsLastDateOn, 6), "911129");
+  EXPECT_EQ(record_text(call.user.bytes, UsLastDateOn, 6), "911129");
   EXPECT_EQ(minutes_today(), 11 - 4);
 }
 
@@ -64,18 +66,18 @@ TEST_F(Logoff, OffLineWordFollowsTheModeLetter) {
   for (auto [mode, word] : cases) {
     SCOPED_TRACE(mode);
     sys_dir.remove(fixture::files::caller_log);
-    door.mode_letter = mode;
+    run.mode_letter = mode;
     report_minutes_used(3);
     EXPECT_NE(caller_log().find(std::string("JOHN DOE Off ") + word), std::string::npos) << caller_log();
   }
 }
 
 TEST_F(Logoff, DueEventMovesEventSysToEventBat) {
-  door.host.event_active = true;
-  set_text(door.host.event_time, "00:10");
+  call.host.event_active = true;
+  set_text(call.host.event_time, "00:10");
   sys_dir.write("PCB/EVENT.SYS", "echo nightly\r\n");
   process_logoff();
-  EXPECT_TRUE(door.event_ran);
+  EXPECT_TRUE(run.event_ran);
   EXPECT_FALSE(sys_dir.exists("PCB/EVENT.SYS"));
   EXPECT_EQ(sys_dir.read("PCB/EVENT.BAT"), "echo nightly\r\n");
   EXPECT_NE(
@@ -85,11 +87,11 @@ TEST_F(Logoff, DueEventMovesEventSysToEventBat) {
 }
 
 TEST_F(Logoff, EventNotDueLeavesEventSys) {
-  door.host.event_active = true;
-  set_text(door.host.event_time, "00:11");
+  call.host.event_active = true;
+  set_text(call.host.event_time, "00:11");
   sys_dir.write("PCB/EVENT.SYS", "echo nightly\r\n");
   process_logoff();
-  EXPECT_FALSE(door.event_ran);
+  EXPECT_FALSE(run.event_ran);
   EXPECT_TRUE(sys_dir.exists("PCB/EVENT.SYS"));
 }
 
@@ -105,21 +107,21 @@ TEST_F(Logoff, HostExitRequest) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(1, c.sysop_next) + (c.exit_after_call ? " exit switch" : ""));
     sys_dir.remove("PCB/ENDPCB");
-    door.exchange.bytes[ExSysopNext] = static_cast<std::uint8_t>(c.sysop_next);
-    door.host.exit_after_call = c.exit_after_call;
+    call.exchange.bytes[ExSysopNext] = static_cast<std::uint8_t>(c.sysop_next);
+    call.host.exit_after_call = c.exit_after_call;
     process_logoff();
-    EXPECT_EQ(door.exchange.bytes[ExSysopNext], c.after);
+    EXPECT_EQ(call.exchange.bytes[ExSysopNext], c.after);
     EXPECT_EQ(sys_dir.exists("PCB/ENDPCB"), c.endpcb);
   }
 }
 
 TEST_F(Logoff, QuickLogoffSkipsTheGoodbyeScreen) {
   sys_dir.write("PCB/GOODBYE", ";Thanks for the visit\r\n");
-  savestr(door.host.goodbye_display, "C:\\PCB\\GOODBYE");
-  set_text(door.input_line, "Q");
+  savestr(call.host.goodbye_display, "C:\\PCB\\GOODBYE");
+  set_text(call.input_line, "Q");
   process_logoff();
   EXPECT_EQ(memory_console.output.find("Thanks for the visit"), std::string::npos);
-  set_text(door.input_line, "G");
+  set_text(call.input_line, "G");
   process_logoff();
   EXPECT_NE(memory_console.output.find("Thanks for the visit"), std::string::npos) << memory_console.output;
 }
@@ -130,8 +132,8 @@ TEST_F(ReturnToHost, LocalCallWritesTheUserRecordButNotPcboardSys) {
   system.write_exchange = false;
   lay_out_and_init({"LOCAL"});
   kit_start();
-  door.logoff = true;
-  set_record_word(door.user.bytes, UsTimesOn, 4321);
+  run.logoff = true;
+  set_record_word(call.user.bytes, UsTimesOn, 4321);
   EXPECT_EXIT(return_to_host(false), testing::ExitedWithCode(0), "");
   EXPECT_FALSE(sys_dir.exists(fixture::files::exchange));
   std::string users = sys_dir.read(fixture::files::users);
@@ -154,7 +156,7 @@ TEST_F(ReturnToHost, CallerBackToTheHostKeepsPcboardSys) {
 TEST_F(ReturnToHost, EndingCallBlanksPcboardSysAndLogsOff) {
   lay_out_and_init();
   kit_start();
-  door.logoff = true;
+  run.logoff = true;
   EXPECT_EXIT(return_to_host(false), testing::ExitedWithCode(0), "");
   std::string after = sys_dir.read(fixture::files::exchange);
   ASSERT_GE(after.size(), 128u);
@@ -168,7 +170,7 @@ TEST_F(ReturnToHost, EndingCallBlanksPcboardSysAndLogsOff) {
 TEST_F(ReturnToHost, AFullDiskAtEachWriteLeavesEveryFileWhole) {
   lay_out_and_init();
   kit_start();
-  door.logoff = true;
+  run.logoff = true;
   const std::string exchange_before = sys_dir.read(fixture::files::exchange);
   const std::string users_before = sys_dir.read(fixture::files::users);
   const std::string log_before = caller_log();

@@ -5,9 +5,11 @@
 #include <string>
 
 #include "kit/console/console_hooks.h"
+#include "kit/console/key_input.h"
+#include "kit/dos/run_state.h"
+#include "kit/host/call_state.h"
 #include "kit/host/host_records.h"
 #include "kit/host/user_record.h"
-#include "kit/startup/door_state.h"
 #include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_console.h"
 #include "tests/support/kit_test.h"
@@ -23,13 +25,13 @@ class TimeLimits : public KitTest {
   }
   void at(int hour, int minute) { memory_clock_set(LocalTime{1991, 11, 28, hour, minute, 0, 0}); }
   void set(int offset, int value) {
-    set_record_word(door.exchange.bytes, offset, static_cast<std::uint16_t>(value));
+    set_record_word(call.exchange.bytes, offset, static_cast<std::uint16_t>(value));
   }
-  int get(int offset) { return static_cast<std::int16_t>(record_word(door.exchange.bytes, offset)); }
+  int get(int offset) { return static_cast<std::int16_t>(record_word(call.exchange.bytes, offset)); }
   void event_at(const char* hhmm, int minutes_before) {
-    door.host.event_active = true;
-    set_text(door.host.event_time, hhmm);
-    door.host.event_minutes = static_cast<std::int16_t>(minutes_before);
+    call.host.event_active = true;
+    set_text(call.host.event_time, hhmm);
+    call.host.event_minutes = static_cast<std::int16_t>(minutes_before);
   }
   int count(const std::string& text, const std::string& what) {
     int n = 0;
@@ -94,7 +96,7 @@ TEST_F(TimeLimits, TheEventNoticeNeverCountsBelowZero) {
     set(ExAddedMinutes, 0);
     at(14, 5);
     event_at(c.event, c.minutes_before);
-    door.event_notice_pending = true;
+    time_accounting.event_notice_pending = true;
     memory_console.output.clear();
     check_event(true);
     const std::string notice =
@@ -111,7 +113,7 @@ TEST_F(TimeLimits, EventDueAtLogoffAndExemption) {
   EXPECT_TRUE(check_event(false));
   event_at("14:06", 0);
   EXPECT_FALSE(check_event(false));
-  door.host.no_event_reduction = true;
+  call.host.no_event_reduction = true;
   set(ExAddedMinutes, 0);
   event_at("14:25", 0);
   EXPECT_TRUE(check_event(true));  // the event limits the call, but the time is not reduced
@@ -128,16 +130,16 @@ TEST_F(TimeLimits, TimeLimitEndsTheCallOnlyInEnforcingModes) {
       {'-', false, true}, {'N', false, true}, {'R', false, false}, {'K', false, false}, {'-', true, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(1, c.mode) + (c.chat ? " chat" : ""));
-    door.logoff = false;
-    door.mode_letter = c.mode;
-    door.chat_active = c.chat;
+    run.logoff = false;
+    run.mode_letter = c.mode;
+    key_input.chat_active = c.chat;
     set(ExLoginMinute, 14 * 60);
     set(ExMinutesAllowed, 3);
     at(14, 5);  // two minutes over
     check_time_limit();
-    EXPECT_EQ(door.logoff, c.ends);
+    EXPECT_EQ(run.logoff, c.ends);
   }
-  door.chat_active = false;
+  key_input.chat_active = false;
 }
 
 TEST_F(TimeLimits, CreditSecondsTruncatesTowardZero) {
@@ -166,7 +168,7 @@ TEST_F(TimeLimits, ACreditGivenWhileACreditRunsIsNotGiven) {
   set(ExMinutesAllowed, 15);
   at(14, 5);             // 10 left
   event_at("14:25", 0);  // event in 20
-  door.exchange.bytes[ExDisplay] = '-';
+  call.exchange.bytes[ExDisplay] = '-';
   console_hooks.sysop_key = [] { credit_seconds(5 * 60); };
   memory_console.keys = std::string(1, '\0');
   credit_seconds(60 * 60);
@@ -192,8 +194,8 @@ TEST_F(TimeLimits, KbytesLeft) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.download_k);
     set(ExDownloadK, c.download_k);
-    set_record_word(door.user.bytes, UsExtraDownloadK, static_cast<std::uint16_t>(c.extra_k));
-    real_to_mbf_double(double_to_real6(c.bytes_today), door.user.bytes + UsBytesToday);
+    set_record_word(call.user.bytes, UsExtraDownloadK, static_cast<std::uint16_t>(c.extra_k));
+    real_to_mbf_double(double_to_real6(c.bytes_today), call.user.bytes + UsBytesToday);
     EXPECT_EQ(kbytes_left(), c.left);
   }
 }

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "door/door_state.h"
 #include "door/protocol_menu.h"
 #include "kit/console/macros.h"
 #include "kit/display/display_file.h"
 #include "kit/dos/dos_calls.h"
 #include "kit/dos/stored_text.h"
-#include "kit/startup/door_state.h"
 #include "kit/startup/startup.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -121,7 +121,7 @@ void restore_kit_defaults() {
   set_display_steps(DisplaySteps::All);
   install_kit_hooks();
   settings_reset();
-  door = DoorState{};
+  reset_door_state();
   dos = DosLayer{};
   dos_set_maxavail(-1);
   memory_line = MemoryLine{};

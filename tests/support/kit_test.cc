@@ -8,9 +8,12 @@
 #include <sstream>
 #include <vector>
 
+#include "door/door_state.h"
 #include "kit/comm/serial.h"
+#include "kit/comm/serial_state.h"
 #include "kit/dos/dos_calls.h"
-#include "kit/startup/door_state.h"
+#include "kit/dos/run_state.h"
+#include "kit/host/call_state.h"
 #include "kit/startup/startup.h"
 #include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_console.h"
@@ -22,7 +25,7 @@ void reset_kit(const LocalTime& now) {
   memory_console_install();
   memory_line_install();
   settings_reset();
-  door = DoorState{};
+  reset_door_state();
   dos = DosLayer{};
   dos_set_maxavail(-1);
   install_kit_hooks();
@@ -40,15 +43,15 @@ void init_with_args(std::initializer_list<const char*> words) {
 }
 
 void local_call() {
-  door.mode_letter = 'K';
-  door.exchange.bytes[ExDisplay] = '-';
-  set_record_word(door.exchange.bytes, ExMinutesAllowed, 999);
+  run.mode_letter = 'K';
+  call.exchange.bytes[ExDisplay] = '-';
+  set_record_word(call.exchange.bytes, ExMinutesAllowed, 999);
 }
 
 void open_memory_line(bool direct, int port) {
-  door.local_connect = false;
-  door.port_number = static_cast<std::int16_t>(port);
-  door.use_bios = !direct;
+  run.local_connect = false;
+  call.port_number = static_cast<std::int16_t>(port);
+  serial.use_bios = !direct;
   com_open();
 }
 

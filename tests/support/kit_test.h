@@ -1,5 +1,6 @@
 // A fresh kit for each test: the in-memory line, console and a settable clock,
-// a default DoorState and DOS layer, and a scratch directory as the current one.
+// every record and the DOS layer at their defaults, and a scratch directory as
+// the current one.
 #pragma once
 
 #include <gtest/gtest.h>

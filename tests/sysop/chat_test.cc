@@ -6,8 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "kit/comm/serial_state.h"
 #include "kit/console/key_input.h"
 #include "kit/console/output.h"
+#include "kit/dos/run_state.h"
+#include "kit/host/call_state.h"
 #include "kit/sysop/function_keys.h"
 #include "platform/console.h"
 #include "tests/sysop/sysop_fixture.h"
@@ -28,9 +31,9 @@ bool script_write(std::string_view bytes) {
   return true;
 }
 bool script_key_ready() {
-  if (++script.polls > 1'000'000) door.logoff = true;  // a chat that never ends fails instead of hanging
+  if (++script.polls > 1'000'000) run.logoff = true;  // a chat that never ends fails instead of hanging
   if (!memory_console.keys.empty()) return true;
-  if (script.next == script.keys.size() || !memory_line.to_door.empty() || door.rx.count > 0) return false;
+  if (script.next == script.keys.size() || !memory_line.to_door.empty() || serial.rx.count > 0) return false;
   auto [caller, bytes] = script.keys[script.next++];
   if (caller) {
     memory_line.to_door += bytes;
@@ -71,8 +74,8 @@ constexpr bool Caller = true;
 constexpr bool Sysop = false;
 
 TEST_F(ChatTest, BothSidesTypeIntoOneConversationInTheirColours) {
-  door.graphics = true;
-  set_record_text(door.exchange.bytes, ExDisplay, 2, " 0");
+  call.graphics = true;
+  set_record_text(call.exchange.bytes, ExDisplay, 2, " 0");
   type({{Caller, "hi"}, {Sysop, "yo"}, {Caller, "\x1b"}, {Caller, "!"}, {Sysop, "\x1b"}});
   sysop_key(ScanF10);
   const std::string white = "\x1b[0;1;37m";
@@ -81,15 +84,15 @@ TEST_F(ChatTest, BothSidesTypeIntoOneConversationInTheirColours) {
   EXPECT_NE(seen.find(white + "h" + white + "i" + green + "y" + green + "o" + white + white + "!" + green),
             std::string::npos)
       << seen;
-  EXPECT_EQ(std::string(record_text(door.exchange.bytes, ExDisplay, 2)), "-1");  // the sysop sees the chat
+  EXPECT_EQ(std::string(record_text(call.exchange.bytes, ExDisplay, 2)), "-1");  // the sysop sees the chat
   EXPECT_NE(memory_console.output.find("y"), std::string::npos);
   EXPECT_NE(memory_console.output.find("Press (ESC) to exit chat mode.  "), std::string::npos);
   EXPECT_EQ(seen.find("Press (ESC)"), std::string::npos);
   std::string log = caller_log();
   EXPECT_NE(log.find("      Sysop CHAT active at 14:05"), std::string::npos) << log;
   EXPECT_NE(log.find("      Sysop CHAT ended at 14:05"), std::string::npos) << log;
-  EXPECT_FALSE(door.chat_active);
-  EXPECT_FALSE(door.logoff);
+  EXPECT_FALSE(key_input.chat_active);
+  EXPECT_FALSE(run.logoff);
 }
 
 TEST_F(ChatTest, WordWrapAndEditingKeys) {
@@ -144,7 +147,7 @@ TEST_F(ChatTest, TheChatEndsWithTheCall) {
     sysop_chat();
     memory_line.on_write = nullptr;
     EXPECT_NE(caller_log().find("      Sysop CHAT ended at 14:05"), std::string::npos) << caller_log();
-    EXPECT_FALSE(door.chat_active);
+    EXPECT_FALSE(key_input.chat_active);
     EXPECT_EQ(script.next, script.keys.size());
   }
 }

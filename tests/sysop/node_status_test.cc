@@ -7,7 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "kit/startup/door_state.h"
+#include "kit/console/output.h"
+#include "kit/dos/run_state.h"
+#include "kit/host/call_state.h"
 #include "kit/util/text.h"
 #include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_console.h"
@@ -26,8 +28,8 @@ class NodeStatusTest : public KitTest {
   void SetUp() override {
     KitTest::SetUp();
     local_call();  // the local screen shows the call
-    door.no_pause = true;
-    savestr(door.host.node_status_path, "NODES.DAT");
+    run.no_pause = true;
+    savestr(call.host.node_status_path, "NODES.DAT");
     memory_console.output.clear();
   }
   // What the node listing shows, colour off.
@@ -51,12 +53,12 @@ TEST_F(NodeStatusTest, RecordReaderTakesWholeRecordsAcrossBlocks) {
     write_file("RECS.DAT", bytes);
     RecordFile reader;
     record_file_open(reader, "RECS.DAT", c.per_buffer, 53);
-    ASSERT_FALSE(door.record_file_end);
+    ASSERT_FALSE(node_status.record_file_end);
     std::uint8_t record[53];
     int read = 0;
     for (;;) {
       record_file_read(reader, record);
-      if (door.record_file_end) break;
+      if (node_status.record_file_end) break;
       EXPECT_EQ(record[0], '0' + read % 10) << c.bytes;
       EXPECT_EQ(record[52], '0' + read % 10) << c.bytes;
       ++read;
@@ -67,7 +69,7 @@ TEST_F(NodeStatusTest, RecordReaderTakesWholeRecordsAcrossBlocks) {
   }
   RecordFile missing;
   record_file_open(missing, "NONE.DAT", 20, 53);
-  EXPECT_TRUE(door.record_file_end);
+  EXPECT_TRUE(node_status.record_file_end);
   record_file_close(missing);
 }
 
@@ -94,8 +96,8 @@ TEST_F(NodeStatusTest, NoAtTheMorePromptStopsTheListing) {
   std::string file;
   for (int n = 1; n <= 12; ++n) file += node_record("A", std::to_string(n), "CALLER " + std::to_string(n), "");
   write_file("NODES.DAT", file);
-  door.no_pause = false;
-  door.user.bytes[UsPageLength] = 6;
+  run.no_pause = false;
+  call.user.bytes[UsPageLength] = 6;
   memory_console.keys = "n\r";
   std::string out = listing();
   EXPECT_NE(out.find("More:"), std::string::npos);
@@ -109,9 +111,9 @@ class ChatRequestTest : public NodeStatusTest {
  protected:
   void SetUp() override {
     NodeStatusTest::SetUp();
-    door.host.network = true;
-    savestr(door.host.node_text, "3");
-    door.host.chat_poll_seconds = 30;
+    call.host.network = true;
+    savestr(call.host.node_text, "3");
+    call.host.chat_poll_seconds = 30;
     write_file("VEXREQ", "Type CHAT to answer.\r\n");
   }
   std::string poll_at(int hour, int minute, int second) {
@@ -132,8 +134,8 @@ TEST_F(ChatRequestTest, ARequestForThisNodeIsAnnouncedOnce) {
   EXPECT_NE(out.find("(JANE ASKER) on node (5) wants to CHAT with you!\a\r\nType CHAT to answer."), std::string::npos)
       << out;
   EXPECT_EQ(out.find("UNUSED"), std::string::npos);
-  EXPECT_FALSE(door.chat_request_armed);
-  EXPECT_EQ(door.line_counter, Aborted);  // the prompt shows itself again
+  EXPECT_FALSE(node_status.chat_request_armed);
+  EXPECT_EQ(output.line_counter, Aborted);  // the prompt shows itself again
   EXPECT_EQ(poll_at(14, 10, 0), "");
 }
 
@@ -149,9 +151,9 @@ TEST_F(ChatRequestTest, OnlyTheDigitsOfTheStatusNameANode) {
       {"A ", "", false}, {"  ", "NODE", false},
   };
   for (const Case& c : cases) {
-    door.chat_request_armed = true;
-    door.last_chat_poll = 0;
-    savestr(door.host.node_text, c.node_text);
+    node_status.chat_request_armed = true;
+    node_status.last_chat_poll = 0;
+    savestr(call.host.node_text, c.node_text);
     write_file("NODES.DAT", nodes_asking(c.status));
     std::string out = poll_at(14, 5, 0);
     EXPECT_EQ(out.find("wants to CHAT") != std::string::npos, c.announced) << c.status << "/" << c.node_text;
@@ -176,12 +178,12 @@ TEST_F(ChatRequestTest, PollsAcrossMidnight) {
 
 TEST_F(ChatRequestTest, NothingWithoutANetworkOrAFile) {
   write_file("NODES.DAT", nodes_asking(" 3"));
-  door.host.network = false;
+  call.host.network = false;
   EXPECT_EQ(poll_at(14, 5, 0), "");
-  door.host.network = true;
-  savestr(door.host.node_status_path, "GONE.DAT");
+  call.host.network = true;
+  savestr(call.host.node_status_path, "GONE.DAT");
   EXPECT_EQ(poll_at(14, 6, 0), "");
-  EXPECT_TRUE(door.chat_request_armed);
+  EXPECT_TRUE(node_status.chat_request_armed);
 }
 
 TEST_F(NodeStatusTest, CreateEmptyFileEmptiesAnExistingFile) {

@@ -7,9 +7,12 @@
 
 #include <string>
 
+#include "kit/console/output.h"
 #include "kit/console/prompts.h"
+#include "kit/dos/diagnostics.h"
 #include "kit/dos/failure.h"
-#include "kit/startup/door_state.h"
+#include "kit/host/call_state.h"
+#include "kit/host/caller_log.h"
 #include "platform/memory/memory_console.h"
 #include "tests/support/kit_test.h"
 
@@ -33,17 +36,17 @@ class TranslateTest : public KitTest {
   void SetUp() override {
     KitTest::SetUp();
     local_call();
-    door.user.bytes[UsExpertMode] = 'Y';
+    call.user.bytes[UsExpertMode] = 'Y';
     write_file("VEXXMORE", Table);
     write_file("SHOWME.TXT", "the requested screen\r\n");
     write_file("FSEC.LST", "");
-    savestr(door.host.download_security_path, "FSEC.LST");
+    savestr(call.host.download_security_path, "FSEC.LST");
     memory_console.output.clear();
   }
   std::string translate(std::string_view answer) {
-    set_text(door.input_line, answer);
+    set_text(call.input_line, answer);
     translate_request(TranslationTable);
-    return std::string(text_of(door.input_line));
+    return std::string(text_of(call.input_line));
   }
   bool shown() { return memory_console.output.find("the requested screen") != std::string::npos; }
 };
@@ -71,7 +74,7 @@ TEST_F(TranslateTest, TheFirstFittingLineDecides) {
   };
   for (const Case& c : cases) {
     memory_console.output.clear();
-    door.security_level = c.level;
+    call.security_level = c.level;
     EXPECT_EQ(translate(c.answer), c.result) << c.level << " " << c.answer;
     EXPECT_EQ(shown(), c.displayed) << c.answer;
   }
@@ -79,25 +82,25 @@ TEST_F(TranslateTest, TheFirstFittingLineDecides) {
 
 TEST_F(TranslateTest, OnlyTheLanguageTableIsSearched) {
   write_file("VEXXMORE.FR", "0 G BONJOUR\r\n");
-  set_text(door.language, ".FR");
+  set_text(call.language, ".FR");
   EXPECT_EQ(translate("G"), "BONJOUR");
   EXPECT_EQ(translate("Z"), "Z");
-  set_text(door.language, ".DE");
+  set_text(call.language, ".DE");
   EXPECT_EQ(translate("G"), "GOODBYE");
 }
 
 TEST_F(TranslateTest, AnswersOfTheMorePromptsAreTranslated) {
   memory_console.keys = "g now\r";
   wait_for_enter();
-  EXPECT_EQ(std::string(text_of(door.input_line)), "GOODBYE NOW");
+  EXPECT_EQ(std::string(text_of(call.input_line)), "GOODBYE NOW");
 }
 
 TEST_F(TranslateTest, TheCaptureTracesTranslationsWhenOn) {
-  set_text(door.capture_file, "CAPTURE.OUT");
+  set_text(diagnostics.capture_file, "CAPTURE.OUT");
   translate("G NOW");
   EXPECT_EQ(read_file("CAPTURE.OUT"), "");
   capture_open();
-  ASSERT_TRUE(door.debug_capture);
+  ASSERT_TRUE(diagnostics.debug_capture);
   translate("G NOW");
   translate("Q NOW");
   capture_close();
@@ -109,7 +112,7 @@ TEST_F(TranslateTest, TheCaptureTracesTranslationsWhenOn) {
 TEST_F(TranslateTest, AnExecRequestRunsTheCommandWithTheWordsAsArguments) {
   write_file("SHELL.SH", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > ARGS.TXT\n");
   chmod((dir + "/SHELL.SH").c_str(), 0755);
-  set_text(door.comspec, dir + "/SHELL.SH");
+  set_text(call.comspec, dir + "/SHELL.SH");
   EXPECT_EQ(translate("X FILE1 >OUT"), "/");
   EXPECT_EQ(read_file("ARGS.TXT"), "/c\nPROG\nFILE1\nOUT\n");
   EXPECT_EQ(translate("X A<B|C;D `E` $(F) G*"), "/");
@@ -121,10 +124,10 @@ TEST_F(TranslateTest, AnExecRequestRunsTheCommandWithTheWordsAsArguments) {
 TEST_F(TranslateTest, TheCallersWordsAfterAnExecWordAreTakenAsTyped) {
   write_file("SHELL.SH", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > ARGS.TXT\n");
   chmod((dir + "/SHELL.SH").c_str(), 0755);
-  set_text(door.comspec, dir + "/SHELL.SH");
-  door.security_level = 20;
-  set_text(door.first_name, "JOHN");
-  savestr(door.host.sysop_name, "SYSOPNAME");
+  set_text(call.comspec, dir + "/SHELL.SH");
+  call.security_level = 20;
+  set_text(call.first_name, "JOHN");
+  savestr(call.host.sysop_name, "SYSOPNAME");
   struct Case {
     std::string words;
     std::string arguments;
@@ -141,7 +144,7 @@ TEST_F(TranslateTest, TheCallersWordsAfterAnExecWordAreTakenAsTyped) {
   };
   for (const Case& c : cases) {
     memory_console.output.clear();
-    door.line_counter = 1;
+    output.line_counter = 1;
     EXPECT_EQ(translate("Y " + c.words), "/");
     EXPECT_EQ(read_file("ARGS.TXT"), "/c\nPROG\n20\nJOHN\n" + c.arguments) << c.words;
     EXPECT_EQ(memory_console.output.find_first_of("\a\f"), std::string::npos) << c.words;
@@ -151,9 +154,9 @@ TEST_F(TranslateTest, TheCallersWordsAfterAnExecWordAreTakenAsTyped) {
 // A command too long to run (the sysop's macros made it longer) is logged as it would have run, its
 // control bytes written visibly and the caller's words neither expanded on the screen nor in the log.
 TEST_F(TranslateTest, ATooLongCommandIsLoggedVisibly) {
-  savestr(door.caller_log_path, "CALLER");
-  set_text(door.first_name, "BARTHOLOMEW-JOHN");
-  door.security_level = 20;
+  savestr(caller_log_state.caller_log_path, "CALLER");
+  set_text(call.first_name, "BARTHOLOMEW-JOHN");
+  call.security_level = 20;
   memory_console.output.clear();
   translate("Y @CLS@ $FIRST$ A\033B\014" + std::string(100, 'W'));
   const std::string log = read_file("CALLER");

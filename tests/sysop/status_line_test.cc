@@ -8,6 +8,11 @@
 
 #include "kit/console/local_screen.h"
 #include "kit/console/output.h"
+#include "kit/console/time_limits.h"
+#include "kit/dos/diagnostics.h"
+#include "kit/dos/run_state.h"
+#include "kit/host/call_state.h"
+#include "kit/host/caller_log.h"
 #include "kit/host/user_record.h"
 #include "kit/sysop/function_keys.h"
 #include "platform/screen.h"
@@ -31,12 +36,12 @@ class StatusLineTest : public SysopTest {
   }
   // A caller with every figure the normal page shows.
   void caller() {
-    std::uint8_t* u = door.user.bytes;
-    set_text(door.baud_text, "2400");
-    set_text(door.full_name, "JOHN DOE");
-    set_text(door.program_name, "Zelvan");
-    set_text(door.kit_short_version, "3.4");
-    door.security_level = 20;
+    std::uint8_t* u = call.user.bytes;
+    set_text(call.baud_text, "2400");
+    set_text(call.full_name, "JOHN DOE");
+    set_text(run.program_name, "Zelvan");
+    set_text(run.kit_short_version, "3.4");
+    call.security_level = 20;
     set_record_text(u, UsCity, 24, "SPRINGFIELD, IL");
     set_record_text(u, UsLastDateOn, 6, "911120");
     set_record_word(u, UsTimesOn, 42);
@@ -52,18 +57,18 @@ class StatusLineTest : public SysopTest {
     set_record_text(u, UsPassword, 12, "SECRET");
     set_record_text(u, UsComment1, 30, "first comment");
     set_record_text(u, UsComment2, 30, "second comment");
-    set_record_text(door.exchange.bytes, ExErrorCorrected, 2, "-1");
-    set_record_text(door.exchange.bytes, ExLoginTime, 5, "13:50");
-    door.exchange.bytes[ExSysopNext] = 'N';
-    door.activity_letter = '0';
+    set_record_text(call.exchange.bytes, ExErrorCorrected, 2, "-1");
+    set_record_text(call.exchange.bytes, ExLoginTime, 5, "13:50");
+    call.exchange.bytes[ExSysopNext] = 'N';
+    time_accounting.activity_letter = '0';
   }
 };
 
 TEST_F(StatusLineTest, NormalPage) {
-  set_record_text(door.exchange.bytes, ExPrinter, 2, "-1");
-  set_record_text(door.exchange.bytes, ExCallerAlarm, 2, "-1");
-  door.printer_echo_on = true;
-  door.debug_capture = true;
+  set_record_text(call.exchange.bytes, ExPrinter, 2, "-1");
+  set_record_text(call.exchange.bytes, ExCallerAlarm, 2, "-1");
+  caller_log_state.printer_echo_on = true;
+  diagnostics.debug_capture = true;
   status_line(NormalPage);
   EXPECT_EQ(memory_console_row(Row1),
             " (2400E) JOHN DOE - SPRINGFIELD, IL                         Zelvan 13:50N14:05");
@@ -83,25 +88,25 @@ TEST_F(StatusLineTest, NormalPageEdges) {
     std::string text;
   };
   const Case cases[] = {
-      {"security level 0: the flags alone", [] { door.security_level = 0; }, Row2,
+      {"security level 0: the flags alone", [] { call.security_level = 0; }, Row2,
        "  ()                                                             0 (Home)=Help"},
       {"a 14-character program name starts at column 53",
-       [] { set_text(door.program_name, "FOURTEEN CHARS"); }, Row1,
+       [] { set_text(run.program_name, "FOURTEEN CHARS"); }, Row1,
        " (2400E) JOHN DOE - SPRINGFIELD, IL                 FOURTEEN CHARS 13:50N14:05"},
       {"a long name and city are cut by the program name",
        [] {
-         set_text(door.baud_text, "14400");
-         set_text(door.full_name, "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234");
-         set_record_text(door.user.bytes, UsCity, 24, "CITYCITYCITYCITYCITYCITY");
+         set_text(call.baud_text, "14400");
+         set_text(call.full_name, "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234");
+         set_record_text(call.user.bytes, UsCity, 24, "CITYCITYCITYCITYCITYCITY");
        },
        Row1, " (14400E) ABCDEFGHIJKLMNOPQRSTUVWXYZ1234 - CITYCITYCITYCITYCZelvan 13:50N14:05"},
       {"no error correction, blank sysop_next",
        [] {
-         set_record_text(door.exchange.bytes, ExErrorCorrected, 2, " 0");
-         door.exchange.bytes[ExSysopNext] = ' ';
+         set_record_text(call.exchange.bytes, ExErrorCorrected, 2, " 0");
+         call.exchange.bytes[ExSysopNext] = ' ';
        },
        Row1, " (2400) JOHN DOE - SPRINGFIELD, IL                          Zelvan 13:50 14:05"},
-      {"the activity letter", [] { door.activity_letter = '7'; }, Row2,
+      {"the activity letter", [] { time_accounting.activity_letter = '7'; }, Row2,
        " (11-20-91)  #On=42  Sec0=20  Up=3/120k  Dn=7/2048k  ()          7 (Home)=Help"},
   };
   for (const Case& c : cases) {
@@ -114,8 +119,8 @@ TEST_F(StatusLineTest, NormalPageEdges) {
 }
 
 TEST_F(StatusLineTest, TheNodeNumberOnANetworkHost) {
-  door.host.network = true;
-  savestr(door.host.node_text, "3");
+  call.host.network = true;
+  savestr(call.host.node_text, "3");
   status_line(NormalPage);
   EXPECT_EQ(memory_console_row(Row1).substr(0, 10), "3 (2400E) ");
   EXPECT_EQ(attr(Row1, 1), Normal);
@@ -138,7 +143,7 @@ TEST_F(StatusLineTest, HelpAndCallerPages) {
 }
 
 TEST_F(StatusLineTest, ConferencePagesStepThroughTheConferencesAndWrap) {
-  door.host.highest_conference = 150;
+  call.host.highest_conference = 150;
   std::string rulers[4];
   for (std::string& r : rulers) {
     sysop_key(ScanPgUp);
@@ -173,13 +178,13 @@ TEST_F(StatusLineTest, DisplayOffBlanksTheScreenUntilItIsBackOn) {
 }
 
 TEST_F(StatusLineTest, TheCallerAreaIsLeftAsItWas) {
-  window_rows(door.text_rows);
+  window_rows(local_screen.text_rows);
   goto_xy(7, 5);
-  door.text_attribute = 0x1E;
+  local_screen.text_attribute = 0x1E;
   status_line(NormalPage);
   EXPECT_EQ(where_x(), 7);
   EXPECT_EQ(where_y(), 5);
-  EXPECT_EQ(door.text_attribute, 0x1E);
+  EXPECT_EQ(local_screen.text_attribute, 0x1E);
   put_text("\r\n" + std::string(30, '\n'));  // scrolling stays in the caller area
   EXPECT_NE(memory_console_row(Row1), "");
 }
@@ -187,8 +192,8 @@ TEST_F(StatusLineTest, TheCallerAreaIsLeftAsItWas) {
 // The status line keeps the caller area's colour for itself: the one @X00 marked is still what @XFF
 // returns to after a redraw in between.
 TEST_F(StatusLineTest, AColourMarkedBeforeARedrawIsReturnedToAfterIt) {
-  door.graphics = true;
-  window_rows(door.text_rows);
+  call.graphics = true;
+  window_rows(local_screen.text_rows);
   goto_xy(1, 5);
   show_text("@X1EMARKED");
   show_text("@X00@X4FRED");
@@ -212,7 +217,7 @@ TEST_F(StatusLineTest, ATerminalThatGrowsGetsItsRows) {
   ASSERT_NE(status, "");
   memory_console.rows = 40;
   status_line(NormalPage);
-  EXPECT_EQ(door.text_rows, 38);
+  EXPECT_EQ(local_screen.text_rows, 38);
   EXPECT_EQ(screen.rows, 40);
   EXPECT_EQ(memory_console_row(10), "kept text");
   EXPECT_EQ(memory_console_row(Row1), "");
@@ -225,7 +230,7 @@ TEST_F(StatusLineTest, ATerminalThatGrowsGetsItsRows) {
   EXPECT_EQ(memory_console_row(39), status);
   memory_console.rows = 30;
   status_line(NormalPage);
-  EXPECT_EQ(door.text_rows, 38);
+  EXPECT_EQ(local_screen.text_rows, 38);
   EXPECT_EQ(memory_console_row(39), status);
 }
 
@@ -235,7 +240,7 @@ TEST_F(StatusLineTest, OpenMakesRoomAndCloseBlanksTheRows) {
   put_text("last row");
   status_line_open();
   EXPECT_EQ(memory_console_row(Row2 - 2), "last row");
-  EXPECT_EQ(where_y(), door.text_rows);
+  EXPECT_EQ(where_y(), local_screen.text_rows);
   EXPECT_NE(memory_console_row(Row1), "");
   status_line_close();
   EXPECT_EQ(memory_console_row(Row1), "");

@@ -8,8 +8,9 @@
 
 #include "kit/comm/serial.h"
 #include "kit/dos/stored_text.h"
+#include "kit/host/call_state.h"
+#include "kit/host/caller_log.h"
 #include "kit/host/host_records.h"
-#include "kit/startup/door_state.h"
 #include "platform/memory/memory_console.h"
 #include "platform/memory/memory_line.h"
 #include "tests/host/host_texts.h"
@@ -32,14 +33,14 @@ class SysopTest : public KitTest {
     free_host_texts();
     reset_kit();
     std::remove((dir + "/CALLER").c_str());
-    set_record_text(door.exchange.bytes, ExDisplay, 2, "-1");
-    set_record_text(door.exchange.bytes, ExPrinter, 2, " 0");
-    set_record_text(door.exchange.bytes, ExPageBell, 2, " 0");
-    set_record_text(door.exchange.bytes, ExCallerAlarm, 2, " 0");
-    door.exchange.bytes[ExSysopNext] = ' ';
-    set_record_word(door.exchange.bytes, ExLoginMinute, LoginMinute);
-    set_record_word(door.exchange.bytes, ExMinutesAllowed, 60);
-    savestr(door.caller_log_path, "CALLER");
+    set_record_text(call.exchange.bytes, ExDisplay, 2, "-1");
+    set_record_text(call.exchange.bytes, ExPrinter, 2, " 0");
+    set_record_text(call.exchange.bytes, ExPageBell, 2, " 0");
+    set_record_text(call.exchange.bytes, ExCallerAlarm, 2, " 0");
+    call.exchange.bytes[ExSysopNext] = ' ';
+    set_record_word(call.exchange.bytes, ExLoginMinute, LoginMinute);
+    set_record_word(call.exchange.bytes, ExMinutesAllowed, 60);
+    savestr(caller_log_state.caller_log_path, "CALLER");
     open_memory_line();
   }
   std::string caller_log() { return read_file("CALLER"); }

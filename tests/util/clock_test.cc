@@ -9,7 +9,6 @@
 #include <ctime>
 #include <limits>
 
-#include "kit/startup/door_state.h"
 #include "kit/util/clocks.h"
 #include "kit/util/dates.h"
 #include "platform/memory/memory_clock.h"
@@ -117,9 +116,9 @@ TEST(ClocksTest, DelayEndsAtMidnight) {
 
 TEST(ClocksTest, GiveUpTimeDetectsOnceAndWaitsAShortSlice) {
   reset_kit();
-  EXPECT_EQ(door.multitasker_kind, 3);
+  EXPECT_EQ(multitasker.multitasker_kind, 3);
   give_up_time();
-  EXPECT_EQ(door.multitasker_kind, 2);
+  EXPECT_EQ(multitasker.multitasker_kind, 2);
   const long first = memory_clock_waited_ms();
   EXPECT_GT(first, 0);
   EXPECT_LE(first, 10);

@@ -1,0 +1,4 @@
+// The one CallState of the process.
+#include "kit/host/call_state.h"
+
+CallState call;

@@ -1,4 +1,0 @@
-// The one process-wide DoorState.
-#include "kit/startup/door_state.h"
-
-DoorState door;
