@@ -2,9 +2,10 @@
 // errno-to-DOS error mapping, the descriptor calls behind the kit's DOS layer,
 // the append lock and the test seam that makes chosen calls fail.
 //
-// Descriptors are the kit's DOS handles. Every call that can fail goes through
-// files_take_failure() first, so a test can make the n-th one fail with a DOS
-// error of its choosing without touching the disk.
+// Descriptors are the kit's DOS handles. Every operation that can fail passes
+// the file-operation injection point first, so a test can make the n-th one fail
+// with a DOS error of its choosing without touching the disk, and every system
+// call that changes or reads a file passes its own point (platform/faults.h).
 #include "platform/files.h"
 
 #include <dirent.h>
@@ -19,35 +20,20 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/faults.h"
 #include "platform/settings.h"
 
 namespace {
 
-// ---- test seam ----
+// ---- fault injection (platform/faults.h) ----
 
-struct FailPlan {
-  int countdown = 0;  // calls still to pass before the first failure; 0 = off
-  int count = 0;      // how many calls in a row fail once it is reached
-  int dos_error = 0;
-  bool kill = false;  // the chosen call ends the process instead, as a kill -9 would
-};
+// True when this file operation is one a test asked to fail; *dos_error is then set.
+bool files_take_failure(int* dos_error) { return fault_take(FaultPoint::FileOperation, dos_error); }
 
-FailPlan fail_plan;
-std::int64_t free_space = -1;  // bytes the disk can still take; -1: as much as the real disk
-
-// True when this call is one the test asked to fail; *dos_error is then set.
-bool files_take_failure(int* dos_error) {
-  if (fail_plan.countdown <= 0) return false;
-  if (--fail_plan.countdown > 0) return false;
-  if (fail_plan.kill) ::_exit(FilesKilledExitCode);
-  *dos_error = fail_plan.dos_error;
-  if (--fail_plan.count > 0) fail_plan.countdown = 1;
-  return true;
-}
-
-// How many of count bytes at the descriptor's position fit on a disk with free_space left: all that
+// How many of count bytes at the descriptor's position fit on a disk with bounded room: all that
 // overwrite what the file holds, and as many more as there is room for; the room is used up.
 std::size_t files_room_for(int fd, std::size_t count) {
+  const std::int64_t free_space = fault_disk_room();
   if (free_space < 0) return count;
   struct stat st;
   off_t at = ::lseek(fd, 0, SEEK_CUR);
@@ -56,10 +42,10 @@ std::size_t files_room_for(int fd, std::size_t count) {
   std::size_t growth = count > within ? count - within : 0;
   auto room = static_cast<std::size_t>(free_space);
   if (growth <= room) {
-    free_space -= static_cast<std::int64_t>(growth);
+    fault_use_disk_room(static_cast<std::int64_t>(growth));
     return count;
   }
-  free_space = 0;
+  fault_use_disk_room(free_space);
   return within + room;
 }
 
@@ -174,7 +160,7 @@ std::string files_start_dir(std::string_view& rest) {
 
 // Opens a resolved path, refusing a directory as DOS does.
 int files_open_path(const std::string& path, int flags, int* dos_error) {
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  int fd = fault_errno(FaultPoint::FileOpen) ? -1 : ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) {
     *dos_error = files_path_code(errno, path);
     return -1;
@@ -269,7 +255,10 @@ int files_transfer(Chunk chunk, int count, bool full_disk_is_short, int* dos_err
 int file_read(int fd, void* buffer, int count, int* dos_error) {
   if (files_take_failure(dos_error)) return -1;
   auto* bytes = static_cast<char*>(buffer);
-  return files_transfer([&](int at, std::size_t n) { return ::read(fd, bytes + at, n); }, count, false,
+  auto read_chunk = [&](int at, std::size_t n) -> ssize_t {
+    return fault_errno(FaultPoint::FileRead) ? -1 : ::read(fd, bytes + at, n);
+  };
+  return files_transfer(read_chunk, count, false,
                         dos_error);
 }
 
@@ -277,14 +266,17 @@ int file_write(int fd, const void* buffer, int count, int* dos_error) {
   if (files_take_failure(dos_error)) return *dos_error == DosDiskFull ? 0 : -1;
   const auto* bytes = static_cast<const char*>(buffer);
   auto fits = static_cast<int>(files_room_for(fd, static_cast<std::size_t>(std::max(count, 0))));
-  return files_transfer([&](int at, std::size_t n) { return ::write(fd, bytes + at, n); }, fits, true,
+  auto write_chunk = [&](int at, std::size_t n) -> ssize_t {
+    return fault_errno(FaultPoint::FileWrite) ? -1 : ::write(fd, bytes + at, n);
+  };
+  return files_transfer(write_chunk, fits, true,
                         dos_error);
 }
 
 bool file_set_length(int fd, std::int64_t length) {
   int dos_error = 0;
   if (files_take_failure(&dos_error)) return false;
-  while (::ftruncate(fd, static_cast<off_t>(length)) != 0) {
+  while (fault_errno(FaultPoint::FileTruncate) || ::ftruncate(fd, static_cast<off_t>(length)) != 0) {
     if (errno != EINTR) return false;
   }
   return true;
@@ -297,7 +289,7 @@ std::int64_t file_seek(int fd, std::int64_t offset, int method, int* dos_error) 
     *dos_error = 1;  // invalid function
     return -1;
   }
-  off_t at = ::lseek(fd, static_cast<off_t>(offset), Whence[method]);
+  off_t at = fault_errno(FaultPoint::FileSeek) ? -1 : ::lseek(fd, static_cast<off_t>(offset), Whence[method]);
   if (at < 0) {
     *dos_error = files_errno_code(errno);
     return -1;
@@ -316,14 +308,14 @@ void file_lock_for_append(int fd) {
   lock.l_start = 0;
   lock.l_len = 0;  // the whole file, however long it grows
   // A file system without OFD locks leaves the append unlocked rather than failing it.
-  while (fcntl(fd, F_OFD_SETLKW, &lock) < 0 && errno == EINTR) {
+  while ((fault_errno(FaultPoint::FileLock) || fcntl(fd, F_OFD_SETLKW, &lock) < 0) && errno == EINTR) {
   }
 }
 
 bool file_delete(std::string_view dos_name) {
   int dos_error = 0;
   if (files_take_failure(&dos_error)) return false;
-  return ::unlink(resolve_dos_path(dos_name).c_str()) == 0;
+  return !fault_errno(FaultPoint::FileUnlink) && ::unlink(resolve_dos_path(dos_name).c_str()) == 0;
 }
 
 bool file_exists(std::string_view dos_name) {
@@ -339,6 +331,7 @@ bool file_rename(std::string_view from, std::string_view to) {
   // DOS never replaces an existing target.
   std::string source = resolve_dos_path(from);
   std::string target = resolve_dos_path(to);
+  if (fault_errno(FaultPoint::FileRename)) return false;
   if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL) return false;
   // A file system without RENAME_NOREPLACE: check, then rename.
@@ -356,7 +349,7 @@ bool files_try_lock(int fd) {
   struct flock lock = {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
-  while (fcntl(fd, F_OFD_SETLK, &lock) < 0) {
+  while (fault_errno(FaultPoint::FileLock) || fcntl(fd, F_OFD_SETLK, &lock) < 0) {
     if (errno != EINTR) return errno == EINVAL;  // no OFD locks here: nothing can be told apart
   }
   return true;
@@ -381,9 +374,9 @@ bool files_copy_owner_and_mode(int fd, const struct stat& target) {
   struct stat own;
   if (fstat(fd, &own) != 0) return false;
   if ((own.st_uid != target.st_uid || own.st_gid != target.st_gid) &&
-      fchown(fd, target.st_uid, target.st_gid) != 0)
+      (fault_errno(FaultPoint::FileOwner) || fchown(fd, target.st_uid, target.st_gid) != 0))
     return false;
-  return fchmod(fd, target.st_mode & 07777) == 0;
+  return !fault_errno(FaultPoint::FileOwner) && fchmod(fd, target.st_mode & 07777) == 0;
 }
 
 }  // namespace
@@ -401,7 +394,7 @@ bool file_replacement_open(std::string_view dos_name, FileReplacement& r) {
       ::faccessat(AT_FDCWD, r.target.c_str(), W_OK, AT_EACCESS) != 0)
     return false;
   std::string name = r.target + CopySuffix;
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  int fd = fault_errno(FaultPoint::FileTemp) ? -1 : ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return false;
   // Held from the start, so that another process sweeping stale copies leaves this one alone.
   if (!file_hold_copy(fd) || !files_copy_owner_and_mode(fd, target)) {
@@ -417,8 +410,8 @@ bool file_replacement_open(std::string_view dos_name, FileReplacement& r) {
 bool file_replacement_commit(FileReplacement& r) {
   int dos_error = 0;
   // On the disk before it takes the old file's place: a crash then leaves the old record or the new one.
-  bool ok = !files_take_failure(&dos_error) && ::fsync(r.fd) == 0 &&
-            ::rename(r.copy.c_str(), r.target.c_str()) == 0;
+  bool ok = !files_take_failure(&dos_error) && !fault_errno(FaultPoint::FileSync) && ::fsync(r.fd) == 0 &&
+            !fault_errno(FaultPoint::FileRename) && ::rename(r.copy.c_str(), r.target.c_str()) == 0;
   if (!ok) ::unlink(r.copy.c_str());
   ::close(r.fd);
   r.fd = -1;
@@ -471,23 +464,6 @@ std::string current_directory() {
 bool file_change_dir(std::string_view dos_name) {
   if (dos_name.empty()) return false;
   return ::chdir(resolve_dos_path(dos_name).c_str()) == 0;
-}
-
-void files_fail_call(int n, int dos_error) { files_fail_calls(n, 1, dos_error); }
-
-void files_kill_at_call(int n) {
-  files_fail_calls(n, 1, 0);
-  fail_plan.kill = n > 0;
-}
-
-void files_set_free_space(std::int64_t bytes) { free_space = bytes; }
-
-void files_fail_calls(int n, int count, int dos_error) {
-  fail_plan = FailPlan{};
-  if (n <= 0 || count <= 0) return;
-  fail_plan.countdown = n;
-  fail_plan.count = count;
-  fail_plan.dos_error = dos_error;
 }
 
 int files_dos_error(int errno_value) {

@@ -99,25 +99,10 @@ bool file_set_length(int fd, std::int64_t length);
 // The current directory as a DOS-style name (host path, at most 50 characters used by the kit).
 std::string current_directory();
 
-// Test seam: the n-th file operation from now (1 = the next) fails with dos_error; 0 switches it off.
-// Operations are file_open, file_create, file_read, file_write, file_seek, file_delete, file_rename,
-// file_set_length, file_replacement_open and file_replacement_commit. A write failed with DosDiskFull writes
-// nothing and reports no error, as a write to a full disk does.
-void files_fail_call(int n, int dos_error);
-
-// Test seam: `count` operations in a row fail, starting with the n-th from now.
-void files_fail_calls(int n, int count, int dos_error);
-
-// Test seam: the n-th file operation from now ends the process before it does anything, with
-// FilesKilledExitCode, as a kill at that moment would. Counted as files_fail_call counts, and also
-// file_set_length and file_replacement_commit.
-constexpr int FilesKilledExitCode = 137;
-void files_kill_at_call(int n);
-
-// Test seam: the disk takes only `bytes` more bytes (-1: as many as the real disk). A write that would
-// grow a file beyond that writes what fits (overwriting a file's own bytes needs no room) and then
-// finds the disk full.
-void files_set_free_space(std::int64_t bytes);
+// A test makes any of the operations above fail, or any system call under them, through the injection
+// points of platform/faults.h: FaultPoint::FileOperation counts file_open, file_create, file_create_new,
+// file_read, file_write, file_seek, file_delete, file_rename, file_set_length, file_replacement_open and
+// file_replacement_commit, and fails the chosen one with a DOS error code.
 
 // Makes a directory named the DOS way the current one; false when it cannot be.
 bool file_change_dir(std::string_view dos_name);

@@ -43,6 +43,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/faults.h"
 #include "platform/process.h"
 #include "platform/settings.h"
 #include "platform/telnet.h"
@@ -174,9 +175,17 @@ void make_raw(termios& t) {
   t.c_cc[VTIME] = 0;
 }
 
+// tcsetattr(2) of the tty line, through its injection point.
+int set_tty(const termios& t) { return fault_errno(FaultPoint::LineSettings) ? -1 : tcsetattr(pl.in_fd, TCSANOW, &t); }
+
+// ioctl(2) of the modem lines (TIOCMGET, TIOCMBIS, TIOCMBIC), through their injection point.
+int modem_ioctl(unsigned long request, int* bits) {
+  return fault_errno(FaultPoint::LineModem) ? -1 : ioctl(pl.in_fd, request, bits);
+}
+
 // Only async-signal-safe calls: it also runs when the process ends abruptly.
 void put_back_tty() {
-  if (pl.raw) tcsetattr(pl.in_fd, TCSANOW, &pl.saved);  // TCSADRAIN would wait for ever on a line held by CTS
+  if (pl.raw) set_tty(pl.saved);  // TCSANOW: TCSADRAIN would wait for ever on a line held by CTS
 }
 
 void apply_raw() {
@@ -184,7 +193,7 @@ void apply_raw() {
   termios t = pl.saved;
   make_raw(t);
   process_on_abrupt_end(put_back_tty);
-  if (tcsetattr(pl.in_fd, TCSANOW, &t) == 0) pl.raw = true;
+  if (set_tty(t) == 0) pl.raw = true;
 }
 
 int tty_queue_limit(speed_t code) {
@@ -238,7 +247,7 @@ void take_descriptors() {
            (domain == AF_INET || domain == AF_INET6);
   pl.tty = isatty(pl.in_fd) == 1 && tcgetattr(pl.in_fd, &pl.saved) == 0;
   int bits = 0;
-  pl.modem_lines = pl.tty && ioctl(pl.in_fd, TIOCMGET, &bits) == 0;
+  pl.modem_lines = pl.tty && modem_ioctl(TIOCMGET, &bits) == 0;
   if (pl.tty) pl.queue_limit = tty_queue_limit(cfgetospeed(&pl.saved));
   pl.two_way = one_two_way_descriptor(pl.in_fd, pl.out_fd);
   take_over();
@@ -280,7 +289,7 @@ int connect_unix(std::string_view path) {
   if (path.empty()) return open_failed(NoKnownForm);
   if (path.size() >= sizeof addr.sun_path) return open_failed_errno(ENAMETOOLONG);
   std::memcpy(addr.sun_path, path.data(), path.size());
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  int fd = fault_errno(FaultPoint::LineOpen) ? -1 : socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return open_failed_errno(errno);
   return finish_connect(fd, connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
 }
@@ -300,7 +309,9 @@ int connect_tcp(std::string_view where) {
   if (rc != 0) return open_failed(rc == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(rc));
   int fd = -1;
   for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
-    int s = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    int s = fault_errno(FaultPoint::LineOpen)
+                ? -1
+                : socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
     fd = s >= 0 ? finish_connect(s, connect(s, a->ai_addr, a->ai_addrlen)) : open_failed_errno(errno);
   }
   freeaddrinfo(found);
@@ -338,7 +349,8 @@ bool open_descriptors(std::string_view comdev, int port_number) {
     pl.in_fd = pl.out_fd = open_failed(NoKnownForm);
   } else {
     std::string path = comdev.empty() ? "/dev/ttyS" + std::to_string(port_number - 1) : std::string(comdev);
-    pl.in_fd = pl.out_fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    pl.in_fd = pl.out_fd =
+        fault_errno(FaultPoint::LineOpen) ? -1 : ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (pl.in_fd < 0) open_failed_errno(errno);
     pl.owned = true;
   }
@@ -417,8 +429,9 @@ bool read_failed(long n) {
 // What the descriptor holds, up to `max` bytes, with a tty's error marks taken out: the count
 // (0 when none waits, or all were marks), or -1 when the carrier is gone.
 int read_unmarked(std::uint8_t* into, int max) {
-  long n = pl.socket ? recv(pl.in_fd, into, static_cast<std::size_t>(max), MSG_DONTWAIT)
-                     : read(pl.in_fd, into, static_cast<std::size_t>(max));
+  long n = fault_errno(FaultPoint::LineRead) ? -1
+           : pl.socket                        ? recv(pl.in_fd, into, static_cast<std::size_t>(max), MSG_DONTWAIT)
+                                              : read(pl.in_fd, into, static_cast<std::size_t>(max));
   if (read_failed(n)) {
     mark_gone();
     return -1;
@@ -473,8 +486,9 @@ bool flush_pending() {
     std::size_t chunk = pl.pending.size() - sent;
     if (!pl.lent) chunk = std::min<std::size_t>(chunk, LineChunk);
     const char* from = pl.pending.data() + sent;
-    long n =
-        pl.socket ? send(pl.out_fd, from, chunk, MSG_DONTWAIT | MSG_NOSIGNAL) : write(pl.out_fd, from, chunk);
+    long n = fault_errno(FaultPoint::LineWrite) ? -1
+             : pl.socket ? send(pl.out_fd, from, chunk, MSG_DONTWAIT | MSG_NOSIGNAL)
+                         : write(pl.out_fd, from, chunk);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
       pl.kernel_full = true;
       break;
@@ -539,13 +553,13 @@ bool posix_carrier() {
     return false;
   }
   int bits = 0;
-  if (pl.modem_lines && ioctl(pl.in_fd, TIOCMGET, &bits) == 0) return (bits & TIOCM_CAR) != 0;
+  if (pl.modem_lines && modem_ioctl(TIOCMGET, &bits) == 0) return (bits & TIOCM_CAR) != 0;
   return true;
 }
 
 bool posix_cts() {
   int bits = 0;
-  if (pl.open && pl.modem_lines && ioctl(pl.in_fd, TIOCMGET, &bits) == 0) return (bits & TIOCM_CTS) != 0;
+  if (pl.open && pl.modem_lines && modem_ioctl(TIOCMGET, &bits) == 0) return (bits & TIOCM_CTS) != 0;
   return true;
 }
 
@@ -564,7 +578,7 @@ void posix_set_dtr(bool on) {
   if (!pl.open) return;
   if (pl.modem_lines) {
     int bits = on ? (TIOCM_DTR | TIOCM_RTS) : TIOCM_DTR;
-    ioctl(pl.in_fd, on ? TIOCMBIS : TIOCMBIC, &bits);
+    modem_ioctl(on ? TIOCMBIS : TIOCMBIC, &bits);
     return;
   }
   if (on || pl.gone) return;

@@ -38,6 +38,8 @@ void fatal_names_file(std::string_view dos_name);
 std::int16_t open_or_exit(std::string_view name, int access, std::uint16_t code);
 
 void write_exact(std::int16_t handle, const void* buffer, std::uint16_t count);
+// dos_set_length, or the fatal write failure report (a write of no bytes, CX=0) when it fails.
+void set_length_exact(std::int16_t handle, std::int32_t length);
 void read_exact(std::int16_t handle, void* buffer, std::uint16_t count);
 void read_record(std::string_view name, std::uint16_t record, void* buffer, std::uint16_t size);
 void write_record(std::int16_t handle, std::uint16_t record, const void* buffer, std::uint16_t size);

@@ -32,12 +32,24 @@ std::int16_t open_or_exit(std::string_view name, int access, std::uint16_t code)
   return handle;
 }
 
-void write_exact(std::int16_t handle, const void* buffer, std::uint16_t count) {
-  int written = dos_write(handle, buffer, count);
-  if (!dos.short_write) return;
+namespace {
+
+[[noreturn]] void write_failure_exit(std::int16_t handle, int written, std::uint16_t count) {
   const std::string_view name = dos_handle_name(handle);
   file_error_exit("WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$", name,
                   {.text4 = name, .word5 = static_cast<std::uint16_t>(written), .word6 = count});
+}
+
+}  // namespace
+
+void write_exact(std::int16_t handle, const void* buffer, std::uint16_t count) {
+  int written = dos_write(handle, buffer, count);
+  if (dos.short_write) write_failure_exit(handle, written, count);
+}
+
+// DOS sets a file's length with a write of no bytes at that position: a failure is that write's.
+void set_length_exact(std::int16_t handle, std::int32_t length) {
+  if (!dos_set_length(handle, length)) write_failure_exit(handle, -1, 0);
 }
 
 void read_exact(std::int16_t handle, void* buffer, std::uint16_t count) {

@@ -95,13 +95,14 @@ bool write_through_copy(const RecordImage& image) {
 
 // Writes the record over the old one and only then sets the file's length, so that a kill on the way
 // leaves the old record or the new one, never an empty file. 144 bytes fit where 144 bytes were, even
-// on a full disk. A missing file is created; a short write is fatal, naming PCBOARD.SYS.
+// on a full disk. A missing file is created; a short write or a length that cannot be set is fatal,
+// naming PCBOARD.SYS.
 void write_in_place(const RecordImage& image) {
   std::string_view name = text_of(call.exchange_path);
   std::int16_t handle = dos_exists(name) ? dos_open(name, DosOpenReadWrite) : dos_create(name);
   if (handle < 0) cant_open_exit(CantCreateForWriting);
   write_exact(handle, image.bytes, image.length);
-  dos_set_length(handle, image.length);
+  set_length_exact(handle, image.length);
   dos_close(handle);
 }
 

@@ -13,12 +13,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/faults.h"
 #include "platform/memory/memory_console.h"
 #include "tests/support/kit_test.h"
 
@@ -194,6 +198,83 @@ TEST_F(LineTest, DroppingDtrOnASocketShutsItDown) {
   EXPECT_FALSE(line_carrier());
   char b;
   EXPECT_EQ(read(sv[1], &b, 1), 0);
+}
+
+// Each read and write of the line fails in turn, on a socket (recv, send) and on a pty device (read,
+// write): a failure that passes (EINTR, EAGAIN) loses and alters no byte either way, and one that means
+// the peer is gone is the carrier's loss, with what came before it delivered as it was sent.
+TEST_F(LineTest, EachFailingReadOrWriteIsOvercomeOrIsTheCarriersLoss) {
+  std::signal(SIGPIPE, SIG_IGN);  // as the door runs
+  const struct {
+    FaultPoint point;
+    int error;
+    bool lost;
+  } cases[] = {
+      {FaultPoint::LineWrite, EINTR, false},      {FaultPoint::LineWrite, EAGAIN, false},
+      {FaultPoint::LineWrite, EPIPE, true},       {FaultPoint::LineWrite, EIO, true},
+      {FaultPoint::LineRead, EINTR, false},       {FaultPoint::LineRead, EAGAIN, false},
+      {FaultPoint::LineRead, ECONNRESET, true},   {FaultPoint::LineRead, EIO, true},
+  };
+  std::string text;
+  for (int i = 0; i < 12000; ++i) text += static_cast<char>(i * 7 % 256);
+  for (bool pty : {false, true}) {
+    for (const auto& c : cases) {
+      for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(std::string(pty ? "pty, " : "socket, ") +
+                     (c.point == FaultPoint::LineWrite ? "write " : "read ") + std::strerror(c.error) +
+                     " at call " + std::to_string(n));
+        int peer = -1;
+        std::string name;
+        if (pty) {
+          int slave = -1;
+          char path[128];
+          ASSERT_EQ(openpty(&peer, &slave, path, nullptr, nullptr), 0);
+          close(slave);
+          name = path;
+        } else {
+          int sv[2];
+          ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+          fds = {sv[0]};
+          peer = sv[1];
+          name = "fd:" + std::to_string(sv[0]);
+        }
+        ASSERT_TRUE(line_open(name, 1));
+        faults_reset();
+        fault_at(c.point, n, c.error);
+        std::string sent;  // what the door's writes took
+        std::string arrived;
+        for (int tries = 0; tries < 1000 && sent.size() < text.size(); ++tries) {
+          const std::size_t piece = std::min<std::size_t>(500, text.size() - sent.size());
+          int taken = line_write(reinterpret_cast<const std::uint8_t*>(text.data()) + sent.size(),
+                                 static_cast<int>(piece));
+          if (taken < 0) break;
+          sent += text.substr(sent.size(), static_cast<std::size_t>(taken));
+          if (taken == 0) arrived += fd_read_all(peer, 1);  // the peer takes some, as a caller does
+        }
+        arrived += fd_read_all(peer, sent.size() - arrived.size());
+        std::string read_back;
+        for (std::size_t at = 0; at < text.size() && read_back.size() == at; at += 500) {
+          ASSERT_EQ(write(peer, text.data() + at, 500), 500);  // within what a pty buffers
+          read_back += line_read_all(500);
+        }
+        EXPECT_GE(fault_calls(c.point), n) << "the fault was never reached";
+        if (c.lost) {
+          EXPECT_FALSE(line_carrier());
+          EXPECT_EQ(arrived, sent.substr(0, arrived.size()));
+          EXPECT_EQ(read_back, text.substr(0, read_back.size()));
+        } else {
+          EXPECT_TRUE(line_carrier());
+          EXPECT_EQ(sent, text);
+          EXPECT_EQ(arrived, text);
+          EXPECT_EQ(read_back, text);
+        }
+        line_close();
+        close(peer);
+        for (int fd : fds) close(fd);
+        fds.clear();
+      }
+    }
+  }
 }
 
 // A pty's slave in the settings a host might leave: cooked, 2400 bps, seven bits with even parity.

@@ -12,6 +12,7 @@
 
 #include "kit/host/call_state.h"
 #include "kit/host/caller_log.h"
+#include "platform/faults.h"
 #include "platform/files.h"
 #include "platform/memory/memory_console.h"
 #include "tests/support/kit_test.h"
@@ -24,10 +25,6 @@ class FileCopyTest : public KitTest {
     KitTest::SetUp();
     call.exchange.bytes[ExDisplay] = '-';
     savestr(caller_log_state.caller_log_path, "CALLER");
-  }
-  void TearDown() override {
-    files_fail_call(0, 0);
-    KitTest::TearDown();
   }
   bool exists(const std::string& name) { return access((dir + "/" + name).c_str(), F_OK) == 0; }
   static std::string bytes(std::size_t n) {
@@ -62,7 +59,7 @@ TEST_F(FileCopyTest, AFullDiskOrAFailedReadLeavesNoCopy) {
     write_file("SRC.BIN", bytes(70000));
     unlink((dir + "/CALLER").c_str());
     memory_console.output.clear();
-    files_fail_call(c.failing_call, c.dos_error);
+    fault_at(FaultPoint::FileOperation, c.failing_call, c.dos_error);
     EXPECT_FALSE(copy_file("SRC.BIN", "DST.BIN")) << c.failing_call;
     EXPECT_FALSE(exists("DST.BIN")) << c.failing_call;
     bool logged = read_file("CALLER").find("      Sorry, no disk space for DST.BIN") != std::string::npos;
@@ -112,7 +109,7 @@ TEST_F(FileCopyTest, AMoveThatCannotRenameCopies) {
 TEST_F(FileCopyTest, AFailedCopyKeepsTheSource) {
   write_file("EVENT.SYS", "new event\r\n");
   write_file("EVENT.BAT", "old event\r\n");
-  files_fail_call(5, DosDiskFull);  // rename, open, create, read, then the write
+  fault_at(FaultPoint::FileOperation, 5, DosDiskFull);  // rename, open, create, read, then the write
   move_file("EVENT.SYS", "EVENT.BAT");
   EXPECT_EQ(read_file("EVENT.SYS"), "new event\r\n");
   EXPECT_FALSE(exists("EVENT.BAT"));

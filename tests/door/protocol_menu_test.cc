@@ -21,6 +21,7 @@
 #include "kit/host/host_records.h"
 #include "kit/startup/startup.h"
 #include "kit/sysop/status_line.h"
+#include "platform/faults.h"
 #include "platform/files.h"
 #include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_console.h"
@@ -332,8 +333,8 @@ TEST_F(ProtocolMenu, ResultThatCannotBeTakenCountsAsAborted) {
        },
        true},
       // The next file operations are the open, the read and the delete of the result file.
-      {"cannot be read", [] { files_fail_call(2, DosAccessDenied); }, true},
-      {"cannot be deleted", [] { files_fail_call(3, DosAccessDenied); }, true},
+      {"cannot be read", [] { fault_at(FaultPoint::FileOperation, 2, DosAccessDenied); }, true},
+      {"cannot be deleted", [] { fault_at(FaultPoint::FileOperation, 3, DosAccessDenied); }, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -343,7 +344,7 @@ TEST_F(ProtocolMenu, ResultThatCannotBeTakenCountsAsAborted) {
     driver.result_file = ExampleResult;
     driver.after = c.after;
     transfer("Z\r\r\r");
-    files_fail_call(0, 0);
+    faults_reset();
     EXPECT_TRUE(logged("(D) ZELVAN.ZIP  Aborted using Z")) << caller_log();
     EXPECT_TRUE(door.offer_again);
     EXPECT_FALSE(sys_dir.exists("DOOR/XFER.LOG"));

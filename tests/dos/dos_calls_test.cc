@@ -15,6 +15,7 @@
 
 #include "kit/dos/diagnostics.h"
 #include "kit/dos/failure.h"
+#include "platform/faults.h"
 #include "platform/files.h"
 #include "platform/settings.h"
 #include "tests/dos/dos_fixture.h"
@@ -26,10 +27,6 @@ constexpr const char* ReportMark = " DOS error [";
 
 class DosCallsTest : public KitTest {
  protected:
-  void TearDown() override {
-    files_fail_call(0, 0);
-    KitTest::TearDown();
-  }
   int reports() const { return count_of(memory_console.output, ReportMark); }
 };
 
@@ -57,7 +54,7 @@ TEST_F(DosCallsTest, EachFailedCallReportsOneLineAndPausesThreeSeconds) {
     reset_kit();
     std::int16_t h = dos_open("DATA.TXT", 2);
     ASSERT_GE(h, 0);
-    files_fail_call(1, c.fail_code);
+    fault_at(FaultPoint::FileOperation, 1, c.fail_code);
     char buf[4] = "abc";
     int result = 0;
     switch (c.operation) {
@@ -154,14 +151,14 @@ TEST_F(DosCallsTest, OpenRetriesAsTheKitDoes) {
     SCOPED_TRACE(c.what);
     reset_kit();
     dos.retry_count = c.retry_count;
-    files_fail_calls(c.fail_from, c.fail_count, c.fail_code);
+    fault_at(FaultPoint::FileOperation, c.fail_from, c.fail_code, c.fail_count);
     std::int16_t h = dos_open(c.name, 0);
     EXPECT_EQ(h >= 0, c.opens);
     if (h >= 0) dos_close(h);
     EXPECT_EQ(reports(), c.reports);
     EXPECT_GE(memory_clock_waited_ms(), c.waited_ms);
     EXPECT_LT(memory_clock_waited_ms(), c.waited_ms + pause_slack(c.reports));
-    files_fail_call(0, 0);
+    faults_reset();
   }
 }
 
@@ -181,10 +178,10 @@ TEST_F(DosCallsTest, ReadRetriesOnlyALockedRegion) {
     dos.retry_count = c.retry_count;
     std::int16_t h = dos_open(c.name, 0);
     ASSERT_GE(h, 0);
-    files_fail_calls(c.fail_from, c.fail_count, c.fail_code);
+    fault_at(FaultPoint::FileOperation, c.fail_from, c.fail_code, c.fail_count);
     char buf[8] = {};
     int n = dos_read(h, buf, 8);
-    files_fail_call(0, 0);
+    faults_reset();
     dos_close(h);
     EXPECT_EQ(n, c.opens ? 5 : -1);
     if (c.opens) {
@@ -295,7 +292,7 @@ TEST_F(DosCallsTest, SeekEofMarkStopsAtTheFirstCtrlZOfTheLastBlock) {
 TEST_F(DosCallsTest, SeekEofMarkAppendsAtTheEndWhenTheLastBlockCannotBeRead) {
   write_file("LOG.TXT", "abc\x1a\x1a");
   std::int16_t h = dos_open("LOG.TXT", 2);
-  files_fail_call(3, 30);  // end seek, block seek, then the read
+  fault_at(FaultPoint::FileOperation, 3, 30);  // end seek, block seek, then the read
   dos_seek_eof_mark(h);
   dos_close(h);
   EXPECT_EQ(dos_position(), 5);
@@ -322,7 +319,7 @@ TEST_F(DosCallsTest, FullDiskIsAShortWriteWithoutAReport) {
   h = dos_create("OK.TXT");
   EXPECT_EQ(dos_write(h, buf, 100), 100);
   EXPECT_FALSE(dos.short_write);
-  files_fail_call(1, DosAccessDenied);
+  fault_at(FaultPoint::FileOperation, 1, DosAccessDenied);
   EXPECT_EQ(dos_write(h, buf, 100), -1);
   EXPECT_TRUE(dos.short_write);
   dos_close(h);

@@ -19,6 +19,7 @@
 #include "kit/host/call_state.h"
 #include "kit/host/caller_log.h"
 #include "kit/host/host_records.h"
+#include "platform/faults.h"
 #include "platform/files.h"
 #include "platform/memory/memory_line.h"
 #include "platform/settings.h"
@@ -40,10 +41,6 @@ class FailureTest : public KitTest {
     set_text(run.kit_version, "3.44 of 11-28-91");
     call.exchange.bytes[ExDisplay] = '-';  // the host shows the call on the local screen
     memory_console.rows = 25;              // a sysop console, whose keyboard can end the pause
-  }
-  void TearDown() override {
-    files_fail_call(0, 0);
-    KitTest::TearDown();
   }
   std::vector<std::string> error_log() { return file_lines(dir + "/$door.err"); }
   // The message line of the last entry, without its leading blank (a host path line may follow it).
@@ -352,7 +349,7 @@ TEST_F(RecordTest, ReadsAndWritesOutsideTheFileEndTheProgram) {
       {"write error",
        [] {
          std::int16_t h = dos_open("USERS", 2);
-         files_fail_call(1, DosAccessDenied);
+         fault_at(FaultPoint::FileOperation, 1, DosAccessDenied);
          write_exact(h, "0123456789", 10);
        },
        "Error: WRITE FAILURE, FN=USERS AX=65,535 CX=10"},
@@ -360,7 +357,7 @@ TEST_F(RecordTest, ReadsAndWritesOutsideTheFileEndTheProgram) {
        [] {
          std::int16_t h = dos_open("USERS", 0);
          dos_lseek(h, 8, 0);
-         files_fail_calls(1, 5, DosLockViolation);
+         fault_at(FaultPoint::FileOperation, 1, DosLockViolation, 5);
          char b[RecordSize];
          read_exact(h, b, RecordSize);
        },

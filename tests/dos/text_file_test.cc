@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kit/dos/dos_calls.h"
+#include "platform/faults.h"
 #include "platform/files.h"
 #include "tests/support/kit_test.h"
 
@@ -163,14 +164,14 @@ TEST_F(TextFileTest, AFailedWriteEndsInTheRunTimeErrorPath) {
   kit_text_write(f, "buffered");
   EXPECT_EXIT(
       {
-        files_fail_call(1, DosAccessDenied);
+        fault_at(FaultPoint::FileOperation, 1, DosAccessDenied);
         kit_text_close(f);
         std::exit(0);
       },
       ended_by_error, "");
   EXPECT_EXIT(
       {
-        files_fail_call(1, DosAccessDenied);
+        fault_at(FaultPoint::FileOperation, 1, DosAccessDenied);
         kit_text_write(f, std::string(200, 'x'));
         std::exit(0);
       },

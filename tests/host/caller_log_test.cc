@@ -17,6 +17,7 @@
 #include "kit/dos/dos_calls.h"
 #include "kit/host/call_state.h"
 #include "kit/host/host_records.h"
+#include "platform/faults.h"
 #include "platform/files.h"
 #include "platform/printer.h"
 #include "platform/settings.h"
@@ -82,7 +83,7 @@ TEST_F(CallerLogTest, ADiskThatFillsMidLineLeavesNoCutLine) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      files_set_free_space(room);
+      fault_disk_space(room);
       write_caller_log("A LINE THAT FINDS THE DISK FULL");
       _exit(0);
     }
@@ -112,7 +113,7 @@ TEST_F(CallerLogTest, ACallerLogThatCannotBeWrittenCostsOneReport) {
   reset_kit();  // another call
   savestr(caller_log_state.caller_log_path, "CALLER");
   dos.retry_count = 1;
-  files_fail_call(1, DosSharingViolation);  // the open of the log
+  fault_at(FaultPoint::FileOperation, 1, DosSharingViolation);  // the open of the log
   write_caller_log("HELD BY ANOTHER NODE");
   write_caller_log("LOGGED");
   EXPECT_EQ(fixture::caller_log_line("LOGGED"), read_file("CALLER"));

@@ -8,13 +8,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "kit/dos/run_state.h"
 #include "kit/host/call_state.h"
 #include "kit/host/host_records.h"
+#include "platform/faults.h"
 #include "platform/files.h"
 #include "platform/memory/memory_console.h"
 #include "tests/fixtures/host_files.h"
@@ -209,7 +212,7 @@ TEST_F(ExchangeTest, AKillAtEachStepLeavesTheOldRecordOrTheNew) {
       pid_t pid = fork();
       ASSERT_GE(pid, 0);
       if (pid == 0) {
-        files_kill_at_call(n);
+        fault_kill_at(FaultPoint::FileOperation, n);
         write_exchange();
         _exit(0);
       }
@@ -221,7 +224,7 @@ TEST_F(ExchangeTest, AKillAtEachStepLeavesTheOldRecordOrTheNew) {
       EXPECT_TRUE(now == old_record || now == new_record || (in_place && now == unshortened))
           << "kill at call " << n << ": " << now.size();
       if (WEXITSTATUS(status) == 0) break;
-      ASSERT_EQ(FilesKilledExitCode, WEXITSTATUS(status));
+      ASSERT_EQ(FaultKilledExitCode, WEXITSTATUS(status));
       // The next start: whatever the kill left beside the file is gone.
       read_exchange();
       std::vector<std::string> names = files();
@@ -238,15 +241,91 @@ TEST_F(ExchangeTest, AKillAtEachStepLeavesTheOldRecordOrTheNew) {
   }
 }
 
+// Each system call of the write-back fails in turn (the n-th call at each injection point, with an
+// error that call can really give): the run either writes the new record whole, or ends through the
+// fatal path with a report in $door.err and the old record (or the new one) whole; no scratch copy is
+// left either way. A length that cannot be set after an in-place write is reported too.
+TEST_F(ExchangeTest, EachFailingSystemCallOfTheWriteBackIsReportedOrOvercome) {
+  struct Case {
+    FaultPoint point;
+    int error;
+    const char* name;
+  };
+  const Case cases[] = {
+      {FaultPoint::FileOpen, EACCES, "open"},         {FaultPoint::FileOpen, EMFILE, "open"},
+      {FaultPoint::FileRead, EIO, "read"},            {FaultPoint::FileWrite, ENOSPC, "write"},
+      {FaultPoint::FileWrite, EIO, "write"},          {FaultPoint::FileWrite, EINTR, "write"},
+      {FaultPoint::FileSeek, EINVAL, "lseek"},        {FaultPoint::FileTruncate, EIO, "ftruncate"},
+      {FaultPoint::FileSync, EIO, "fsync"},           {FaultPoint::FileRename, EXDEV, "rename"},
+      {FaultPoint::FileUnlink, EACCES, "unlink"},     {FaultPoint::FileTemp, ENOSPC, "mkostemp"},
+      {FaultPoint::FileOwner, EPERM, "fchown/fchmod"}, {FaultPoint::FileLock, ENOLCK, "fcntl lock"},
+  };
+  constexpr int NotReached = 3;  // the child's exit when the write-back made fewer calls there
+  const std::string old_record = standard_record() + std::string(16, 'T');
+  for (bool in_place : {false, true}) {
+    int failed_calls = 0;
+    for (const Case& c : cases) {
+      for (int n = 1; n < 20; ++n) {
+        SCOPED_TRACE(std::string(in_place ? "in place, " : "through a copy, ") + c.name + " " +
+                     std::strerror(c.error) + " at call " + std::to_string(n));
+        write_file("PCBOARD.SYS", old_record);
+        std::remove((dir + "/$door.err").c_str());
+        std::remove((dir + "/NODE1.SYS").c_str());
+        if (in_place) {
+          ASSERT_EQ(0, link((dir + "/PCBOARD.SYS").c_str(), (dir + "/NODE1.SYS").c_str()));
+        }
+        read_exchange();
+        call.exchange.bytes[ExSysopNext] = 'X';
+        call.exchange.tail_length = 8;
+        std::string new_record = old_record.substr(0, ExchangeSize + 8);
+        new_record[ExSysopNext] = 'X';
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+          faults_reset();
+          fault_at(c.point, n, c.error);
+          write_exchange();
+          _exit(fault_calls(c.point) >= n ? 0 : NotReached);
+        }
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        const int code = WEXITSTATUS(status);
+        if (code == NotReached) break;
+        ++failed_calls;
+        const std::string now = read_file("PCBOARD.SYS");
+        const std::string report = read_file("$door.err");
+        if (code == 0) {
+          EXPECT_EQ(new_record, now) << "a failure overcome must still write the new record";
+        } else {
+          EXPECT_EQ(99, code);
+          // In place, the new record is written before the length is set (see the kill test above).
+          const std::string unshortened = new_record + old_record.substr(new_record.size());
+          EXPECT_TRUE(now == old_record || now == new_record || (in_place && now == unshortened)) << now.size();
+          EXPECT_NE(std::string::npos, report.find("PCBOARD.SYS")) << report;
+        }
+        std::vector<std::string> names = files();
+        std::erase(names, "$door.err");
+        std::sort(names.begin(), names.end());
+        const std::vector<std::string> expected = in_place
+                                                      ? std::vector<std::string>{"NODE1.SYS", "PCBOARD.SYS"}
+                                                      : std::vector<std::string>{"PCBOARD.SYS"};
+        EXPECT_EQ(expected, names);
+      }
+    }
+    EXPECT_GT(failed_calls, 5);  // the write-back passed many of the points
+  }
+}
+
 // A disk too full for the scratch copy still gets the record back, in place where it was, and no
 // empty copy is left on it; when the in-place write fails too, the report names PCBOARD.SYS.
 TEST_F(ExchangeTest, AFullDiskGetsTheRecordBackInPlace) {
   write_file("PCBOARD.SYS", standard_record());
   read_exchange();
   call.exchange.bytes[ExSysopNext] = 'X';
-  files_set_free_space(0);
+  fault_disk_space(0);
   write_exchange();
-  files_set_free_space(-1);
+  fault_disk_space(-1);
   EXPECT_EQ('X', read_file("PCBOARD.SYS")[ExSysopNext]);
   EXPECT_EQ(std::vector<std::string>{"PCBOARD.SYS"}, files());
   EXPECT_EQ(std::string::npos, memory_console.output.find("DOS error")) << memory_console.output;
@@ -255,7 +334,7 @@ TEST_F(ExchangeTest, AFullDiskGetsTheRecordBackInPlace) {
   ASSERT_EQ(0, link((dir + "/PCBOARD.SYS").c_str(), (dir + "/NODE1.SYS").c_str()));
   EXPECT_EXIT(
       {
-        files_fail_call(3, DosDiskFull);
+        fault_at(FaultPoint::FileOperation, 3, DosDiskFull);
         write_exchange();
       },
       ::testing::ExitedWithCode(99), "");

@@ -12,6 +12,7 @@
 #include "kit/host/call_state.h"
 #include "kit/host/caller_log.h"
 #include "kit/host/host_records.h"
+#include "platform/faults.h"
 #include "platform/files.h"
 #include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_console.h"
@@ -183,7 +184,7 @@ TEST_F(ReturnToHost, AFullDiskAtEachWriteLeavesEveryFileWhole) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      files_set_free_space(room);
+      fault_disk_space(room);
       return_to_host(false);
     }
     int status = 0;

@@ -21,6 +21,7 @@
 #include "kit/startup/startup.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/faults.h"
 #include "platform/files.h"
 #include "platform/line.h"
 #include "platform/memory/memory_console.h"
@@ -114,7 +115,7 @@ void restore_kit_defaults() {
   set_clock_ops(nullptr);
   set_idle_line_fd(-1);
   printer_close();
-  files_fail_call(0, 0);
+  faults_reset();
   set_stored_text_allocator(nullptr);
   set_driver_run(nullptr);
   set_macro_one_pass(true);
