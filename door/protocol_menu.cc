@@ -14,6 +14,7 @@
 #include "door/windowed_exec.h"
 #include "kit/comm/carrier.h"
 #include "kit/comm/serial.h"
+#include "kit/console/between_texts.h"
 #include "kit/console/key_input.h"
 #include "kit/console/local_screen.h"
 #include "kit/console/output.h"
@@ -78,6 +79,7 @@ bool driver_time_spent() {
 // leaves first, as the driver takes the line over for itself.
 std::uint16_t run_in_frame(std::string_view program, std::string_view parameters) {
   com_drain();
+  service_step(Between::LineRead);
   const auto window_top = static_cast<std::uint8_t>(frame.top_bar + 1);
   const auto window_bottom = static_cast<std::uint8_t>(frame.bottom_bar - 1);
   std::uint16_t result = run_in_window_until(program, parameters, WindowLeft, window_top, WindowRight,

@@ -1,10 +1,14 @@
 // The serial driver: the caller's line in direct mode (two 3000-byte rings, the
 // pause byte, Ctrl-K and the 2700/2400 thresholds) or in BIOS mode.
 //
-// Nothing here calls back into the kit above: the driver only moves bytes and
-// waits. Every wait is bounded: a minute without a byte leaving drops what is
-// queued and makes the carrier read as lost. Without a port (a local call, port
-// 0) every operation does nothing and the carrier reads as lost.
+// Nothing here calls back into the kit above or writes the console's state: the
+// driver only moves bytes and waits, and reports the caller's Ctrl-K for the
+// console to take (com_take_ctrl_k). The calls that run a service step, and so
+// may take in a Ctrl-K, are com_send, com_char_ready, com_read_char, com_drain,
+// com_wait_room, com_close and com_service. Every wait is bounded: a minute
+// without a byte leaving drops what is queued and makes the carrier read as
+// lost. Without a port (a local call, port 0) every operation does nothing and
+// the carrier reads as lost.
 #pragma once
 
 #include <cstdint>
@@ -36,9 +40,13 @@ void com_discard_input();
 // DTR of a modem line; lowered on a socket or the standard streams, the line is shut (hung up).
 void com_lower_dtr();
 void com_raise_dtr();
-// The caller's Ctrl-K: both rings, the type-ahead and input_line emptied, line_counter set to
-// AbortRequested, which put_text acknowledges with "^K".
+// Empties both rings: what is queued for the caller and what the caller typed ahead are dropped.
+// A Ctrl-K from the caller does this as it comes in (the rest of the line after it is kept) and is
+// reported to com_take_ctrl_k; the console does the rest (cancel_output).
 void com_cancel_output();
+// True once for each run of service steps in which the caller pressed Ctrl-K; the report is
+// cleared. The console takes it after every call that may have run a service step.
+bool com_take_ctrl_k();
 
 // The interrupt service step: moves what the line has into the receive ring and
 // what the transmit ring holds onto the line, without blocking.

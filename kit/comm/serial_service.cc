@@ -8,7 +8,6 @@
 #include "kit/comm/serial.h"
 #include "kit/comm/serial_internal.h"
 #include "kit/comm/serial_state.h"
-#include "kit/console/output.h"
 #include "kit/host/call_state.h"
 #include "kit/util/control_bytes.h"
 #include "kit/util/reentry_guard.h"
@@ -32,6 +31,7 @@ void receive_byte(std::uint8_t b) {
     serial.paused = true;
   } else if (b == CtrlK) {
     com_cancel_output();
+    serial.ctrl_k_pressed = true;
   } else if (b != NoCarrierCode) {
     ring_put(serial.rx, b);  // a full ring loses the byte
   }
@@ -111,7 +111,10 @@ void com_bios_poll() {
 void com_cancel_output() {
   ring_empty(serial.tx);
   ring_empty(serial.rx);
-  output.line_counter = AbortRequested;
-  set_text(output.type_ahead, "");
-  set_text(call.input_line, "");
+}
+
+bool com_take_ctrl_k() {
+  if (!serial.ctrl_k_pressed) return false;
+  serial.ctrl_k_pressed = false;
+  return true;
 }

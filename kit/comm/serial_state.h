@@ -24,6 +24,7 @@ struct SerialState {
   bool com_set_up = false;            // com_open has run: from then on a missing carrier is a caller gone
   std::uint8_t pause_char = 19;       // the byte that pauses output
   bool paused = false;                // output held by the pause byte
+  bool ctrl_k_pressed = false;        // the caller's Ctrl-K came in, not yet taken by com_take_ctrl_k
   ComRing rx;
   ComRing tx;
   bool com_installed = false;         // direct mode is open (the service routine is in place)

@@ -8,9 +8,9 @@
 
 #include <algorithm>
 
-#include "kit/comm/carrier.h"
 #include "kit/comm/serial.h"
 #include "kit/comm/serial_state.h"
+#include "kit/console/between_texts.h"
 #include "kit/console/console_hooks.h"
 #include "kit/console/local_screen.h"
 #include "kit/console/output.h"
@@ -23,7 +23,6 @@
 #include "kit/util/control_bytes.h"
 #include "platform/clock.h"
 #include "platform/key_decoder.h"
-#include "platform/process.h"
 
 KeyInputState key_input;
 
@@ -93,14 +92,17 @@ bool decide_sequence(std::uint8_t* key) {
 // The next byte from the caller: false when none came. *key is 227 when the carrier is gone.
 bool caller_byte(std::uint8_t* key) {
   if (!com_carrier()) {
-    check_carrier();
+    service_step(Between::Carrier);
     if (!com_carrier()) {
       *key = NoCarrierCode;
       return true;
     }
   }
-  if (!com_char_ready()) return false;
+  const bool ready = com_char_ready();
+  service_step(Between::LineRead);
+  if (!ready) return false;
   std::uint8_t k = com_read_char();
+  service_step(Between::LineRead);
   if (k == NoCarrierCode) return false;  // the next pass looks at the carrier
   *key = k;
   return true;
@@ -169,14 +171,7 @@ std::uint8_t wait_for_key() {
   w.start = seconds_now();
   w.limit = 60 * static_cast<std::int32_t>(call.host.keyboard_timeout);
   for (;;) {
-    check_time_limit();
-    if (host_hangup_requested()) {
-      if (run.local_connect) {
-        run.logoff = true;  // a local call has no line to lose
-      } else {
-        check_carrier();
-      }
-    }
+    service_step(Between::KeyWait);  // also takes a Ctrl-K the drain above took in
     if (run.logoff) return NoCarrierCode;
     if (local_key_pressed()) return local_key();
     if (output.line_counter >= Aborted) return CtrlK;

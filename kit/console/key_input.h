@@ -2,11 +2,15 @@
 // local keyboard or the caller's line, watching carrier, time and the keyboard
 // time-out while it waits; edit_line builds an answer with the line editor.
 //
-// Re-entry: while these wait, the rest of the kit runs inside them. A sysop key
+// Re-entry: while these wait, the rest of the kit runs inside them, through the
+// service step (between_texts.h) at its points (the key wait's pass, the carrier,
+// the caller's bytes read, the chat poll before a line, the low-time warning
+// before each key) and through the local key the wait takes itself. A sysop key
 // runs its action before they return (F5 shell, F10 chat, Alt-M node listing,
 // Alt-I, which asks a question of its own); the time limit, the carrier and the
-// keyboard time-out may each log and show their line and set logoff. None of them
-// ends the program: they return, and the caller's loop sees logoff.
+// keyboard time-out may each log and show their line and set logoff; the status
+// line is redrawn on the wait's ticks. None of them ends the program: they
+// return, and the caller's loop sees logoff.
 #pragma once
 
 #include <cstdint>

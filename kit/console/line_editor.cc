@@ -3,10 +3,9 @@
 // Ctrl-K, and a redisplay of the prompt after any interruption of the output.
 #include <algorithm>
 
-#include "kit/comm/carrier.h"
 #include "kit/comm/serial.h"
+#include "kit/console/between_texts.h"
 #include "kit/console/colours.h"
-#include "kit/console/console_hooks.h"
 #include "kit/console/key_input.h"
 #include "kit/console/local_screen.h"
 #include "kit/console/output.h"
@@ -88,12 +87,12 @@ bool act_on_key(Editor& e, std::uint8_t key) {
       add_tab(e);
       return true;
     case 11:
-      com_cancel_output();
+      cancel_output();
       return true;
     case NoCarrierCode:
       // The call is over. Only a lost carrier replaces the answer; when the time limit or
       // the time-out ended the call, the caller gets what was typed and tests logoff.
-      check_carrier();
+      service_step(Between::Carrier);
       if (!run.local_connect && !com_carrier()) set_text(e.buffer, std::string_view("\xE3", 1));
       return false;
     default:
@@ -120,10 +119,10 @@ void edit_line(ShortString& buffer, std::int16_t max_length, bool echo) {
   output.line_counter = 1;
   default_colour();
   put_text(text_of(buffer));
-  hook_before_input();
+  service_step(Between::Input);
   std::uint8_t key = 0;
   while (key != 13 && !run.logoff) {
-    check_disconnect_warning();
+    service_step(Between::Key);
     if (output.line_counter >= Aborted) {
       redisplay_prompt(e);
       default_colour();

@@ -1,17 +1,16 @@
 // The output pipeline: put_text hands every text to the caller's line, the
-// debug capture, the printer echo and the local screen, in that order, keeps
-// current_line, acknowledges a Ctrl-K with "^K" and polls the local keyboard
-// once per call. The rest of the family (line ends, blanks, the bell, erasing
-// the caller's line) is built on it.
+// debug capture, the printer echo and the local screen, in that order, and keeps
+// current_line; before each text it runs the service step (a Ctrl-K's "^K", the
+// local keyboard) and at each line's end the carrier check. The rest of the
+// family (line ends, blanks, the bell, erasing the caller's line) is built on it.
 #include "kit/console/output.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "kit/comm/carrier.h"
 #include "kit/comm/serial.h"
+#include "kit/console/between_texts.h"
 #include "kit/console/colours.h"
-#include "kit/console/console_hooks.h"
 #include "kit/console/local_screen.h"
 #include "kit/console/macros.h"
 #include "kit/dos/diagnostics.h"
@@ -25,23 +24,9 @@ OutputState output;
 
 namespace {
 
-constexpr int TypeAheadSize = 128;
 constexpr std::int16_t LastCountedLine = 999;
 constexpr std::string_view ClearLine = "\r\x1b[K";
 constexpr std::string_view LineEnd = "\r\n";
-
-// Takes one waiting local key: a sysop key, a Ctrl-K, or a key for type_ahead.
-void poll_local_key() {
-  if (!local_key_pressed()) return;
-  std::uint8_t k = local_read_key();
-  if (k == 0) {
-    hook_sysop_key();
-  } else if (k == CtrlK) {
-    com_cancel_output();
-  } else if (k != NoCarrierCode) {
-    add_char(output.type_ahead, static_cast<char>(k), TypeAheadSize);  // a full type-ahead drops the key
-  }
-}
 
 // The caller's alarm is off when the first character of its exchange field is a blank.
 bool caller_alarm_off() { return call.exchange.bytes[ExCallerAlarm] == ' '; }
@@ -50,13 +35,12 @@ bool local_display_on() { return call.exchange.bytes[ExDisplay] == '-'; }
 
 // put_text of a text of at most MaxText bytes that nothing else changes meanwhile.
 void put_own_text(std::string_view t) {
-  if (output.line_counter > 8000) {
-    output.line_counter = Aborted;
-    show_line("^K");
-  }
-  poll_local_key();
+  service_step(Between::Text);
   if (t.empty()) return;
-  if (!run.local_connect) com_send(t);
+  if (!run.local_connect) {
+    com_send(t);
+    service_step(Between::LineRead);
+  }
   if (diagnostics.debug_capture) kit_text_write(diagnostics.capture, t);
   if (caller_log_state.printer_echo_on) printer_echo(t);
   if (t[0] == Bell && caller_alarm_off()) t.remove_prefix(1);
@@ -96,7 +80,7 @@ void line_ended() {
 
 void new_line() {
   com_wait_room();
-  check_carrier();
+  service_step(Between::Carrier);
   put_text(LineEnd);
   line_ended();
 }
@@ -116,7 +100,7 @@ void show_plain_line(std::string_view text) {
   std::memcpy(joined + text.size(), LineEnd.data(), LineEnd.size());
   com_wait_room();
   put_own_text(std::string_view(joined, text.size() + LineEnd.size()));
-  check_carrier();
+  service_step(Between::Carrier);
   line_ended();
 }
 

@@ -2,11 +2,14 @@
 // which sends it to the caller, the capture file, the printer and the local
 // screen, in that order, and polls the local keyboard once on the way.
 //
-// Re-entry: the poll runs a waiting sysop key's action inside put_text (F5
-// shell, F10 chat, Alt-I's question, ...), and new_line checks the carrier, which
-// may log a line of its own. The caller's line waits are bounded (a stalled line
-// reads as a lost carrier); a failed write of the capture or of the console's
-// record is fatal and does not return. Nothing else here fails.
+// Re-entry: every put_text runs the service step (between_texts.h) before its
+// text, so a waiting sysop key's action runs inside it (F5 shell, F10 chat,
+// Alt-I's question, ...), and after sending it, to take a Ctrl-K the caller sent
+// meanwhile; new_line and show_plain_line run its carrier check, which may log a
+// line of its own (before the line end in new_line, after the text in
+// show_plain_line). The caller's line waits are bounded (a stalled line reads as
+// a lost carrier); a failed write of the capture or of the console's record is
+// fatal and does not return. Nothing else here fails.
 #pragma once
 
 #include <cstdint>

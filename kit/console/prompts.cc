@@ -6,6 +6,7 @@
 // the pager that stops long output after each page with "More:".
 #include "kit/console/prompts.h"
 
+#include "kit/console/between_texts.h"
 #include "kit/console/colours.h"
 #include "kit/console/console_hooks.h"
 #include "kit/console/key_input.h"
@@ -154,7 +155,7 @@ void unget_word() {
 }
 
 bool more_check() {
-  check_time_limit();
+  service_step(Between::Page);
   if (run.logoff || output.line_counter >= Stopped) return true;
 
   // A screen drawn with cursor positioning counts its lines by where the cursor ended.

@@ -2,8 +2,10 @@
 //
 // Re-entry: every call that reads an answer waits in edit_line, so all that
 // get_key and edit_line run may run inside it (sysop keys, the time limit, the
-// carrier, the keyboard time-out, chat requests, the low-time warning). None ends
-// the program; after logoff an answer is what was typed, or 227 for a lost carrier.
+// carrier, the keyboard time-out, chat requests, the low-time warning); ask_more
+// runs request translation, the More prompt's "?" the help display, and
+// more_check the service step's time limit. None ends the program; after logoff
+// an answer is what was typed, or 227 for a lost carrier.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include "kit/display/run_command.h"
 
 #include "kit/comm/serial.h"
+#include "kit/console/between_texts.h"
 #include "kit/console/console_hooks.h"
 #include "kit/console/macros.h"
 #include "kit/console/output.h"
@@ -24,6 +25,7 @@ constexpr std::string_view CommandSwitch = "/c ";
 
 void run_command(std::string_view command, std::string_view caller_words) {
   com_drain();
+  service_step(Between::LineRead);
   ShortString expanded = short_text(command);
   expand_macros(expanded);
   ShortString line = short_text(CommandSwitch);
@@ -35,6 +37,7 @@ void run_command(std::string_view command, std::string_view caller_words) {
   }
   check_command_length(line);
   com_close();
+  service_step(Between::LineRead);
   if (line.length > 0) run_for_caller(text_of(call.comspec), text_of(line));
   com_open();
   set_text(call.input_line, "");

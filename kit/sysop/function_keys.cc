@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kit/comm/serial.h"
+#include "kit/console/between_texts.h"
 #include "kit/console/key_input.h"
 #include "kit/console/local_screen.h"
 #include "kit/console/output.h"
@@ -167,6 +168,7 @@ void dos_shell() {
   new_line();
   log_line("Sysop exited to DOS at @SYSTIME@", true);
   com_drain();
+  service_step(Between::LineRead);
   ShortString back = short_text("Type EXIT to return to ");
   add_text(back, text_of(run.program_name));
   // A shell that cannot start ends at once, as if the sysop left it.

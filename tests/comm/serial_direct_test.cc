@@ -47,7 +47,7 @@ TEST_F(DirectTest, ReceiveRules) {
   }
 }
 
-TEST_F(DirectTest, CtrlKEmptiesBothRingsAndMarksTheCancel) {
+TEST_F(DirectTest, CtrlKEmptiesBothRingsAndIsReportedOnce) {
   open_port(true);
   memory_line.cts = false;  // keeps the output queued
   com_send("a long text still queued for the caller");
@@ -58,9 +58,12 @@ TEST_F(DirectTest, CtrlKEmptiesBothRingsAndMarksTheCancel) {
   com_service();
   EXPECT_EQ(serial.tx.count, 0);
   EXPECT_EQ(ring_text(serial.rx), "z");  // bytes after the Ctrl-K are kept
-  EXPECT_EQ(output.line_counter, AbortRequested);
-  EXPECT_EQ(output.type_ahead.length, 0);
-  EXPECT_EQ(call.input_line.length, 0);
+  // The console's state is the console's to change when it takes the report.
+  EXPECT_EQ(output.line_counter, 5);
+  EXPECT_EQ(output.type_ahead, "typed");
+  EXPECT_EQ(call.input_line, "ANSWER");
+  EXPECT_TRUE(com_take_ctrl_k());
+  EXPECT_FALSE(com_take_ctrl_k());
   memory_line.cts = true;
   com_send("next");
   EXPECT_EQ(memory_line.from_door, "next");

@@ -169,19 +169,29 @@ TEST_F(OutputTest, TypeAheadKeepsAtMost128Keys) {
   EXPECT_EQ(output.type_ahead.chars[127], 'k');
 }
 
-TEST_F(OutputTest, LocalCtrlKEmptiesTheQueuedOutputAtOnce) {
-  open_memory_line();
-  memory_line.cts = false;  // hold output in the transmit ring
-  put_text("queued text");
-  EXPECT_GT(serial.tx.count, 0);
-  set_text(output.type_ahead, "ab");
-  set_text(call.input_line, "YES");
-  memory_console.keys = "\x0b";
-  put_text("");
-  EXPECT_EQ(serial.tx.count, 0);
-  EXPECT_EQ(output.line_counter, AbortRequested);
-  EXPECT_EQ(output.type_ahead, "");
-  EXPECT_EQ(call.input_line, "");
+TEST_F(OutputTest, CtrlKOfEitherSideEmptiesTheQueuedOutputAtOnce) {
+  for (bool from_caller : {false, true}) {
+    SCOPED_TRACE(from_caller ? "the caller's" : "local");
+    reset_kit();
+    open_memory_line();
+    memory_line.cts = false;  // hold output in the transmit ring
+    put_text("queued text");
+    EXPECT_GT(serial.tx.count, 0);
+    set_text(output.type_ahead, "ab");
+    set_text(call.input_line, "YES");
+    // The local key is polled before a text; the caller's comes in while one is sent.
+    if (from_caller) {
+      memory_line.to_door = "\x0b";
+      put_text("x");
+    } else {
+      memory_console.keys = "\x0b";
+      put_text("");
+    }
+    EXPECT_EQ(serial.tx.count, 0);
+    EXPECT_EQ(output.line_counter, AbortRequested);
+    EXPECT_EQ(output.type_ahead, "");
+    EXPECT_EQ(call.input_line, "");
+  }
 }
 
 TEST_F(OutputTest, EraseLineBlanksWhatTheCallerSees) {
