@@ -16,7 +16,6 @@
 namespace {
 
 int idle_line_fd = -1;
-const ClockOps* installed = nullptr;
 
 // The broken-down local time of one second: the kit asks for the time at every line it shows.
 struct SecondCache {
@@ -82,24 +81,18 @@ void posix_sleep_wait(int max_ms) {
   poll(out_fd >= 0 ? &room : nullptr, out_fd >= 0 ? 1 : 0, max_ms < 0 ? 0 : max_ms);
 }
 
+constexpr ClockOps PosixClockOps = {
+    .now = posix_now,
+    .idle_wait = posix_idle_wait,
+    .sleep_wait = posix_sleep_wait,
+};
+const ClockOps* ops = &PosixClockOps;
+
 }  // namespace
 
-LocalTime clock_now() { return installed ? installed->now() : posix_now(); }
-
-void idle_wait(int max_ms) {
-  if (installed)
-    installed->idle_wait(max_ms);
-  else
-    posix_idle_wait(max_ms);
-}
-
-void sleep_wait(int max_ms) {
-  if (installed)
-    installed->sleep_wait(max_ms);
-  else
-    posix_sleep_wait(max_ms);
-}
-
-void set_clock_ops(const ClockOps* ops) { installed = ops; }
+LocalTime clock_now() { return ops->now(); }
+void idle_wait(int max_ms) { ops->idle_wait(max_ms); }
+void sleep_wait(int max_ms) { ops->sleep_wait(max_ms); }
+void set_clock_ops(const ClockOps* new_ops) { ops = new_ops ? new_ops : &PosixClockOps; }
 
 void set_idle_line_fd(int fd) { idle_line_fd = fd; }

@@ -26,7 +26,8 @@ void idle_wait(int max_ms);
 // read neither the line nor the keys and would only spin on input left unread.
 void sleep_wait(int max_ms);
 
-// The clock seam: the POSIX clock by default, a settable one in tests.
+// The clock seam: the three functions above, the POSIX clock by default, a settable one in tests
+// (see docs/layers.md, "The seams").
 struct ClockOps {
   LocalTime (*now)();
   void (*idle_wait)(int max_ms);
@@ -36,5 +37,7 @@ struct ClockOps {
 // Installs a clock; nullptr restores the POSIX clock.
 void set_clock_ops(const ClockOps* ops);
 
-// Descriptors idle_wait polls besides the console (the caller's line); -1 for none.
+// The descriptor the POSIX clock's idle_wait polls besides the console: the POSIX line's, which it
+// sets as it opens, loses its carrier and closes; -1 for none. No part of the seam: a settable clock
+// waits for nothing.
 void set_idle_line_fd(int fd);

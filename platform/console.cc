@@ -66,7 +66,6 @@ volatile sig_atomic_t console_hung_up = 0;  // set by the SIGHUP check
 volatile sig_atomic_t console_signal_owed = 0;
 Clock::time_point console_lost_at;
 constexpr auto ConsoleSignalWait = std::chrono::seconds(2);
-const ConsoleOps* installed = nullptr;
 
 // ---- the record ----
 
@@ -188,16 +187,17 @@ void draw_now() {
   con.last_draw = Clock::now();
 }
 
+void posix_present(bool waiting);
+bool posix_write(std::string_view bytes);
+
 void pump_keys() {
   check_console_gone();
   if (!con.sysop) return;
-  console_present(false);
+  posix_present(false);
   terminal_read_keys(con.keys);
 }
 
-}  // namespace
-
-void console_open(bool line_is_stdio) {
+void posix_open(bool line_is_stdio) {
   std::signal(SIGINT, SIG_IGN);
   std::signal(SIGQUIT, SIG_IGN);
   bool in_tty = isatty(STDIN_FILENO) == 1;
@@ -214,15 +214,15 @@ void console_open(bool line_is_stdio) {
   }
   if (con.sysop) screen.monochrome = terminal_monochrome();
   // Without a sysop console nothing draws the screen: only its cursor matters (the kit asks
-  // where it stands). A console of the tests keeps the cells for them to read.
-  screen.cells_kept = installed != nullptr || con.sysop;
+  // where it stands).
+  screen.cells_kept = con.sysop;
   process_on_hangup(console_alone_hung_up);
   // Every end of the run hands on the record gathered so far, the fatal path's too.
   static bool flush_at_exit = std::atexit(record_close) == 0;
   (void)flush_at_exit;
 }
 
-void console_line_opened(int fd) {
+void posix_line_opened(int fd) {
   if (fd < 0 || (!same_file_or_terminal(fd, STDIN_FILENO) && !same_file_or_terminal(fd, STDOUT_FILENO)))
     return;
   terminal_stop();
@@ -232,22 +232,22 @@ void console_line_opened(int fd) {
   con.keys.clear();
 }
 
-void console_close() {
+void posix_close() {
   record_close();
-  console_present(true);  // the last of the screen is drawn before the terminal is given back
+  posix_present(true);  // the last of the screen is drawn before the terminal is given back
   terminal_stop();
 }
 
-void console_suspend() {
-  if (installed || !con.sysop) return;
-  console_present(true);
+void posix_suspend() {
+  if (!con.sysop) return;
+  posix_present(true);
   terminal_suspend();
 }
 
-void console_show_suspended(std::string_view text) {
+void posix_show_suspended(std::string_view text) {
   if (text.empty()) return;
-  if (installed || !con.sysop) {
-    console_write(text);
+  if (!con.sysop) {
+    posix_write(text);
     return;
   }
   while (!text.empty()) {
@@ -259,27 +259,24 @@ void console_show_suspended(std::string_view text) {
 }
 
 // Keys typed for the program are its own: what the terminal still holds is dropped.
-void console_resume() {
-  if (installed || !con.sysop) return;
+void posix_resume() {
+  if (!con.sysop) return;
   terminal_resume();
   con.keys.clear();
   draw_now();
 }
 
-bool console_write(std::string_view bytes) {
-  if (installed) return installed->write(bytes);
+bool posix_write(std::string_view bytes) {
   if (!con.write_out || bytes.empty()) return true;
   return record_write(bytes);
 }
 
-bool console_key_ready() {
-  if (installed) return installed->key_ready();
+bool posix_key_ready() {
   pump_keys();
   return !con.keys.empty();
 }
 
-std::uint8_t console_read_key() {
-  if (installed) return installed->read_key();
+std::uint8_t posix_read_key() {
   pump_keys();
   if (con.keys.empty()) return NoKey;
   auto k = static_cast<std::uint8_t>(con.keys[0]);
@@ -287,44 +284,29 @@ std::uint8_t console_read_key() {
   return k;
 }
 
-int console_read_raw_keys(char* buffer, int max) {
-  int n = 0;
-  if (installed) {
-    while (n < max && installed->key_ready()) buffer[n++] = static_cast<char>(installed->read_key());
-    return n;
-  }
+int posix_read_raw_keys(char* buffer, int max) {
   check_console_gone();
   if (!con.sysop) return 0;
   con.keys.clear();  // keys decoded before the program started were meant for the door
   return terminal_read_raw(buffer, max);
 }
 
-std::string_view console_terminal_error() { return installed ? std::string_view() : con.terminal_error; }
+std::string_view posix_terminal_error() { return con.terminal_error; }
 
-void console_raw_keys(bool raw) {
-  if (installed || !con.sysop) return;
+void posix_raw_keys(bool raw) {
+  if (!con.sysop) return;
   terminal_keypad(!raw);
 }
 
-bool console_headless() {
-  if (installed) return installed->rows == nullptr || installed->rows() == 0;
-  return !con.sysop;
-}
+bool posix_headless() { return !con.sysop; }
 
-bool console_keys_unpollable() { return installed != nullptr; }
+bool posix_keys_unpollable() { return false; }
 
-int console_key_fd() {
-  if (installed || !con.sysop) return -1;
-  return STDIN_FILENO;
-}
+int posix_key_fd() { return con.sysop ? STDIN_FILENO : -1; }
 
-int console_rows() {
-  if (installed) return installed->rows ? installed->rows() : 0;
-  return con.sysop ? terminal_rows() : 0;
-}
+int posix_rows() { return con.sysop ? terminal_rows() : 0; }
 
-void console_present(bool waiting) {
-  if (installed) return;
+void posix_present(bool waiting) {
   if (con.write_out) {
     record_flush();
     con.record.waited = true;
@@ -335,4 +317,44 @@ void console_present(bool waiting) {
   draw_now();
 }
 
-void set_console_ops(const ConsoleOps* ops) { installed = ops; }
+constexpr ConsoleOps PosixConsoleOps = {
+    .open = posix_open,
+    .line_opened = posix_line_opened,
+    .close = posix_close,
+    .suspend = posix_suspend,
+    .resume = posix_resume,
+    .show_suspended = posix_show_suspended,
+    .write = posix_write,
+    .key_ready = posix_key_ready,
+    .read_key = posix_read_key,
+    .headless = posix_headless,
+    .terminal_error = posix_terminal_error,
+    .key_fd = posix_key_fd,
+    .keys_unpollable = posix_keys_unpollable,
+    .read_raw_keys = posix_read_raw_keys,
+    .raw_keys = posix_raw_keys,
+    .rows = posix_rows,
+    .present = posix_present,
+};
+const ConsoleOps* ops = &PosixConsoleOps;
+
+}  // namespace
+
+void console_open(bool line_is_stdio) { ops->open(line_is_stdio); }
+void console_line_opened(int fd) { ops->line_opened(fd); }
+void console_close() { ops->close(); }
+void console_suspend() { ops->suspend(); }
+void console_resume() { ops->resume(); }
+void console_show_suspended(std::string_view text) { ops->show_suspended(text); }
+bool console_write(std::string_view bytes) { return ops->write(bytes); }
+bool console_key_ready() { return ops->key_ready(); }
+std::uint8_t console_read_key() { return ops->read_key(); }
+bool console_headless() { return ops->headless(); }
+std::string_view console_terminal_error() { return ops->terminal_error(); }
+int console_key_fd() { return ops->key_fd(); }
+bool console_keys_unpollable() { return ops->keys_unpollable(); }
+int console_read_raw_keys(char* buffer, int max) { return ops->read_raw_keys(buffer, max); }
+void console_raw_keys(bool raw) { ops->raw_keys(raw); }
+int console_rows() { return ops->rows(); }
+void console_present(bool waiting) { ops->present(waiting); }
+void set_console_ops(const ConsoleOps* new_ops) { ops = new_ops ? new_ops : &PosixConsoleOps; }

@@ -53,7 +53,7 @@ std::string_view console_terminal_error();
 // The descriptor local keys arrive on, for poll; -1 when headless.
 int console_key_fd();
 
-// True when local keys may come with no descriptor to wait on (an installed console): a loop
+// True when local keys may come with no descriptor to wait on (the in-memory console of the tests): a loop
 // that sleeps in poll must then look for them every pass.
 bool console_keys_unpollable();
 
@@ -73,12 +73,26 @@ int console_rows();
 // the last drawing is a moment old).
 void console_present(bool waiting);
 
-// The console seam: the terminal by default, an in-memory console in tests.
+// The console seam: every function above, the terminal by default, an in-memory console in tests
+// (see docs/layers.md, "The seams").
 struct ConsoleOps {
+  void (*open)(bool line_is_stdio);
+  void (*line_opened)(int fd);
+  void (*close)();
+  void (*suspend)();
+  void (*resume)();
+  void (*show_suspended)(std::string_view text);
   bool (*write)(std::string_view bytes);
   bool (*key_ready)();
   std::uint8_t (*read_key)();
-  int (*rows)();  // optional: none means headless
+  bool (*headless)();
+  std::string_view (*terminal_error)();
+  int (*key_fd)();
+  bool (*keys_unpollable)();
+  int (*read_raw_keys)(char* buffer, int max);
+  void (*raw_keys)(bool raw);
+  int (*rows)();
+  void (*present)(bool waiting);
 };
 
 // Installs a console; nullptr restores the terminal.

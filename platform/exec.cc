@@ -48,6 +48,10 @@ constexpr int DrawMs = 20;    // output not yet drawn is drawn after this long w
 constexpr int GroupLookMs = 50;  // how often a group left after its child ended is looked at
 constexpr std::size_t ChunkBytes = 65536;   // one read of the child's output
 constexpr std::size_t PassBytes = 1 << 20;  // output taken in one pass before keys and the line are looked at
+
+void posix_foreground(int fd, int group);
+int start_child(const ChildSetup& setup, int* error);
+std::uint16_t wait_for(int pid);
 constexpr std::size_t FinalDrainBytes = 1 << 20;  // output still taken after the child ended
 // The relay takes no more from the child while the line holds this much for the caller.
 constexpr std::size_t RelayHeldBytes = 65536;
@@ -109,7 +113,7 @@ int lifted(int fd) { return fd < 0 ? -1 : fcntl(fd, F_DUPFD, 10); }
     ioctl(setup.stdio_fd, TIOCSCTTY, 0);
   } else {
     setpgid(0, 0);
-    if (setup.foreground) exec_foreground(STDIN_FILENO, getpid());
+    if (setup.foreground) posix_foreground(STDIN_FILENO, getpid());
   }
   int io = lifted(setup.stdio_fd);
   int line = lifted(setup.line_fd);
@@ -469,7 +473,7 @@ std::uint16_t run_with_line(ChildSetup child, int master, const PtyRunHooks& hoo
   int was_reaper = 0;
   prctl(PR_GET_CHILD_SUBREAPER, &was_reaper);
   prctl(PR_SET_CHILD_SUBREAPER, 1);
-  run.pid = exec_start_child(child, error);
+  run.pid = start_child(child, error);
   hand_off_started(run.hand);
   if (slave >= 0) close(slave);
   if (run.pid < 0) {
@@ -489,9 +493,9 @@ std::uint16_t run_with_line(ChildSetup child, int master, const PtyRunHooks& hoo
 
 void no_output(std::string_view) {}
 
-}  // namespace
-
-int exec_start_child(const ChildSetup& setup, int* error) {
+// Starts the child; its process id (also its process group), or -1 with *error set to the
+// errno of what failed (the program missing or not executable included): nothing then runs.
+int start_child(const ChildSetup& setup, int* error) {
   std::string path = program_path(setup.program);
   std::vector<std::string> args{path};
   args.insert(args.end(), setup.args.begin(), setup.args.end());
@@ -533,17 +537,17 @@ int exec_start_child(const ChildSetup& setup, int* error) {
   return pid;
 }
 
-int exec_on_console(const ChildSetup& setup, int* error, std::string_view banner) {
+int posix_on_console(const ChildSetup& setup, int* error, std::string_view banner) {
   console_suspend();
   console_show_suspended(banner);
-  int pid = exec_start_child(setup, error);
-  int result = pid < 0 ? -1 : exec_wait(pid);
-  if (setup.foreground) exec_foreground(STDIN_FILENO, getpgrp());
+  int pid = start_child(setup, error);
+  int result = pid < 0 ? -1 : wait_for(pid);
+  if (setup.foreground) posix_foreground(STDIN_FILENO, getpgrp());
   console_resume();
   return result;
 }
 
-void exec_foreground(int fd, int group) {
+void posix_foreground(int fd, int group) {
   struct sigaction ignore = {}, old = {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGTTOU, &ignore, &old);
@@ -551,13 +555,49 @@ void exec_foreground(int fd, int group) {
   sigaction(SIGTTOU, &old, nullptr);
 }
 
-std::uint16_t exec_wait(int pid) {
+// Waits for the child's end and gives its 16-bit result (127 when it cannot be waited for).
+std::uint16_t wait_for(int pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return ExecFailedExit;
   }
   return exec_result(status);
 }
+
+std::uint16_t posix_in_pty(const ChildSetup& setup, int rows, int cols, const PtyRunHooks& hooks) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return exec_start_failure(errno);
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  ChildSetup child = setup;
+  child.stdio_fd = slave;
+  child.controlling_tty = true;
+  if (hooks.pass_keys) console_raw_keys(true);
+  int error = 0;
+  std::uint16_t result = run_with_line(child, master, hooks, &error);
+  if (hooks.pass_keys) console_raw_keys(false);
+  return result;
+}
+
+std::uint16_t posix_with_line(const ChildSetup& setup, int* error) {
+  static constexpr PtyRunHooks Quiet{no_output, nullptr, false};
+  *error = 0;
+  return run_with_line(setup, -1, Quiet, error);
+}
+
+constexpr ExecOps PosixExecOps = {
+    .foreground = posix_foreground,
+    .on_console = posix_on_console,
+    .in_pty = posix_in_pty,
+    .with_line = posix_with_line,
+};
+const ExecOps* ops = &PosixExecOps;
+
+}  // namespace
 
 std::vector<std::string> exec_split_words(std::string_view tail) {
   std::vector<std::string> words;
@@ -581,27 +621,12 @@ std::uint16_t exec_start_failure(int error) {
   return static_cast<std::uint16_t>(code != 0 ? code : ExecFailedExit);
 }
 
+void exec_foreground(int fd, int group) { ops->foreground(fd, group); }
+int exec_on_console(const ChildSetup& setup, int* error, std::string_view banner) {
+  return ops->on_console(setup, error, banner);
+}
 std::uint16_t exec_in_pty(const ChildSetup& setup, int rows, int cols, const PtyRunHooks& hooks) {
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows);
-  size.ws_col = static_cast<unsigned short>(cols);
-  int master = -1;
-  int slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return exec_start_failure(errno);
-  fcntl(master, F_SETFD, FD_CLOEXEC);
-  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-  ChildSetup child = setup;
-  child.stdio_fd = slave;
-  child.controlling_tty = true;
-  if (hooks.pass_keys) console_raw_keys(true);
-  int error = 0;
-  std::uint16_t result = run_with_line(child, master, hooks, &error);
-  if (hooks.pass_keys) console_raw_keys(false);
-  return result;
+  return ops->in_pty(setup, rows, cols, hooks);
 }
-
-std::uint16_t exec_with_line(const ChildSetup& setup, int* error) {
-  static constexpr PtyRunHooks Quiet{no_output, nullptr, false};
-  *error = 0;
-  return run_with_line(setup, -1, Quiet, error);
-}
+std::uint16_t exec_with_line(const ChildSetup& setup, int* error) { return ops->with_line(setup, error); }
+void set_exec_ops(const ExecOps* new_ops) { ops = new_ops ? new_ops : &PosixExecOps; }

@@ -27,10 +27,6 @@ struct ChildSetup {
 // control byte counts as one), never read by a shell.
 std::vector<std::string> exec_split_words(std::string_view tail);
 
-// Starts the child; its process id (also its process group), or -1 with *error set to the
-// errno of what failed (the program missing or not executable included): nothing then runs.
-int exec_start_child(const ChildSetup& setup, int* error);
-
 // Runs the child with the sysop's terminal lent to it (its foreground, when setup.foreground)
 // and waits for it: its 16-bit result, or -1 with *error set when it could not start. `banner`
 // is written on the terminal first, once the door's screen is put away. The terminal is the
@@ -40,9 +36,6 @@ int exec_on_console(const ChildSetup& setup, int* error, std::string_view banner
 // Makes `group` the foreground process group of the terminal `fd`, without the stop a
 // background group gets for asking.
 void exec_foreground(int fd, int group);
-
-// Waits for the child's end and gives its 16-bit result (127 when it cannot be waited for).
-std::uint16_t exec_wait(int pid);
 
 // The 16-bit result of a child's end: the exit code, or 0x100 plus the signal that ended it.
 std::uint16_t exec_result(int wait_status);
@@ -78,3 +71,16 @@ std::uint16_t exec_with_line(const ChildSetup& setup, int* error);
 
 // Seconds between the signals that end a child whose caller hung up.
 constexpr int HangUpSignalGapSeconds = 3;
+
+// The seam of running programs: the three runs and the hand-over of the terminal above, the POSIX
+// processes by default; a test puts a stand-in in their place to see what would run, and when, with
+// no process started (see docs/layers.md, "The seams").
+struct ExecOps {
+  void (*foreground)(int fd, int group);
+  int (*on_console)(const ChildSetup& setup, int* error, std::string_view banner);
+  std::uint16_t (*in_pty)(const ChildSetup& setup, int rows, int cols, const PtyRunHooks& hooks);
+  std::uint16_t (*with_line)(const ChildSetup& setup, int* error);
+};
+
+// Installs a way of running programs; nullptr restores the POSIX processes.
+void set_exec_ops(const ExecOps* ops);

@@ -258,8 +258,7 @@ int file_read(int fd, void* buffer, int count, int* dos_error) {
   auto read_chunk = [&](int at, std::size_t n) -> ssize_t {
     return fault_errno(FaultPoint::FileRead) ? -1 : ::read(fd, bytes + at, n);
   };
-  return files_transfer(read_chunk, count, false,
-                        dos_error);
+  return files_transfer(read_chunk, count, false, dos_error);
 }
 
 int file_write(int fd, const void* buffer, int count, int* dos_error) {
@@ -269,8 +268,7 @@ int file_write(int fd, const void* buffer, int count, int* dos_error) {
   auto write_chunk = [&](int at, std::size_t n) -> ssize_t {
     return fault_errno(FaultPoint::FileWrite) ? -1 : ::write(fd, bytes + at, n);
   };
-  return files_transfer(write_chunk, fits, true,
-                        dos_error);
+  return files_transfer(write_chunk, fits, true, dos_error);
 }
 
 bool file_set_length(int fd, std::int64_t length) {

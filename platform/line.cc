@@ -176,7 +176,9 @@ void make_raw(termios& t) {
 }
 
 // tcsetattr(2) of the tty line, through its injection point.
-int set_tty(const termios& t) { return fault_errno(FaultPoint::LineSettings) ? -1 : tcsetattr(pl.in_fd, TCSANOW, &t); }
+int set_tty(const termios& t) {
+  return fault_errno(FaultPoint::LineSettings) ? -1 : tcsetattr(pl.in_fd, TCSANOW, &t);
+}
 
 // ioctl(2) of the modem lines (TIOCMGET, TIOCMBIS, TIOCMBIC), through their injection point.
 int modem_ioctl(unsigned long request, int* bits) {
@@ -289,7 +291,8 @@ int connect_unix(std::string_view path) {
   if (path.empty()) return open_failed(NoKnownForm);
   if (path.size() >= sizeof addr.sun_path) return open_failed_errno(ENAMETOOLONG);
   std::memcpy(addr.sun_path, path.data(), path.size());
-  int fd = fault_errno(FaultPoint::LineOpen) ? -1 : socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  int fd =
+      fault_errno(FaultPoint::LineOpen) ? -1 : socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return open_failed_errno(errno);
   return finish_connect(fd, connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
 }
@@ -349,8 +352,9 @@ bool open_descriptors(std::string_view comdev, int port_number) {
     pl.in_fd = pl.out_fd = open_failed(NoKnownForm);
   } else {
     std::string path = comdev.empty() ? "/dev/ttyS" + std::to_string(port_number - 1) : std::string(comdev);
-    pl.in_fd = pl.out_fd =
-        fault_errno(FaultPoint::LineOpen) ? -1 : ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    pl.in_fd = pl.out_fd = fault_errno(FaultPoint::LineOpen)
+                               ? -1
+                               : ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (pl.in_fd < 0) open_failed_errno(errno);
     pl.owned = true;
   }
@@ -358,6 +362,7 @@ bool open_descriptors(std::string_view comdev, int port_number) {
 }
 
 bool posix_open(std::string_view comdev, int port_number) {
+  open_error.clear();
   if (pl.open && comdev == pl.name) {
     take_over();
     return true;
@@ -430,8 +435,8 @@ bool read_failed(long n) {
 // (0 when none waits, or all were marks), or -1 when the carrier is gone.
 int read_unmarked(std::uint8_t* into, int max) {
   long n = fault_errno(FaultPoint::LineRead) ? -1
-           : pl.socket                        ? recv(pl.in_fd, into, static_cast<std::size_t>(max), MSG_DONTWAIT)
-                                              : read(pl.in_fd, into, static_cast<std::size_t>(max));
+           : pl.socket ? recv(pl.in_fd, into, static_cast<std::size_t>(max), MSG_DONTWAIT)
+                       : read(pl.in_fd, into, static_cast<std::size_t>(max));
   if (read_failed(n)) {
     mark_gone();
     return -1;
@@ -487,8 +492,8 @@ bool flush_pending() {
     if (!pl.lent) chunk = std::min<std::size_t>(chunk, LineChunk);
     const char* from = pl.pending.data() + sent;
     long n = fault_errno(FaultPoint::LineWrite) ? -1
-             : pl.socket ? send(pl.out_fd, from, chunk, MSG_DONTWAIT | MSG_NOSIGNAL)
-                         : write(pl.out_fd, from, chunk);
+             : pl.socket                        ? send(pl.out_fd, from, chunk, MSG_DONTWAIT | MSG_NOSIGNAL)
+                                                : write(pl.out_fd, from, chunk);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
       pl.kernel_full = true;
       break;
@@ -594,8 +599,80 @@ void posix_set_dtr(bool on) {
 
 bool posix_is_stream() { return pl.open && (pl.stdio || !pl.tty); }  // only a tty can have a modem
 
-const LineOps PosixLineOps = {posix_open, posix_close,   posix_read,      posix_write,  posix_carrier,
-                              posix_cts,  posix_set_dtr, posix_is_stream, posix_restore};
+// Why the last open failed, cleared by each open.
+const std::string& posix_open_error() { return open_error; }
+
+bool posix_is_stdio() { return pl.open && pl.stdio; }
+
+int posix_flush() {
+  if (!pl.open || pl.gone) return -1;
+  pl.input_check.due = pl.hangup_check.due = true;  // the door waits: what comes next is looked for
+  if (pl.pending.empty()) return -1;
+  // Held back by the line's own bound (a tty's queue), room is no signal: the wait just sleeps.
+  if (!flush_pending() || pl.pending.empty() || !pl.kernel_full) return -1;
+  return pl.out_fd;
+}
+
+void posix_finish_output() {
+  if (pl.open) finish_pending();
+}
+
+void posix_lend(bool lent) {
+  if (!pl.open || pl.lent == lent) return;
+  pl.lent = lent;
+  if (pl.saved_sndbuf < 0) return;
+  const int& size = lent ? pl.saved_sndbuf : SocketSendBuffer;
+  setsockopt(pl.out_fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+}
+
+bool posix_needs_relay() { return pl.open && (pl.telnet || !pl.two_way); }
+
+int posix_relay_read(std::uint8_t* buffer, int max) {
+  if (!pl.open || pl.gone) return -1;
+  int count = read_unmarked(buffer, max);
+  if (count <= 0 || !pl.telnet) return count;
+  pl.tn.keys = false;  // a protocol's CR LF and CR NUL are its data
+  count = telnet_take(buffer, count);
+  pl.tn.keys = true;
+  return pl.gone ? -1 : count;
+}
+
+bool posix_relay_write(const std::uint8_t* bytes, int count) {
+  if (!pl.open || pl.gone) return false;
+  if (pl.telnet) {
+    telnet_encode(pl.tn, bytes, count, pl.pending);
+  } else {
+    pl.pending.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
+  }
+  return flush_pending();
+}
+
+std::size_t posix_held_output() { return pl.open ? pl.pending.size() : 0; }
+int posix_fd() { return pl.open ? pl.in_fd : -1; }
+int posix_out_fd() { return pl.open ? pl.out_fd : -1; }
+
+constexpr LineOps PosixLineOps = {
+    .open = posix_open,
+    .open_error = posix_open_error,
+    .close = posix_close,
+    .restore = posix_restore,
+    .read = posix_read,
+    .write = posix_write,
+    .flush = posix_flush,
+    .finish_output = posix_finish_output,
+    .lend = posix_lend,
+    .needs_relay = posix_needs_relay,
+    .relay_read = posix_relay_read,
+    .relay_write = posix_relay_write,
+    .held_output = posix_held_output,
+    .carrier = posix_carrier,
+    .cts = posix_cts,
+    .set_dtr = posix_set_dtr,
+    .is_stream = posix_is_stream,
+    .is_stdio = posix_is_stdio,
+    .fd = posix_fd,
+    .out_fd = posix_out_fd,
+};
 const LineOps* ops = &PosixLineOps;
 
 }  // namespace
@@ -619,58 +696,24 @@ int line_unmark(LineMarks& marks, std::uint8_t* bytes, int count) {
   return kept;
 }
 
-bool line_open(std::string_view comdev, int port_number) {
-  open_error.clear();
-  return ops->open(comdev, port_number);
-}
-const std::string& line_open_error() { return open_error; }
+bool line_open(std::string_view comdev, int port_number) { return ops->open(comdev, port_number); }
+const std::string& line_open_error() { return ops->open_error(); }
 void line_close() { ops->close(); }
 void line_restore() { ops->restore(); }
 int line_read(std::uint8_t* buffer, int max) { return ops->read(buffer, max); }
 int line_write(const std::uint8_t* buffer, int count) { return ops->write(buffer, count); }
+int line_flush() { return ops->flush(); }
+void line_finish_output() { ops->finish_output(); }
+void line_lend(bool lent) { ops->lend(lent); }
+bool line_needs_relay() { return ops->needs_relay(); }
+int line_relay_read(std::uint8_t* buffer, int max) { return ops->relay_read(buffer, max); }
+bool line_relay_write(const std::uint8_t* bytes, int count) { return ops->relay_write(bytes, count); }
+std::size_t line_held_output() { return ops->held_output(); }
 bool line_carrier() { return ops->carrier(); }
 bool line_cts() { return ops->cts(); }
 void line_set_dtr(bool on) { ops->set_dtr(on); }
 bool line_is_stream() { return ops->is_stream(); }
-bool line_is_stdio() { return ops == &PosixLineOps && pl.open && pl.stdio; }
-int line_flush() {
-  if (ops != &PosixLineOps || !pl.open || pl.gone) return -1;
-  pl.input_check.due = pl.hangup_check.due = true;  // the door waits: what comes next is looked for
-  if (pl.pending.empty()) return -1;
-  // Held back by the line's own bound (a tty's queue), room is no signal: the wait just sleeps.
-  if (!flush_pending() || pl.pending.empty() || !pl.kernel_full) return -1;
-  return pl.out_fd;
-}
-void line_finish_output() {
-  if (ops == &PosixLineOps && pl.open) finish_pending();
-}
-void line_lend(bool lent) {
-  if (ops != &PosixLineOps || !pl.open || pl.lent == lent) return;
-  pl.lent = lent;
-  if (pl.saved_sndbuf < 0) return;
-  const int& size = lent ? pl.saved_sndbuf : SocketSendBuffer;
-  setsockopt(pl.out_fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-}
-bool line_needs_relay() { return ops == &PosixLineOps && pl.open && (pl.telnet || !pl.two_way); }
-int line_relay_read(std::uint8_t* buffer, int max) {
-  if (!pl.open || pl.gone) return -1;
-  int count = read_unmarked(buffer, max);
-  if (count <= 0 || !pl.telnet) return count;
-  pl.tn.keys = false;  // a protocol's CR LF and CR NUL are its data
-  count = telnet_take(buffer, count);
-  pl.tn.keys = true;
-  return pl.gone ? -1 : count;
-}
-bool line_relay_write(const std::uint8_t* bytes, int count) {
-  if (!pl.open || pl.gone) return false;
-  if (pl.telnet) {
-    telnet_encode(pl.tn, bytes, count, pl.pending);
-  } else {
-    pl.pending.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
-  }
-  return flush_pending();
-}
-std::size_t line_held_output() { return ops == &PosixLineOps && pl.open ? pl.pending.size() : 0; }
-int line_fd() { return ops == &PosixLineOps && pl.open ? pl.in_fd : -1; }
-int line_out_fd() { return ops == &PosixLineOps && pl.open ? pl.out_fd : -1; }
+bool line_is_stdio() { return ops->is_stdio(); }
+int line_fd() { return ops->fd(); }
+int line_out_fd() { return ops->out_fd(); }
 void set_line_ops(const LineOps* new_ops) { ops = new_ops ? new_ops : &PosixLineOps; }

@@ -80,17 +80,29 @@ int line_fd();
 // The descriptor the line writes to (line_fd() unless standard input and output differ); -1 when not open.
 int line_out_fd();
 
-// The line seam: the POSIX line by default, an in-memory line in tests.
+// The line seam: every function above, the POSIX line by default, an in-memory line in tests
+// (see docs/layers.md, "The seams").
 struct LineOps {
   bool (*open)(std::string_view comdev, int port_number);
+  const std::string& (*open_error)();
   void (*close)();
+  void (*restore)();
   int (*read)(std::uint8_t* buffer, int max);
   int (*write)(const std::uint8_t* buffer, int count);
+  int (*flush)();
+  void (*finish_output)();
+  void (*lend)(bool lent);
+  bool (*needs_relay)();
+  int (*relay_read)(std::uint8_t* buffer, int max);
+  bool (*relay_write)(const std::uint8_t* bytes, int count);
+  std::size_t (*held_output)();
   bool (*carrier)();
   bool (*cts)();
   void (*set_dtr)(bool on);
   bool (*is_stream)();
-  void (*restore)();
+  bool (*is_stdio)();
+  int (*fd)();
+  int (*out_fd)();
 };
 
 // Installs a line; nullptr restores the POSIX line.

@@ -214,10 +214,37 @@ std::string env_get(std::string_view name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
-[[noreturn]] void process_exit(int code) {
+namespace {
+
+[[noreturn]] void posix_exit(int code) {
   std::fflush(nullptr);
   std::exit(code);
 }
+
+bool posix_hangup_received() { return hangup_flag != 0; }
+
+bool posix_host_hangup_requested() { return hangup_flag != 0 || terminate_flag != 0; }
+
+constexpr ProcessOps PosixProcessOps = {
+    .exit = posix_exit,
+    .hangup_received = posix_hangup_received,
+    .host_hangup_requested = posix_host_hangup_requested,
+};
+const ProcessOps* ops = &PosixProcessOps;
+
+}  // namespace
+
+// A stand-in that returns is the test's own fault: the process ends here all the same.
+[[noreturn]] void process_exit(int code) {
+  ops->exit(code);
+  posix_exit(code);
+}
+
+bool hangup_received() { return ops->hangup_received(); }
+
+bool host_hangup_requested() { return ops->host_hangup_requested(); }
+
+void set_process_ops(const ProcessOps* new_ops) { ops = new_ops ? new_ops : &PosixProcessOps; }
 
 void install_runtime_traps(RuntimeErrorHandler handler) {
   trap_handler = handler;
@@ -279,9 +306,5 @@ void process_on_abrupt_end(void (*put_back)()) {
     }
   }
 }
-
-bool hangup_received() { return hangup_flag != 0; }
-
-bool host_hangup_requested() { return hangup_flag != 0 || terminate_flag != 0; }
 
 void process_on_hangup(bool (*console_alone)()) { hangup_was_console_alone = console_alone; }

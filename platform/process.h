@@ -57,3 +57,16 @@ bool host_hangup_requested();
 // going away while the caller's line lives (the door then goes on headless). It runs in
 // the signal handler, so it may only make async-signal-safe calls (poll).
 void process_on_hangup(bool (*console_alone)());
+
+// The process seam: the end of the process and the host's hang-up above, the POSIX process by
+// default; a test puts a stand-in in their place to have the host end the call without a signal, or
+// to see an exit (see docs/layers.md, "The seams"). The fatal-signal traps, the standard streams and the
+// environment are the process's own and are not replaced.
+struct ProcessOps {
+  void (*exit)(int code);  // should not return: process_exit ends the process if it does
+  bool (*hangup_received)();
+  bool (*host_hangup_requested)();
+};
+
+// Installs a process stand-in; nullptr restores the POSIX process.
+void set_process_ops(const ProcessOps* ops);

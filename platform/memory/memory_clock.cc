@@ -61,7 +61,11 @@ void memory_idle_wait(int max_ms) {
   memory_clock_advance_ms(max_ms);
 }
 
-constexpr ClockOps MemoryClockOps{memory_now, memory_idle_wait, memory_idle_wait};
+constexpr ClockOps MemoryClockOps = {
+    .now = memory_now,
+    .idle_wait = memory_idle_wait,
+    .sleep_wait = memory_idle_wait,
+};
 
 }  // namespace
 

@@ -28,7 +28,47 @@ std::uint8_t memory_read_key() {
 
 int memory_rows() { return memory_console.rows; }
 
-constexpr ConsoleOps MemoryConsoleOps{memory_write, memory_key_ready, memory_read_key, memory_rows};
+// A console of the tests keeps the screen's cells for them to read.
+void memory_open(bool) { screen.cells_kept = true; }
+
+// No terminal sits behind the in-memory console: nothing to hand over, draw or decode.
+void memory_nothing() {}
+void memory_line_opened(int) {}
+void memory_raw_keys(bool) {}
+void memory_present(bool) {}
+void memory_show_suspended(std::string_view text) { console_write(text); }
+std::string_view memory_terminal_error() { return {}; }
+int memory_key_fd() { return -1; }
+bool memory_keys_unpollable() { return true; }  // keys come with no descriptor to wait on
+
+// Through the console's own functions, so that a test's copy of this table that changes how keys
+// come or how many rows there are keeps the raw keys and headlessness consistent with it.
+bool memory_headless() { return console_rows() == 0; }
+int memory_read_raw_keys(char* buffer, int max) {
+  int n = 0;
+  while (n < max && console_key_ready()) buffer[n++] = static_cast<char>(console_read_key());
+  return n;
+}
+
+constexpr ConsoleOps MemoryConsoleOps = {
+    .open = memory_open,
+    .line_opened = memory_line_opened,
+    .close = memory_nothing,
+    .suspend = memory_nothing,
+    .resume = memory_nothing,
+    .show_suspended = memory_show_suspended,
+    .write = memory_write,
+    .key_ready = memory_key_ready,
+    .read_key = memory_read_key,
+    .headless = memory_headless,
+    .terminal_error = memory_terminal_error,
+    .key_fd = memory_key_fd,
+    .keys_unpollable = memory_keys_unpollable,
+    .read_raw_keys = memory_read_raw_keys,
+    .raw_keys = memory_raw_keys,
+    .rows = memory_rows,
+    .present = memory_present,
+};
 
 }  // namespace
 
@@ -37,6 +77,18 @@ void memory_console_install() {
   screen_reset(screen, 25);
   screen.monochrome = false;
   set_console_ops(&MemoryConsoleOps);
+}
+
+const ConsoleOps* memory_console_ops() { return &MemoryConsoleOps; }
+
+ConsoleOps memory_console_with(bool (*write)(std::string_view bytes), bool (*key_ready)(),
+                               std::uint8_t (*read_key)()) {
+  ConsoleOps ops = MemoryConsoleOps;
+  ops.write = write;
+  ops.key_ready = key_ready;
+  ops.read_key = read_key;
+  ops.rows = [] { return 0; };
+  return ops;
 }
 
 std::string memory_console_row(int row) {

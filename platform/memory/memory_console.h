@@ -4,7 +4,9 @@
 // reads a row back as text.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 struct MemoryConsole {
   std::string output;        // every byte written to the kit's standard output
@@ -17,6 +19,15 @@ extern MemoryConsole memory_console;
 
 // Installs the in-memory console, empty, and blanks the local screen (25 rows).
 void memory_console_install();
+
+struct ConsoleOps;
+// The in-memory console's operations, for a test that changes one of them.
+const ConsoleOps* memory_console_ops();
+
+// The in-memory console with a test's own writes and local keys, headless (no rows): for a test that
+// watches each write or times each key. Its other operations are the in-memory console's.
+ConsoleOps memory_console_with(bool (*write)(std::string_view bytes), bool (*key_ready)(),
+                               std::uint8_t (*read_key)());
 
 // The bytes of a screen row (from 1), trailing blanks cut.
 std::string memory_console_row(int row);

@@ -51,8 +51,44 @@ void mem_set_dtr(bool on) {
 
 bool mem_is_stream() { return memory_line.stream; }
 
-const LineOps MemoryLineOps = {mem_open, mem_close,   mem_read,      mem_write,  mem_carrier,
-                               mem_cts,  mem_set_dtr, mem_is_stream, mem_restore};
+const std::string& mem_open_error() {
+  static const std::string none;  // the in-memory line gives no reason
+  return none;
+}
+
+// The line takes every byte of a relay's write or reports the carrier gone.
+bool mem_relay_write(const std::uint8_t* bytes, int count) { return mem_write(bytes, count) == count; }
+
+// No kernel, descriptor or program sits behind the in-memory line: nothing is held, waited on or lent.
+int mem_flush() { return -1; }
+void mem_nothing() {}
+void mem_lend(bool) {}
+bool mem_no() { return false; }
+std::size_t mem_held_output() { return 0; }
+int mem_no_fd() { return -1; }
+
+constexpr LineOps MemoryLineOps = {
+    .open = mem_open,
+    .open_error = mem_open_error,
+    .close = mem_close,
+    .restore = mem_restore,
+    .read = mem_read,
+    .write = mem_write,
+    .flush = mem_flush,
+    .finish_output = mem_nothing,
+    .lend = mem_lend,
+    .needs_relay = mem_no,
+    .relay_read = mem_read,
+    .relay_write = mem_relay_write,
+    .held_output = mem_held_output,
+    .carrier = mem_carrier,
+    .cts = mem_cts,
+    .set_dtr = mem_set_dtr,
+    .is_stream = mem_is_stream,
+    .is_stdio = mem_no,
+    .fd = mem_no_fd,
+    .out_fd = mem_no_fd,
+};
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "platform/console.h"
 #include "platform/faults.h"
 #include "platform/memory/memory_console.h"
+#include "platform/process.h"
 #include "tests/support/kit_test.h"
 
 namespace {
@@ -187,6 +189,36 @@ TEST_F(LineTest, PeerClosingIsCarrierLoss) {
   }
 }
 
+// The host ends the call (a SIGHUP or SIGTERM the process seam stands in for here): the line's
+// carrier is gone at once although its peer is still there, and it stays gone.
+bool host_ended = false;
+bool host_hangup_stand_in() { return host_ended; }
+[[noreturn]] void no_exit(int code) {
+  ADD_FAILURE() << "exit " << code;
+  std::abort();
+}
+
+TEST_F(LineTest, TheHostsHangUpIsCarrierLossWithThePeerStillThere) {
+  constexpr ProcessOps HostEnds = {
+      .exit = no_exit,
+      .hangup_received = host_hangup_stand_in,
+      .host_hangup_requested = host_hangup_stand_in,
+  };
+  set_process_ops(&HostEnds);
+  host_ended = false;
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  fds = {sv[0], sv[1]};
+  ASSERT_TRUE(line_open("fd:" + std::to_string(sv[0]), 1));
+  EXPECT_TRUE(line_carrier());
+  host_ended = true;
+  EXPECT_FALSE(line_carrier());
+  host_ended = false;
+  EXPECT_FALSE(line_carrier());
+  std::uint8_t b = 'x';
+  EXPECT_EQ(line_write(&b, 1), -1);
+}
+
 TEST_F(LineTest, DroppingDtrOnASocketShutsItDown) {
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
@@ -210,10 +242,10 @@ TEST_F(LineTest, EachFailingReadOrWriteIsOvercomeOrIsTheCarriersLoss) {
     int error;
     bool lost;
   } cases[] = {
-      {FaultPoint::LineWrite, EINTR, false},      {FaultPoint::LineWrite, EAGAIN, false},
-      {FaultPoint::LineWrite, EPIPE, true},       {FaultPoint::LineWrite, EIO, true},
-      {FaultPoint::LineRead, EINTR, false},       {FaultPoint::LineRead, EAGAIN, false},
-      {FaultPoint::LineRead, ECONNRESET, true},   {FaultPoint::LineRead, EIO, true},
+      {FaultPoint::LineWrite, EINTR, false},    {FaultPoint::LineWrite, EAGAIN, false},
+      {FaultPoint::LineWrite, EPIPE, true},     {FaultPoint::LineWrite, EIO, true},
+      {FaultPoint::LineRead, EINTR, false},     {FaultPoint::LineRead, EAGAIN, false},
+      {FaultPoint::LineRead, ECONNRESET, true}, {FaultPoint::LineRead, EIO, true},
   };
   std::string text;
   for (int i = 0; i < 12000; ++i) text += static_cast<char>(i * 7 % 256);

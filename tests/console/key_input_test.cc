@@ -55,7 +55,7 @@ std::uint8_t watch_read_key() {
   memory_console.keys.erase(0, 1);
   return k;
 }
-constexpr ConsoleOps WatchConsole{watch_write, watch_key_ready, watch_read_key};
+const ConsoleOps WatchConsole = memory_console_with(watch_write, watch_key_ready, watch_read_key);
 
 // A typist: the next key of memory_console.keys is pressed only once the kit has waited
 // since the last one, so keys never pile up in type_ahead during output. When the keys
@@ -81,7 +81,7 @@ std::uint8_t typed_read_key() {
   typist.pressed = false;
   return watch_read_key();
 }
-constexpr ConsoleOps TypedConsole{watch_write, typed_key_ready, typed_read_key};
+const ConsoleOps TypedConsole = memory_console_with(watch_write, typed_key_ready, typed_read_key);
 
 class KeyInputTest : public KitTest {
  protected:

@@ -52,7 +52,7 @@ bool snapshot_write(std::string_view bytes) {
 }
 bool no_key() { return false; }
 std::uint8_t none() { return 0xFF; }
-constexpr ConsoleOps SnapshotConsole{snapshot_write, no_key, none};
+const ConsoleOps SnapshotConsole = memory_console_with(snapshot_write, no_key, none);
 
 class OutputTest : public KitTest {
  protected:

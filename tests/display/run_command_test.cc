@@ -1,12 +1,12 @@
 // Programs run for the caller: the command processor's arguments, the driver
 // closed and opened again around it, the length limit and the result report.
-#include "kit/display/display_file.h"
 #include "kit/display/run_command.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "kit/comm/serial.h"
 #include "kit/comm/serial_state.h"
@@ -14,6 +14,7 @@
 #include "kit/display/display_file.h"
 #include "kit/host/call_state.h"
 #include "kit/host/caller_log.h"
+#include "platform/exec.h"
 #include "platform/memory/memory_console.h"
 #include "platform/memory/memory_line.h"
 #include "tests/support/kit_test.h"
@@ -90,6 +91,65 @@ TEST_F(RunCommandTest, ACommandTooLongRunsNothing) {
 
   run_command(std::string(122, 'B'));  // exactly 125: runs
   EXPECT_EQ(read_file("ARGS.TXT"), "/c\n" + std::string(122, 'B') + "\n");
+}
+
+// What runs and when, through the seam of running programs with no process started: the command
+// processor COMSPEC names, given the words as arguments and /dev/null as its streams, runs while the
+// driver is closed and the line put back for it, and the driver opens again only after it.
+struct SeenRun {
+  int runs = 0;
+  std::string program;
+  std::vector<std::string> args;
+  bool stdio_given = false;
+  bool driver_installed = true;
+  int restores = 0;
+  int opens = 0;
+};
+SeenRun seen;
+
+std::uint16_t seen_with_line(const ChildSetup& setup, int* error) {
+  ++seen.runs;
+  seen.program = setup.program;
+  seen.args = setup.args;
+  seen.stdio_given = setup.stdio_fd >= 0 && !setup.foreground;
+  seen.driver_installed = serial.com_installed;
+  seen.restores = memory_line.restores;
+  seen.opens = memory_line.opens;
+  *error = 0;
+  return 3;
+}
+void no_foreground(int, int) { ADD_FAILURE() << "a headless door hands no terminal over"; }
+int no_console_run(const ChildSetup&, int*, std::string_view) {
+  ADD_FAILURE() << "a command for the caller is not the sysop's shell";
+  return -1;
+}
+std::uint16_t no_window_run(const ChildSetup&, int, int, const PtyRunHooks&) {
+  ADD_FAILURE() << "a command for the caller runs in no window";
+  return 1;
+}
+constexpr ExecOps SeenExec = {
+    .foreground = no_foreground,
+    .on_console = no_console_run,
+    .in_pty = no_window_run,
+    .with_line = seen_with_line,
+};
+
+TEST_F(RunCommandTest, TheProgramRunsWhileTheDriverIsClosed) {
+  seen = SeenRun{};
+  set_exec_ops(&SeenExec);
+  set_text(call.first_name, "JOHN");
+  const int restores = memory_line.restores;
+  const int opens = memory_line.opens;
+  run_command("PROG @FIRST@ x");
+  EXPECT_EQ(seen.runs, 1);
+  EXPECT_EQ(seen.program, dir + "/SHELL.SH");
+  EXPECT_EQ(seen.args, (std::vector<std::string>{"/c", "PROG", "JOHN", "x"}));
+  EXPECT_TRUE(seen.stdio_given);
+  EXPECT_FALSE(seen.driver_installed);
+  EXPECT_EQ(seen.restores, restores + 1);
+  EXPECT_EQ(seen.opens, opens);
+  EXPECT_EQ(memory_line.opens, opens + 1);
+  EXPECT_EQ(read_file("ARGS.TXT"), "");  // no process ran
 }
 
 }  // namespace

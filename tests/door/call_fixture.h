@@ -16,6 +16,7 @@
 #include "kit/startup/startup.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/memory/memory_console.h"
 #include "platform/settings.h"
 #include "tests/fixtures/system_dir.h"
 #include "tests/support/kit_test.h"
@@ -75,7 +76,8 @@ inline std::uint8_t echo_console_read_key() {
   echo_console_keys.erase(0, 1);
   return key;
 }
-inline const ConsoleOps EchoConsole{echo_console_write, echo_console_key_ready, echo_console_read_key};
+inline const ConsoleOps EchoConsole =
+    memory_console_with(echo_console_write, echo_console_key_ready, echo_console_read_key);
 
 // Installs the echoing console with the local keys a test types.
 inline void use_echo_console(std::string_view keys = {}) {

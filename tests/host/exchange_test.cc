@@ -252,13 +252,20 @@ TEST_F(ExchangeTest, EachFailingSystemCallOfTheWriteBackIsReportedOrOvercome) {
     const char* name;
   };
   const Case cases[] = {
-      {FaultPoint::FileOpen, EACCES, "open"},         {FaultPoint::FileOpen, EMFILE, "open"},
-      {FaultPoint::FileRead, EIO, "read"},            {FaultPoint::FileWrite, ENOSPC, "write"},
-      {FaultPoint::FileWrite, EIO, "write"},          {FaultPoint::FileWrite, EINTR, "write"},
-      {FaultPoint::FileSeek, EINVAL, "lseek"},        {FaultPoint::FileTruncate, EIO, "ftruncate"},
-      {FaultPoint::FileSync, EIO, "fsync"},           {FaultPoint::FileRename, EXDEV, "rename"},
-      {FaultPoint::FileUnlink, EACCES, "unlink"},     {FaultPoint::FileTemp, ENOSPC, "mkostemp"},
-      {FaultPoint::FileOwner, EPERM, "fchown/fchmod"}, {FaultPoint::FileLock, ENOLCK, "fcntl lock"},
+      {FaultPoint::FileOpen, EACCES, "open"},
+      {FaultPoint::FileOpen, EMFILE, "open"},
+      {FaultPoint::FileRead, EIO, "read"},
+      {FaultPoint::FileWrite, ENOSPC, "write"},
+      {FaultPoint::FileWrite, EIO, "write"},
+      {FaultPoint::FileWrite, EINTR, "write"},
+      {FaultPoint::FileSeek, EINVAL, "lseek"},
+      {FaultPoint::FileTruncate, EIO, "ftruncate"},
+      {FaultPoint::FileSync, EIO, "fsync"},
+      {FaultPoint::FileRename, EXDEV, "rename"},
+      {FaultPoint::FileUnlink, EACCES, "unlink"},
+      {FaultPoint::FileTemp, ENOSPC, "mkostemp"},
+      {FaultPoint::FileOwner, EPERM, "fchown/fchmod"},
+      {FaultPoint::FileLock, ENOLCK, "fcntl lock"},
   };
   constexpr int NotReached = 3;  // the child's exit when the write-back made fewer calls there
   const std::string old_record = standard_record() + std::string(16, 'T');
@@ -301,7 +308,8 @@ TEST_F(ExchangeTest, EachFailingSystemCallOfTheWriteBackIsReportedOrOvercome) {
           EXPECT_EQ(99, code);
           // In place, the new record is written before the length is set (see the kill test above).
           const std::string unshortened = new_record + old_record.substr(new_record.size());
-          EXPECT_TRUE(now == old_record || now == new_record || (in_place && now == unshortened)) << now.size();
+          EXPECT_TRUE(now == old_record || now == new_record || (in_place && now == unshortened))
+              << now.size();
           EXPECT_NE(std::string::npos, report.find("PCBOARD.SYS")) << report;
         }
         std::vector<std::string> names = files();

@@ -21,12 +21,14 @@
 #include "kit/startup/startup.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/exec.h"
 #include "platform/faults.h"
 #include "platform/files.h"
 #include "platform/line.h"
 #include "platform/memory/memory_console.h"
 #include "platform/memory/memory_line.h"
 #include "platform/printer.h"
+#include "platform/process.h"
 #include "platform/screen.h"
 #include "platform/settings.h"
 
@@ -109,13 +111,16 @@ class Isolation : public testing::EmptyTestEventListener {
 }  // namespace
 
 void restore_kit_defaults() {
+  // Every seam of the platform back to the POSIX one (docs/layers.md, "The seams").
   set_line_ops(nullptr);
   line_close();
   set_console_ops(nullptr);
   set_clock_ops(nullptr);
   set_idle_line_fd(-1);
-  printer_close();
+  set_exec_ops(nullptr);
+  set_process_ops(nullptr);
   faults_reset();
+  printer_close();
   set_stored_text_allocator(nullptr);
   set_driver_run(nullptr);
   set_macro_one_pass(true);

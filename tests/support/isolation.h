@@ -7,6 +7,6 @@
 // Registers the check with GoogleTest; called once from main before the tests run.
 void install_test_isolation();
 
-// Puts the kit and every platform seam back as a fresh process has them: the POSIX line,
-// console and clock, nothing held open, the records at their defaults.
+// Puts the kit and every platform seam back as a fresh process has them: the POSIX line, console,
+// clock, programs and process, no fault planned, nothing held open, the records at their defaults.
 void restore_kit_defaults();

@@ -13,6 +13,7 @@
 #include "kit/host/call_state.h"
 #include "kit/sysop/function_keys.h"
 #include "platform/console.h"
+#include "platform/memory/memory_console.h"
 #include "tests/sysop/sysop_fixture.h"
 
 namespace {
@@ -47,7 +48,7 @@ std::uint8_t script_read_key() {
   memory_console.keys.erase(0, 1);
   return k;
 }
-constexpr ConsoleOps ScriptConsole{script_write, script_key_ready, script_read_key};
+const ConsoleOps ScriptConsole = memory_console_with(script_write, script_key_ready, script_read_key);
 
 constexpr const char* Opened = "Sysop CHAT active at 14:05\r\n";
 constexpr const char* Closed = "\r\nSysop CHAT ended at 14:05\r\n\r\n";
