@@ -12,6 +12,7 @@
 // and what does not fit is dropped with a note of how many bytes were lost.
 #include "platform/console.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -43,6 +44,8 @@ using Clock = std::chrono::steady_clock;
 
 // The record of a headless door on its standard output.
 struct Record {
+  int fd = -1;                // standard output opened anew, never blocking; -1: poll and PIPE_BUF pieces
+  bool whole = false;         // a regular file: every write goes in whole at once
   std::string pending;        // bytes the reader has not taken yet, oldest first
   std::uint64_t dropped = 0;  // bytes lost since the last note
   bool broken = false;        // the reader is gone for good
@@ -70,16 +73,22 @@ constexpr auto ConsoleSignalWait = std::chrono::seconds(2);
 // ---- the record ----
 
 // Writes what standard output takes now, without waiting; false on a write error the kit must see.
+// A descriptor that never blocks (or a file) takes all it can in one write; otherwise each piece
+// waits for poll to find room, and up to PIPE_BUF bytes fit a pipe that polls writable.
 bool record_send(std::string_view& bytes) {
+  const Record& r = con.record;
+  const bool at_once = r.fd >= 0 || r.whole;
   while (!bytes.empty()) {
-    pollfd p{STDOUT_FILENO, POLLOUT, 0};
-    if (poll(&p, 1, 0) <= 0) return true;
-    if (!(p.revents & POLLOUT)) {
-      con.record.broken = (p.revents & GoneEvents) != 0;
-      return true;
+    if (!at_once) {
+      pollfd p{STDOUT_FILENO, POLLOUT, 0};
+      if (poll(&p, 1, 0) <= 0) return true;
+      if (!(p.revents & POLLOUT)) {
+        con.record.broken = (p.revents & GoneEvents) != 0;
+        return true;
+      }
     }
-    // Up to PIPE_BUF bytes fit a pipe that polls writable without blocking.
-    ssize_t n = write(STDOUT_FILENO, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
+    ssize_t n = at_once ? write(r.fd >= 0 ? r.fd : STDOUT_FILENO, bytes.data(), bytes.size())
+                        : write(STDOUT_FILENO, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
@@ -92,6 +101,22 @@ bool record_send(std::string_view& bytes) {
     }
   }
   return true;
+}
+
+// Where the record goes: a pipe or a device other than a terminal is opened anew through /proc
+// without blocking (an open file description of its own, so the host's keeps its flags); a
+// regular file never blocks as it is.
+void record_open(Record& r) {
+  struct stat st {};
+  if (fstat(STDOUT_FILENO, &st) != 0) return;
+  r.whole = S_ISREG(st.st_mode);
+  if (S_ISFIFO(st.st_mode) || (S_ISCHR(st.st_mode) && isatty(STDOUT_FILENO) != 1))
+    r.fd = open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+void record_shut(Record& r) {
+  if (r.fd >= 0) close(r.fd);
+  r.fd = -1;
 }
 
 std::string dropped_note(std::uint64_t count) {
@@ -202,11 +227,13 @@ void posix_open(bool line_is_stdio) {
   std::signal(SIGQUIT, SIG_IGN);
   bool in_tty = isatty(STDIN_FILENO) == 1;
   bool out_tty = isatty(STDOUT_FILENO) == 1;
+  record_shut(con.record);
   con = Console{};
   console_hung_up = 0;
   console_signal_owed = 0;
   con.sysop = in_tty && out_tty && !line_is_stdio;
   con.write_out = !out_tty && !line_is_stdio;
+  if (con.write_out) record_open(con.record);
   if (con.sysop && !terminal_probe()) {
     con.sysop = false;
     con.write_out = true;  // a terminal ncurses cannot drive still gets the record
@@ -226,6 +253,7 @@ void posix_line_opened(int fd) {
   if (fd < 0 || (!same_file_or_terminal(fd, STDIN_FILENO) && !same_file_or_terminal(fd, STDOUT_FILENO)))
     return;
   terminal_stop();
+  record_shut(con.record);
   con.sysop = false;
   con.write_out = false;
   con.terminal_error.clear();

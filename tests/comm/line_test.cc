@@ -157,7 +157,7 @@ TEST_F(LineTest, StalledPeerNeverBlocksTheDoor) {
     taken += n;
   }
   EXPECT_GT(taken, 0);
-  // The socket's own buffer (16 KB, counted twice over with the kernel's overhead) and a chunk
+  // The socket's own buffer (8 KB, counted twice over with the kernel's overhead) and a chunk
   // gathered; the rest stays with the driver, where Ctrl-S and Ctrl-K reach it.
   EXPECT_LT(taken, 40960);
   EXPECT_EQ(static_cast<long>(fd_read_all(sv[1], static_cast<std::size_t>(taken)).size()), taken);
@@ -247,8 +247,8 @@ TEST_F(LineTest, EachFailingReadOrWriteIsOvercomeOrIsTheCarriersLoss) {
       {FaultPoint::LineRead, EINTR, false},     {FaultPoint::LineRead, EAGAIN, false},
       {FaultPoint::LineRead, ECONNRESET, true}, {FaultPoint::LineRead, EIO, true},
   };
-  std::string text;
-  for (int i = 0; i < 12000; ++i) text += static_cast<char>(i * 7 % 256);
+  std::string text;  // more than two of a socket's 16 KB chunks: its third write comes before the end
+  for (int i = 0; i < 36000; ++i) text += static_cast<char>(i * 7 % 256);
   for (bool pty : {false, true}) {
     for (const auto& c : cases) {
       for (int n = 1; n <= 3; ++n) {
