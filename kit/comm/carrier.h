@@ -2,6 +2,10 @@
 //
 // None of these ends the program: a lost carrier sets logoff, and the loops
 // that wait (get_key, the pager, the door's flow) end the call from there.
+//
+// Re-entry: check_carrier's log line goes out through the output (the
+// caller_new_line hook, then log_line), whose line end checks the carrier again;
+// the nested call does nothing. The console runs it from its service step.
 #pragma once
 
 // A carrier gone (after the line was set up, not on a local call) sets logoff; unless logoff was

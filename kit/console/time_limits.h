@@ -2,6 +2,11 @@
 //
 // Only check_time_limit, check_event and credit_seconds show anything; they
 // return to their caller, which sees logoff. Nothing here ends the program.
+//
+// Re-entry: what they show goes through put_text, whose service step may run a
+// sysop key's action inside them (the Up and Down arrows credit time) and whose
+// line end checks the carrier; set_activity_letter redraws the status line.
+// A nested check_time_limit or credit_seconds does nothing.
 #pragma once
 
 #include <cstdint>

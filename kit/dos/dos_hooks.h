@@ -17,7 +17,8 @@ struct DosHooks {
   void (*local_write)(std::string_view text) = nullptr;       // to the local screen
   void (*local_write_line)(std::string_view text) = nullptr;  // to the local screen, then CR LF
   void (*close_line)() = nullptr;                             // closes the caller's line
-  void (*caller_new_line)() = nullptr;                        // the output's CR LF to the caller
+  void (*caller_new_line)() = nullptr;                        // the output's CR LF to the caller; runs the
+                                                              // console's service step, so it may re-enter
   void (*expand)(ShortString& text, const MacroArguments& arguments) = nullptr;  // the macros replaced
   // To the caller and screen, macros shown.
   void (*show_line)(std::string_view text, const MacroArguments& arguments) = nullptr;
