@@ -205,7 +205,9 @@ std::string absolute_host_path(std::string_view dos_name) {
   return files_join(current_directory(), path == "." ? std::string_view() : std::string_view(path));
 }
 
-int file_open(std::string_view dos_name, int access, int* dos_error) {
+namespace {
+
+int posix_open(std::string_view dos_name, int access, int* dos_error) {
   if (files_take_failure(dos_error)) return -1;
   constexpr int Flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
   if (access < 0 || access > 2) {
@@ -215,17 +217,15 @@ int file_open(std::string_view dos_name, int access, int* dos_error) {
   return files_open_path(resolve_dos_path(dos_name), Flags[access], dos_error);
 }
 
-int file_create(std::string_view dos_name, int* dos_error) {
+int posix_create(std::string_view dos_name, int* dos_error) {
   if (files_take_failure(dos_error)) return -1;
   return files_open_path(resolve_dos_path(dos_name), O_RDWR | O_CREAT | O_TRUNC, dos_error);
 }
 
-int file_create_new(std::string_view dos_name, int* dos_error) {
+int posix_create_new(std::string_view dos_name, int* dos_error) {
   if (files_take_failure(dos_error)) return -1;
   return files_open_path(resolve_dos_path(dos_name), O_RDWR | O_CREAT | O_EXCL, dos_error);
 }
-
-namespace {
 
 // True for the errors with which a write finds the disk full: DOS shows those as a short write.
 bool files_disk_full(int e) { return e == ENOSPC || e == EDQUOT || e == EFBIG; }
@@ -250,9 +250,7 @@ int files_transfer(Chunk chunk, int count, bool full_disk_is_short, int* dos_err
   return done;
 }
 
-}  // namespace
-
-int file_read(int fd, void* buffer, int count, int* dos_error) {
+int posix_read(int fd, void* buffer, int count, int* dos_error) {
   if (files_take_failure(dos_error)) return -1;
   auto* bytes = static_cast<char*>(buffer);
   auto read_chunk = [&](int at, std::size_t n) -> ssize_t {
@@ -261,7 +259,7 @@ int file_read(int fd, void* buffer, int count, int* dos_error) {
   return files_transfer(read_chunk, count, false, dos_error);
 }
 
-int file_write(int fd, const void* buffer, int count, int* dos_error) {
+int posix_write(int fd, const void* buffer, int count, int* dos_error) {
   if (files_take_failure(dos_error)) return *dos_error == DosDiskFull ? 0 : -1;
   const auto* bytes = static_cast<const char*>(buffer);
   auto fits = static_cast<int>(files_room_for(fd, static_cast<std::size_t>(std::max(count, 0))));
@@ -271,7 +269,7 @@ int file_write(int fd, const void* buffer, int count, int* dos_error) {
   return files_transfer(write_chunk, fits, true, dos_error);
 }
 
-bool file_set_length(int fd, std::int64_t length) {
+bool posix_set_length(int fd, std::int64_t length) {
   int dos_error = 0;
   if (files_take_failure(&dos_error)) return false;
   while (fault_errno(FaultPoint::FileTruncate) || ::ftruncate(fd, static_cast<off_t>(length)) != 0) {
@@ -280,7 +278,7 @@ bool file_set_length(int fd, std::int64_t length) {
   return true;
 }
 
-std::int64_t file_seek(int fd, std::int64_t offset, int method, int* dos_error) {
+std::int64_t posix_seek(int fd, std::int64_t offset, int method, int* dos_error) {
   if (files_take_failure(dos_error)) return -1;
   constexpr int Whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
   if (method < 0 || method > 2) {
@@ -295,11 +293,11 @@ std::int64_t file_seek(int fd, std::int64_t offset, int method, int* dos_error) 
   return at;
 }
 
-void file_close(int fd) {
+void posix_close(int fd) {
   if (fd >= 0) ::close(fd);
 }
 
-void file_lock_for_append(int fd) {
+void posix_lock_for_append(int fd) {
   struct flock lock = {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
@@ -310,20 +308,20 @@ void file_lock_for_append(int fd) {
   }
 }
 
-bool file_delete(std::string_view dos_name) {
+bool posix_delete(std::string_view dos_name) {
   int dos_error = 0;
   if (files_take_failure(&dos_error)) return false;
   return !fault_errno(FaultPoint::FileUnlink) && ::unlink(resolve_dos_path(dos_name).c_str()) == 0;
 }
 
-bool file_exists(std::string_view dos_name) {
+bool posix_exists(std::string_view dos_name) {
   if (dos_name.empty()) return false;
   struct stat st;
   // A directory, a device or a FIFO where a file is looked for is no file: shown, it would never end.
   return ::stat(resolve_dos_path(dos_name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool file_rename(std::string_view from, std::string_view to) {
+bool posix_rename(std::string_view from, std::string_view to) {
   int dos_error = 0;
   if (files_take_failure(&dos_error)) return false;
   // DOS never replaces an existing target.
@@ -335,8 +333,6 @@ bool file_rename(std::string_view from, std::string_view to) {
   // A file system without RENAME_NOREPLACE: check, then rename.
   return !files_entry_exists(target) && ::rename(source.c_str(), target.c_str()) == 0;
 }
-
-namespace {
 
 // The scratch copy's name: the file's own name and six characters mkostemp chooses.
 constexpr const char* CopySuffix = ".XXXXXX";
@@ -377,9 +373,7 @@ bool files_copy_owner_and_mode(int fd, const struct stat& target) {
   return !fault_errno(FaultPoint::FileOwner) && fchmod(fd, target.st_mode & 07777) == 0;
 }
 
-}  // namespace
-
-bool file_replacement_open(std::string_view dos_name, FileReplacement& r) {
+bool posix_replacement_open(std::string_view dos_name, FileReplacement& r) {
   r = FileReplacement{};
   int dos_error = 0;
   if (files_take_failure(&dos_error)) return false;
@@ -395,7 +389,7 @@ bool file_replacement_open(std::string_view dos_name, FileReplacement& r) {
   int fd = fault_errno(FaultPoint::FileTemp) ? -1 : ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return false;
   // Held from the start, so that another process sweeping stale copies leaves this one alone.
-  if (!file_hold_copy(fd) || !files_copy_owner_and_mode(fd, target)) {
+  if (!files_try_lock(fd) || !files_copy_owner_and_mode(fd, target)) {
     ::close(fd);
     ::unlink(name.c_str());
     return false;
@@ -405,7 +399,7 @@ bool file_replacement_open(std::string_view dos_name, FileReplacement& r) {
   return true;
 }
 
-bool file_replacement_commit(FileReplacement& r) {
+bool posix_replacement_commit(FileReplacement& r) {
   int dos_error = 0;
   // On the disk before it takes the old file's place: a crash then leaves the old record or the new one.
   bool ok = !files_take_failure(&dos_error) && !fault_errno(FaultPoint::FileSync) && ::fsync(r.fd) == 0 &&
@@ -416,16 +410,16 @@ bool file_replacement_commit(FileReplacement& r) {
   return ok;
 }
 
-void file_replacement_abandon(FileReplacement& r) {
+void posix_replacement_abandon(FileReplacement& r) {
   if (r.fd < 0) return;
   ::unlink(r.copy.c_str());
   ::close(r.fd);
   r.fd = -1;
 }
 
-bool file_hold_copy(int fd) { return files_try_lock(fd); }
+bool posix_hold_copy(int fd) { return files_try_lock(fd); }
 
-int file_remove_stale_copies(std::string_view dos_name) {
+int posix_remove_stale_copies(std::string_view dos_name) {
   // Beside the file a symbolic link names, where file_replacement_open makes them.
   std::string host_path = resolve_dos_path(dos_name);
   if (char* real = ::realpath(host_path.c_str(), nullptr)) {
@@ -453,16 +447,41 @@ int file_remove_stale_copies(std::string_view dos_name) {
   return removed;
 }
 
-std::string current_directory() {
+std::string posix_current_directory() {
   std::vector<char> buf(4096);
   if (::getcwd(buf.data(), buf.size()) == nullptr) return ".";
   return std::string(buf.data());
 }
 
-bool file_change_dir(std::string_view dos_name) {
+bool posix_change_dir(std::string_view dos_name) {
   if (dos_name.empty()) return false;
   return ::chdir(resolve_dos_path(dos_name).c_str()) == 0;
 }
+
+constexpr FilesOps PosixFilesOps = {
+    .open = posix_open,
+    .create = posix_create,
+    .create_new = posix_create_new,
+    .read = posix_read,
+    .write = posix_write,
+    .seek = posix_seek,
+    .close = posix_close,
+    .lock_for_append = posix_lock_for_append,
+    .remove = posix_delete,
+    .exists = posix_exists,
+    .rename = posix_rename,
+    .replacement_open = posix_replacement_open,
+    .replacement_commit = posix_replacement_commit,
+    .replacement_abandon = posix_replacement_abandon,
+    .hold_copy = posix_hold_copy,
+    .remove_stale_copies = posix_remove_stale_copies,
+    .set_length = posix_set_length,
+    .current_directory = posix_current_directory,
+    .change_dir = posix_change_dir,
+};
+const FilesOps* ops = &PosixFilesOps;
+
+}  // namespace
 
 int files_dos_error(int errno_value) {
   return errno_value == ENOENT ? DosFileNotFound : files_errno_code(errno_value);
@@ -480,3 +499,37 @@ bool same_file_or_terminal(int a, int b) {
   pid_t session_a = 0, session_b = 0;
   return ioctl(a, TIOCGSID, &session_a) == 0 && ioctl(b, TIOCGSID, &session_b) == 0 && session_a == session_b;
 }
+
+int file_open(std::string_view dos_name, int access, int* dos_error) {
+  return ops->open(dos_name, access, dos_error);
+}
+int file_create(std::string_view dos_name, int* dos_error) { return ops->create(dos_name, dos_error); }
+int file_create_new(std::string_view dos_name, int* dos_error) {
+  return ops->create_new(dos_name, dos_error);
+}
+int file_read(int fd, void* buffer, int count, int* dos_error) {
+  return ops->read(fd, buffer, count, dos_error);
+}
+int file_write(int fd, const void* buffer, int count, int* dos_error) {
+  return ops->write(fd, buffer, count, dos_error);
+}
+std::int64_t file_seek(int fd, std::int64_t offset, int method, int* dos_error) {
+  return ops->seek(fd, offset, method, dos_error);
+}
+void file_close(int fd) { ops->close(fd); }
+void file_lock_for_append(int fd) { ops->lock_for_append(fd); }
+bool file_delete(std::string_view dos_name) { return ops->remove(dos_name); }
+bool file_exists(std::string_view dos_name) { return ops->exists(dos_name); }
+bool file_rename(std::string_view from, std::string_view to) { return ops->rename(from, to); }
+bool file_replacement_open(std::string_view dos_name, FileReplacement& r) {
+  return ops->replacement_open(dos_name, r);
+}
+bool file_replacement_commit(FileReplacement& r) { return ops->replacement_commit(r); }
+void file_replacement_abandon(FileReplacement& r) { ops->replacement_abandon(r); }
+bool file_hold_copy(int fd) { return ops->hold_copy(fd); }
+int file_remove_stale_copies(std::string_view dos_name) { return ops->remove_stale_copies(dos_name); }
+bool file_set_length(int fd, std::int64_t length) { return ops->set_length(fd, length); }
+std::string current_directory() { return ops->current_directory(); }
+bool file_change_dir(std::string_view dos_name) { return ops->change_dir(dos_name); }
+void set_files_ops(const FilesOps* new_ops) { ops = new_ops ? new_ops : &PosixFilesOps; }
+const FilesOps* posix_files_ops() { return &PosixFilesOps; }

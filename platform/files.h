@@ -112,3 +112,34 @@ int files_dos_error(int errno_value);
 
 // True when two descriptors are the same open file, or the same terminal under another name.
 bool same_file_or_terminal(int a, int b);
+
+// The files seam: every file operation above, the POSIX files by default; a test wraps them to see
+// which calls the kit makes, and in what order (see docs/layers.md, "The seams"). The resolver, the
+// error mapping and same_file_or_terminal are the rules the operations follow, not entries.
+struct FilesOps {
+  int (*open)(std::string_view dos_name, int access, int* dos_error);
+  int (*create)(std::string_view dos_name, int* dos_error);
+  int (*create_new)(std::string_view dos_name, int* dos_error);
+  int (*read)(int fd, void* buffer, int count, int* dos_error);
+  int (*write)(int fd, const void* buffer, int count, int* dos_error);
+  std::int64_t (*seek)(int fd, std::int64_t offset, int method, int* dos_error);
+  void (*close)(int fd);
+  void (*lock_for_append)(int fd);
+  bool (*remove)(std::string_view dos_name);
+  bool (*exists)(std::string_view dos_name);
+  bool (*rename)(std::string_view from, std::string_view to);
+  bool (*replacement_open)(std::string_view dos_name, FileReplacement& r);
+  bool (*replacement_commit)(FileReplacement& r);
+  void (*replacement_abandon)(FileReplacement& r);
+  bool (*hold_copy)(int fd);
+  int (*remove_stale_copies)(std::string_view dos_name);
+  bool (*set_length)(int fd, std::int64_t length);
+  std::string (*current_directory)();
+  bool (*change_dir)(std::string_view dos_name);
+};
+
+// Installs file operations; nullptr restores the POSIX files.
+void set_files_ops(const FilesOps* ops);
+
+// The POSIX file operations, for a test that wraps some of them.
+const FilesOps* posix_files_ops();

@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "kit/dos/diagnostics.h"
 #include "kit/dos/dos_calls.h"
@@ -53,6 +55,57 @@ class CallerLogTest : public KitTest {
   }
   std::string printer_path;
 };
+
+// The file calls the kit makes on the log, seen through the files seam: each descriptor's calls in order.
+std::map<int, std::vector<std::string>> file_calls;
+std::int64_t watched_seek(int fd, std::int64_t offset, int method, int* dos_error) {
+  file_calls[fd].push_back("seek");
+  return posix_files_ops()->seek(fd, offset, method, dos_error);
+}
+int watched_read(int fd, void* buffer, int count, int* dos_error) {
+  file_calls[fd].push_back("read");
+  return posix_files_ops()->read(fd, buffer, count, dos_error);
+}
+int watched_write(int fd, const void* buffer, int count, int* dos_error) {
+  file_calls[fd].push_back("write");
+  return posix_files_ops()->write(fd, buffer, count, dos_error);
+}
+void watched_lock(int fd) {
+  file_calls[fd].push_back("lock");
+  posix_files_ops()->lock_for_append(fd);
+}
+void watched_close(int fd) {
+  file_calls[fd].push_back("close");
+  posix_files_ops()->close(fd);
+}
+
+// Two nodes appending at once keep whole lines only if the lock is taken before the end is looked
+// for and held until the line is written and the file closed: every call of the append falls under it.
+TEST_F(CallerLogTest, TheAppendLockCoversTheSeekToTheEndThroughTheClose) {
+  write_file("CALLER", fixture::caller_log_line("EARLIER") + "\x1a");
+  FilesOps watching = *posix_files_ops();
+  watching.seek = watched_seek;
+  watching.read = watched_read;
+  watching.write = watched_write;
+  watching.lock_for_append = watched_lock;
+  watching.close = watched_close;
+  file_calls.clear();
+  set_files_ops(&watching);
+  write_caller_log("LOGGED");
+  set_files_ops(nullptr);
+  EXPECT_EQ(fixture::caller_log_line("EARLIER") + fixture::caller_log_line("LOGGED"), read_file("CALLER"));
+  int locked = 0;
+  for (const auto& [fd, calls] : file_calls) {
+    if (std::find(calls.begin(), calls.end(), "lock") == calls.end()) continue;
+    ++locked;
+    SCOPED_TRACE(::testing::PrintToString(calls));
+    EXPECT_EQ("lock", calls.front());
+    EXPECT_EQ("close", calls.back());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "seek"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "write"), calls.end());
+  }
+  EXPECT_EQ(1, locked);
+}
 
 TEST_F(CallerLogTest, LinesAreCutOrPaddedTo62Columns) {
   const std::string seventy(70, 'L');

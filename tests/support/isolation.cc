@@ -117,6 +117,7 @@ void restore_kit_defaults() {
   set_console_ops(nullptr);
   set_clock_ops(nullptr);
   set_idle_line_fd(-1);
+  set_files_ops(nullptr);
   set_exec_ops(nullptr);
   set_process_ops(nullptr);
   faults_reset();
