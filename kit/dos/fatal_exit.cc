@@ -33,7 +33,8 @@ constexpr int MostLaterFailures = 4;
 struct FatalPath {
   int entries = 0;                       // times fatal_exit was entered
   std::size_t next_step = 0;             // the first step not begun yet
-  ShortString message;                   // the failure, macros expanded
+  ShortString text;                      // the failure as given: the caller log and the screen expand it
+  ShortString message;                   // the failure, macros expanded, for $door.err
   MacroArguments arguments;              // the message's, their texts held in argument_texts
   ShortString argument_texts[3];         // $2$, $3$ and $4$: the steps' files change what a view shows
   ShortString heading;                   // date, time, node, caller, program and kit version
@@ -74,7 +75,8 @@ void step_show_heading() {
   hook_local_write_line(text_of(fatal.heading));
 }
 
-void step_log_message() { hook_log_line(text_of(fatal.message), true, fatal.arguments); }
+// The text as given, with its arguments: expanded once more, the values would be scanned after all.
+void step_log_message() { hook_log_line(text_of(fatal.text), true, fatal.arguments); }
 
 // The host path is the sysop's: it goes to the console (or the host's log) only, never to the caller.
 void step_show_host_path() {
@@ -149,7 +151,8 @@ void fatal_names_file(std::string_view dos_name) { set_text(fatal.named_file, do
     run_fatal_steps();
   }
   keep_arguments(arguments);
-  fatal.message = short_text(message);
+  fatal.text = short_text(message);
+  fatal.message = fatal.text;
   hook_expand(fatal.message, fatal.arguments);
   fatal.file = fatal.named_file;
   fatal.heading = fatal_heading();

@@ -279,6 +279,30 @@ TEST_F(FailureTest, MessagesExpandTheirArguments) {
   }
 }
 
+// A message's argument values are put in as they stand, once: a file name that reads like a macro
+// reaches $door.err, the caller log, the caller and the sysop as it is.
+TEST_F(FailureTest, ArgumentValuesAreNeverScannedOnTheWay) {
+  set_text(call.full_name, "JOHN DOE");
+  EXPECT_EXIT(
+      {
+        record_child_at_exit();
+        savestr(call.host.node_text, "7");
+        savestr(caller_log_state.caller_log_path, "CALLER");
+        open_memory_line();
+        dos_open("C:\\@USER@$NODE$.DAT", 0);
+        cant_open_exit(2);
+      },
+      ExitedWithCode(99), "");
+  const std::string message = "Error: [2] Can't open: C:\\@USER@$NODE$.DAT";
+  EXPECT_EQ(last_message(), message);
+  const std::vector<std::string> log = file_lines(dir + "/CALLER");
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log.back().find("@USER@$NODE$.DAT"), std::string::npos) << log.back();
+  ChildState child = read_child_state();
+  EXPECT_NE(child.line.find(message), std::string::npos) << child.line;
+  EXPECT_NE(child.output.find(message), std::string::npos) << child.output;
+}
+
 TEST_F(FailureTest, ErrorExitRingsTwiceBeforeThePath) {
   EXPECT_EXIT(
       {
