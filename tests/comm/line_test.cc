@@ -547,6 +547,24 @@ TEST_F(LineTest, ConnectsToAListener) {
   }
 }
 
+// A device or socket the system refuses (too many open files) is no line, and the reason is the
+// system's own; the same name opens once the system gives the descriptor.
+TEST_F(LineTest, AnOpenTheSystemRefusesSaysWhy) {
+  int master = -1, slave = -1;
+  char path[128];
+  ASSERT_EQ(openpty(&master, &slave, path, nullptr, nullptr), 0);
+  fds = {master, slave};
+  for (const std::string& name : {std::string(path), std::string("unix:") + dir + "/no.sock"}) {
+    SCOPED_TRACE(name);
+    fault_at(FaultPoint::LineOpen, 1, EMFILE);
+    EXPECT_FALSE(line_open(name, 1));
+    EXPECT_EQ(line_open_error(), std::strerror(EMFILE));
+    EXPECT_EQ(line_fd(), -1);
+  }
+  EXPECT_TRUE(line_open(path, 1));
+  EXPECT_EQ(line_open_error(), "");
+}
+
 TEST_F(LineTest, NamesThatCannotBeOpened) {
   const char* names[] = {
       "fd:",     "fd:abc",          "fd:9876",           "unix:", "unix:/nonexistent/socket", "tcp:127.0.0.1",
