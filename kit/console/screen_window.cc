@@ -5,8 +5,8 @@
 #include "kit/console/screen_window.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "kit/util/byte_scan.h"
 #include "kit/util/control_bytes.h"
 #include "platform/screen.h"
 
@@ -68,19 +68,16 @@ bool is_glyph(const ScreenWindow& w, std::uint8_t c) {
   return !may_act(c) || (c == Tab && w.controls == WindowControls::Kit);
 }
 
-// How many bytes from the start of text may not act. Eight bytes at a time are passed over while
-// none of them is below 14, where the acting bytes are.
+// How many bytes from the start of text may not act: the search stops at every byte below 14,
+// where the acting bytes are.
 std::size_t plain_run_length(std::string_view text) {
-  constexpr std::uint64_t Ones = 0x0101010101010101ULL;
-  constexpr std::uint64_t HighBits = 0x8080808080808080ULL;
-  constexpr std::uint64_t LeastGlyph = CarriageReturn + 1;
-  std::size_t i = 0;
-  for (; i + sizeof(std::uint64_t) <= text.size(); i += sizeof(std::uint64_t)) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, text.data() + i, sizeof word);
-    if (((word - Ones * LeastGlyph) & ~word & HighBits) != 0) break;  // some byte below 14
+  using BelowGlyphs = ByteClass<CarriageReturn + 1>;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  std::size_t i = find_in_class<BelowGlyphs>(bytes, text.size());
+  while (i < text.size() && !may_act(bytes[i])) {
+    ++i;
+    i += find_in_class<BelowGlyphs>(bytes + i, text.size() - i);
   }
-  while (i < text.size() && !may_act(static_cast<std::uint8_t>(text[i]))) ++i;
   return i;
 }
 

@@ -24,6 +24,7 @@
 #include "kit/dos/run_state.h"
 #include "kit/host/call_state.h"
 #include "kit/host/caller_log.h"
+#include "kit/util/byte_scan.h"
 #include "kit/util/control_bytes.h"
 #include "kit/util/paths.h"
 
@@ -54,7 +55,7 @@ void display_stop(DisplayState& d) {
 // The line of a screen or a help file: its macros, the two directives, or the text itself;
 // at the line's end (`ends`) a line end follows while the display shows its lines.
 void screen_line(DisplayState& d, bool ends) {
-  if (d.macros_on) expand_macros(d.line, d.arguments);
+  if (d.macros_on && d.markers) expand_macros(d.line, d.arguments);
   bool line_end_sent = false;
   if (d.line == NoMacros) {
     d.macros_on = !d.macros_on;
@@ -332,55 +333,74 @@ bool whole_code_next(const DisplayState& d) {
   return from[0] == '@' && from[1] == 'X' && !RunEnds[from[2]] && !RunEnds[from[3]];
 }
 
+// The bytes the whole-line step stops at: the control bytes (a line feed, a CR and a Ctrl-Z
+// among them) and '@' (a code may begin there); while no marker of a macro is seen, '$' too.
+using LineStops = ByteClass<0x20, '@'>;
+using LineStopsWithDollar = ByteClass<0x20, '@', '$'>;
+
 // A whole line of the buffer in one step, where the steps above would only join its text
 // and codes and then end it: nothing of the line is collected yet, the buffer holds its
 // line feed, no CR comes before that but one just before it, no Ctrl-Z, and the line with
-// its codes converted stays within LongestLine. False, with nothing taken, otherwise (a code
-// read on the way has only set the colour, which the steps set again).
+// its codes converted stays within LongestLine. One pass finds the line's end and its codes;
+// a line left with no '$' or '@' has no macros to look for. False, with nothing taken and
+// no colour set, otherwise.
 bool take_line(DisplayState& d) {
   if (d.line.length != 0 || d.index > d.count) return false;
   const std::uint8_t* from = next_bytes(d);
   const int available = d.count - d.index + 1;
-  const void* feed = std::memchr(from, LineFeed, static_cast<std::size_t>(available));
-  if (feed == nullptr) return false;
-  const int end = static_cast<int>(static_cast<const std::uint8_t*>(feed) - from);
-  const int text_end = end > 0 && from[end - 1] == CarriageReturn ? end - 1 : end;
-  if (std::memchr(from, CarriageReturn, static_cast<std::size_t>(text_end)) != nullptr ||
-      std::memchr(from, CtrlZ, static_cast<std::size_t>(text_end)) != nullptr)
-    return false;
   ShortString& line = d.line;
   auto give_up = [&line] {
     set_text(line, "");
+    forget_file_colour();  // a code read on the way set it: the steps read the code again
     return false;
   };
-  for (int p = 0; p < text_end;) {
-    const void* at = std::memchr(from + p, '@', static_cast<std::size_t>(text_end - p));
-    const int q = at != nullptr ? static_cast<int>(static_cast<const std::uint8_t*>(at) - from) : text_end;
-    if (line.length + (q - p) > LongestLine) return give_up();
+  // The bytes from p to q join the line as they are.
+  auto join_text = [&](int p, int q) {
+    if (line.length + (q - p) > LongestLine) return false;
     add_text(line, std::string_view(reinterpret_cast<const char*>(from + p), static_cast<std::size_t>(q - p)));
-    if (q == text_end) break;
-    if (q + CodeLength <= text_end && from[q + 1] == 'X') {
+    return true;
+  };
+  bool markers = false;  // a '$' or '@' is left in the line
+  int p = 0;             // the bytes before p are in the line
+  for (int q = 0;; ++q) {
+    const auto rest = static_cast<std::size_t>(available - q);
+    q += static_cast<int>(markers ? find_in_class<LineStops>(from + q, rest)
+                                  : find_in_class<LineStopsWithDollar>(from + q, rest));
+    if (q == available) return give_up();  // the line feed is not in the buffer
+    const std::uint8_t b = from[q];
+    if (b == LineFeed || (b == CarriageReturn && q + 1 < available && from[q + 1] == LineFeed)) {
+      if (!join_text(p, q)) return give_up();
+      d.index = static_cast<std::int16_t>(d.index + q + (b == CarriageReturn ? 2 : 1));
+      break;
+    }
+    if (b == CarriageReturn || b == CtrlZ) return give_up();
+    if (b == '$') markers = true;
+    if (b != '@') continue;
+    if (!join_text(p, q)) return give_up();
+    if (q + CodeLength < available && from[q + 1] == 'X' && !RunEnds[from[q + 2]] && !RunEnds[from[q + 3]]) {
       // Closer to LongestLine, the steps take the code's bytes one by one and cut the line there.
       if (line.length + CodeLength - 1 > LongestLine) return give_up();
       // @X00 notes the screen's colour for a later @XFF: the steps alone read those two.
-      const std::string_view digits(reinterpret_cast<const char*>(from + q + 2), 2);
-      if (digits == "00" || digits == "FF") return give_up();
+      const std::uint8_t high = from[q + 2];
+      if (high == from[q + 3] && (high == '0' || high == 'F')) return give_up();
       const std::string_view colour =
           attribute_sequence_text(std::string_view(reinterpret_cast<const char*>(from + q), CodeLength));
       if (line.length + colour.size() > LongestLine) return give_up();
       // A code that leaves nothing can join an '@' before it to the bytes after it.
       if (colour.empty() && !no_code_pending(line)) return give_up();
       add_text(line, colour);
-      p = q + CodeLength;
+      q += CodeLength - 1;
     } else {
       if (line.length + 1 > LongestLine) return give_up();
       add_char(line, '@');  // an '@' that starts no code
-      p = q + 1;
+      markers = true;
     }
+    p = q + 1;
   }
-  d.index = static_cast<std::int16_t>(d.index + end + 1);
   forget_file_colour();
+  d.markers = markers;
   line_end(d);
+  d.markers = true;
   return true;
 }
 

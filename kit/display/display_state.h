@@ -21,6 +21,7 @@ struct DisplayState {
   bool displaying = true;  // false while a help topic is searched
   bool stopped = false;    // the pager or the caller ended the display (not the end of the file)
   bool continued = false;  // part of the present line was already sent (a line over 250 characters)
+  bool markers = true;     // the line may hold a '$' or '@' (false: the whole-line step found none)
   ShortString topic;       // the help topic (40)
   MacroArguments arguments;  // the values of $2$ to $8S$ in the file's lines
 };
