@@ -181,11 +181,19 @@ void window_put_char(ScreenWindow& w, std::uint8_t c) {
 void window_put_bytes(ScreenWindow& w, std::string_view bytes) {
   if (bytes.empty()) return;
   std::size_t i = plain_run_length(bytes);
-  // Most writes are a few glyphs that end before the right edge: drawn at once.
-  if (i == bytes.size() && bytes.size() <= static_cast<std::size_t>(w.right - w.cursor_col)) {
-    screen_put_run(screen, w.cursor_row, w.cursor_col, bytes, w.attribute);
-    w.cursor_col += static_cast<int>(bytes.size());
+  // Most writes are a few glyphs that end before the right edge, or a line of them and its
+  // CR LF: drawn at once, as the pieces would draw them.
+  const std::string_view rest = bytes.substr(i);
+  if ((rest.empty() || rest == "\r\n") && i <= static_cast<std::size_t>(w.right - w.cursor_col)) {
+    if (i > 0) {
+      screen_put_run(screen, w.cursor_row, w.cursor_col, bytes.substr(0, i), w.attribute);
+      w.cursor_col += static_cast<int>(i);
+      window_set_cursor(w);
+    }
+    if (rest.empty()) return;
+    w.cursor_col = w.left;
     window_set_cursor(w);
+    window_line_feed(w);
     return;
   }
   put_pieces(w, bytes, i);
