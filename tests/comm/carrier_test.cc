@@ -48,10 +48,6 @@ class CarrierTest : public ComTest {
     savestr(caller_log_state.caller_log_path, dir + "/CALLER");
     open_port(true);
   }
-  void TearDown() override {
-    set_line_ops(nullptr);
-    ComTest::TearDown();
-  }
 };
 
 struct CarrierCase {

@@ -194,7 +194,6 @@ TEST_F(DoorParts, GoodbyeCountdown) {
       EXPECT_TRUE(memory_console.keys.empty());
     }
   }
-  set_clock_ops(nullptr);
 }
 
 TEST_F(DoorParts, GuestTimeCreditIncludingAcrossMidnight) {
