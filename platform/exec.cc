@@ -48,10 +48,6 @@ constexpr int DrawMs = 20;    // output not yet drawn is drawn after this long w
 constexpr int GroupLookMs = 50;  // how often a group left after its child ended is looked at
 constexpr std::size_t ChunkBytes = 65536;   // one read of the child's output
 constexpr std::size_t PassBytes = 1 << 20;  // output taken in one pass before keys and the line are looked at
-
-void posix_foreground(int fd, int group);
-int start_child(const ChildSetup& setup, int* error);
-std::uint16_t wait_for(int pid);
 constexpr std::size_t FinalDrainBytes = 1 << 20;  // output still taken after the child ended
 // The relay takes no more from the child while the line holds this much for the caller.
 constexpr std::size_t RelayHeldBytes = 65536;
@@ -59,6 +55,10 @@ constexpr std::size_t RelayHeldBytes = 65536;
 constexpr int RelayFinalMs = 2000;
 
 using Clock = std::chrono::steady_clock;
+
+void posix_foreground(int fd, int group);
+int start_child(const ChildSetup& setup, int* error);
+std::uint16_t wait_for(int pid);
 
 // ---- the child's start ----
 

@@ -79,8 +79,6 @@ void memory_console_install() {
   set_console_ops(&MemoryConsoleOps);
 }
 
-const ConsoleOps* memory_console_ops() { return &MemoryConsoleOps; }
-
 ConsoleOps memory_console_with(bool (*write)(std::string_view bytes), bool (*key_ready)(),
                                std::uint8_t (*read_key)()) {
   ConsoleOps ops = MemoryConsoleOps;

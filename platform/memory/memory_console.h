@@ -21,9 +21,6 @@ extern MemoryConsole memory_console;
 void memory_console_install();
 
 struct ConsoleOps;
-// The in-memory console's operations, for a test that changes one of them.
-const ConsoleOps* memory_console_ops();
-
 // The in-memory console with a test's own writes and local keys, headless (no rows): for a test that
 // watches each write or times each key. Its other operations are the in-memory console's.
 ConsoleOps memory_console_with(bool (*write)(std::string_view bytes), bool (*key_ready)(),
