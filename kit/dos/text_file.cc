@@ -122,7 +122,14 @@ bool kit_text_append(KitTextFile& f) {
   if (!opened(f, handle, TextMode::Writing)) return false;
   dos_lock_append(handle);
   dos_seek_eof_mark(handle);
-  start_writing_at(f, std::max<std::int32_t>(0, dos_position()));
+  if (dos_position() < 0) {
+    // The end was not found (the failure is reported): a line written where the file stands would
+    // overwrite what other lines and nodes wrote before it.
+    dos_close(handle);
+    opened(f, -1, TextMode::Writing);
+    return false;
+  }
+  start_writing_at(f, dos_position());
   return true;
 }
 

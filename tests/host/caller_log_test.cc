@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -21,6 +23,7 @@
 #include "kit/host/host_records.h"
 #include "platform/faults.h"
 #include "platform/files.h"
+#include "platform/memory/memory_console.h"
 #include "platform/printer.h"
 #include "platform/settings.h"
 #include "tests/dos/dos_fixture.h"
@@ -105,6 +108,65 @@ TEST_F(CallerLogTest, TheAppendLockCoversTheSeekToTheEndThroughTheClose) {
     EXPECT_NE(std::find(calls.begin(), calls.end(), "write"), calls.end());
   }
   EXPECT_EQ(1, locked);
+}
+
+// Each system call of an append to the log fails in turn (the n-th call at each injection point): the
+// log then holds the line whole or not at all, never a part of it, and a line that is not there was
+// reported (on the console, or through the fatal path).
+TEST_F(CallerLogTest, EachFailingSystemCallOfAnAppendLeavesNoPartOfTheLine) {
+  struct Case {
+    FaultPoint point;
+    int error;
+    const char* name;
+  };
+  const Case cases[] = {
+      {FaultPoint::FileOpen, EACCES, "open"},   {FaultPoint::FileOpen, EMFILE, "open"},
+      {FaultPoint::FileRead, EIO, "read"},      {FaultPoint::FileWrite, ENOSPC, "write"},
+      {FaultPoint::FileWrite, EIO, "write"},    {FaultPoint::FileWrite, EINTR, "write"},
+      {FaultPoint::FileSeek, EIO, "lseek"},     {FaultPoint::FileLock, ENOLCK, "fcntl lock"},
+      {FaultPoint::FileTruncate, EIO, "ftruncate"},
+  };
+  constexpr int NotReached = 3;  // the child's exit when the append made fewer calls there
+  const std::string earlier = fixture::caller_log_line("EARLIER");
+  const std::string logged = fixture::caller_log_line("LOGGED");
+  int failed_calls = 0;
+  for (const Case& c : cases) {
+    for (int n = 1; n < 20; ++n) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::strerror(c.error) + " at call " + std::to_string(n));
+      write_file("CALLER", earlier);
+      std::remove((dir + "/CONSOLE.OUT").c_str());
+      pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        faults_reset();
+        fault_at(c.point, n, c.error);
+        write_caller_log("LOGGED");
+        const bool reached = fault_calls(c.point) >= n;
+        faults_reset();
+        write_file("CONSOLE.OUT", memory_console.output);
+        _exit(reached ? 0 : NotReached);
+      }
+      int status = 0;
+      ASSERT_EQ(pid, waitpid(pid, &status, 0));
+      ASSERT_TRUE(WIFEXITED(status));
+      if (WEXITSTATUS(status) == NotReached) break;
+      ++failed_calls;
+      // A fatal end logs its own report line after what the log held.
+      const bool fatal = WEXITSTATUS(status) != 0;
+      const std::string now = read_file("CALLER");
+      const std::string after = now.substr(0, earlier.size()) == earlier ? now.substr(earlier.size()) : now;
+      const bool whole = now == earlier + logged;
+      const bool reported_fatally = fatal && after.find("Runtime error") != std::string::npos;
+      EXPECT_TRUE(whole || after.empty() || reported_fatally) << ::testing::PrintToString(now);
+      EXPECT_EQ(earlier, now.substr(0, earlier.size())) << "what the log held is kept";
+      if (!whole) {
+        EXPECT_EQ(std::string::npos, after.find("LOGGED")) << "no part of the line";
+        EXPECT_TRUE(fatal || read_file("CONSOLE.OUT").find("DOS error") != std::string::npos)
+            << "the line was lost without a word: " << read_file("CONSOLE.OUT");
+      }
+    }
+  }
+  EXPECT_GT(failed_calls, 5);
 }
 
 TEST_F(CallerLogTest, LinesAreCutOrPaddedTo62Columns) {
