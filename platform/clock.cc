@@ -24,30 +24,26 @@ struct SecondCache {
 };
 SecondCache last_second;
 
-// The fine real-time clock, read once per tick of the coarse monotonic one (a few milliseconds,
-// finer than the hundredths the kit reads): the kit asks for the time at every line it shows, and
-// the fine clock costs seven times the coarse one. Within a tick the time read stands still, a
-// little behind the real one, so a wait measured from it never ends early.
-timespec realtime_now() {
+// The local time of the fine real-time clock, worked out once per tick of the coarse monotonic
+// one (a few milliseconds, finer than the hundredths the kit reads): the kit asks for the time
+// several times for every line it shows, and the fine clock costs seven times the coarse one.
+// Within a tick the time read stands still, a little behind the real one, so a wait measured
+// from it never ends early.
+LocalTime posix_now() {
   static timespec tick{-1, 0};
-  static timespec fine{};
+  static LocalTime at_tick;
   timespec coarse{};
   clock_gettime(CLOCK_MONOTONIC_COARSE, &coarse);
-  if (coarse.tv_sec != tick.tv_sec || coarse.tv_nsec != tick.tv_nsec) {
-    tick = coarse;
-    clock_gettime(CLOCK_REALTIME, &fine);
-  }
-  return fine;
-}
-
-LocalTime posix_now() {
-  const timespec ts = realtime_now();
+  if (coarse.tv_sec == tick.tv_sec && coarse.tv_nsec == tick.tv_nsec) return at_tick;
+  tick = coarse;
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
   if (ts.tv_sec != last_second.second) {
     localtime_r(&ts.tv_sec, &last_second.local);
     last_second.second = ts.tv_sec;
   }
   const tm& local = last_second.local;
-  LocalTime t;
+  LocalTime& t = at_tick;
   t.year = local.tm_year + 1900;
   t.month = local.tm_mon + 1;
   t.day = local.tm_mday;

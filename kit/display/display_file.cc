@@ -376,25 +376,23 @@ bool take_line(DisplayState& d) {
     if (b == CarriageReturn || b == CtrlZ) return give_up();
     if (b == '$') markers = true;
     if (b != '@') continue;
-    if (!join_text(p, q)) return give_up();
-    if (q + CodeLength < available && from[q + 1] == 'X' && !RunEnds[from[q + 2]] && !RunEnds[from[q + 3]]) {
-      // Closer to LongestLine, the steps take the code's bytes one by one and cut the line there.
-      if (line.length + CodeLength - 1 > LongestLine) return give_up();
-      // @X00 notes the screen's colour for a later @XFF: the steps alone read those two.
-      const std::uint8_t high = from[q + 2];
-      if (high == from[q + 3] && (high == '0' || high == 'F')) return give_up();
-      const std::string_view colour =
-          attribute_sequence_text(std::string_view(reinterpret_cast<const char*>(from + q), CodeLength));
-      if (line.length + colour.size() > LongestLine) return give_up();
-      // A code that leaves nothing can join an '@' before it to the bytes after it.
-      if (colour.empty() && !no_code_pending(line)) return give_up();
-      add_text(line, colour);
-      q += CodeLength - 1;
-    } else {
-      if (line.length + 1 > LongestLine) return give_up();
-      add_char(line, '@');  // an '@' that starts no code
-      markers = true;
+    if (q + CodeLength >= available || from[q + 1] != 'X' || RunEnds[from[q + 2]] || RunEnds[from[q + 3]]) {
+      markers = true;  // an '@' that starts no code stays in the text
+      continue;
     }
+    if (!join_text(p, q)) return give_up();
+    // Closer to LongestLine, the steps take the code's bytes one by one and cut the line there.
+    if (line.length + CodeLength - 1 > LongestLine) return give_up();
+    // @X00 notes the screen's colour for a later @XFF: the steps alone read those two.
+    const std::uint8_t high = from[q + 2];
+    if (high == from[q + 3] && (high == '0' || high == 'F')) return give_up();
+    const std::string_view colour =
+        attribute_sequence_text(std::string_view(reinterpret_cast<const char*>(from + q), CodeLength));
+    if (line.length + colour.size() > LongestLine) return give_up();
+    // A code that leaves nothing can join an '@' before it to the bytes after it.
+    if (colour.empty() && !no_code_pending(line)) return give_up();
+    add_text(line, colour);
+    q += CodeLength - 1;
     p = q + 1;
   }
   forget_file_colour();

@@ -18,7 +18,7 @@ ShortString short_text(std::string_view t, int capacity) {
   return s;
 }
 
-void set_text(ShortString& s, std::string_view t, int capacity) {
+void set_text_cut(ShortString& s, std::string_view t, int capacity) {
   const auto n = std::min<std::size_t>(t.size(), static_cast<std::size_t>(clamp_capacity(capacity)));
   if (n > 0) std::memmove(s.chars, t.data(), n);  // t may point into s itself; an empty view may be null
   s.length = static_cast<std::uint8_t>(n);

@@ -25,8 +25,20 @@ inline std::string_view text_of(const ShortString& s) {
 // A text holding the first `capacity` characters of t.
 ShortString short_text(std::string_view t, int capacity = MaxText);
 
-// s := the first `capacity` characters of t.
-void set_text(ShortString& s, std::string_view t, int capacity = MaxText);
+// s := the first `capacity` characters of t: the general case of set_text.
+void set_text_cut(ShortString& s, std::string_view t, int capacity);
+
+// s := the first `capacity` characters of t. Inline where all of t fits: the output sets its
+// texts at every line.
+inline void set_text(ShortString& s, std::string_view t, int capacity = MaxText) {
+  if (capacity >= MaxText && t.size() <= static_cast<std::size_t>(MaxText)) {
+    if (!t.empty()) std::memmove(s.chars, t.data(), t.size());  // t may lie in s; an empty view may be null
+    s.length = static_cast<std::uint8_t>(t.size());
+    s.chars[s.length] = 0;
+  } else {
+    set_text_cut(s, t, capacity);
+  }
+}
 
 // s := s + t, cut at `capacity` characters: the general case of add_text.
 void add_text_cut(ShortString& s, std::string_view t, int capacity);
