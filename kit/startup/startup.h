@@ -18,12 +18,13 @@ struct ProgramInfo {
 bool answer_info_request(int argc, char** argv, const ProgramInfo& program);
 
 // Registers the hooks by which the lower layers reach the higher ones: the console the sysop's keys,
-// the status line, the chat poll, request translation and help; the DOS layer's reports the local
-// screen and the caller's line (program_init does it first).
+// the status line, the chat poll, request translation and help; the DOS layer and the host's files
+// the local screen, the caller's line, the output's line end, macros, the caller's output and log,
+// the local keyboard and the host's default colour (program_init does it after reading the settings).
 void install_kit_hooks();
 
-// Runs the initialisation order up to init_kit_state (screen, diagnostics, DOS retries,
-// utilities, state and command line, message header, rings).
+// Runs the initialisation order up to init_kit_state (settings, hooks, console and screen,
+// diagnostics, run-time traps, DOS retries, utilities, state and command line, rings).
 void program_init(int argc, char** argv);
 
 // Every record of the kit back at its defaults, as a fresh process has them (the tests' fresh kit;

@@ -40,7 +40,7 @@ TEST_F(TextFileTest, WrittenTextReachesTheDiskOnlyWhenTheBufferFillsOrAtClose) {
 TEST_F(TextFileTest, ACopiedFileVariableWritesThroughItsOwnBuffer) {
   KitTextFile first;
   kit_text_assign(first, "COPY.TXT");
-  KitTextFile second = first;  // as a DoorState copy does: its buffer points into `first`
+  KitTextFile second = first;  // as a copy of the record holding it does: its buffer points into `first`
   ASSERT_TRUE(kit_text_rewrite(second));
   kit_text_write(second, "copied");
   EXPECT_EQ(second.buffer, second.own_buffer);
