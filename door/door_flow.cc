@@ -39,7 +39,6 @@ constexpr int NameKeyWidth = 25;
 // The guest name NUL (padded to the key's width) means there is no guest account.
 constexpr std::string_view NoGuestKey = "NUL                      ";
 constexpr int GuestAnswerLimit = 25;
-constexpr std::int32_t SecondsPerDay = 86400;
 constexpr int CountdownSteps = 11;
 
 // The control file's lines 2 to 8, in file order; line 1 (the driver choice) is the kit's.

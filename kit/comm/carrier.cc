@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr std::int16_t LogoffDone = -85;  // exit_state once the shutdown's logoff processing ran
 constexpr std::int32_t CarrierGraceMs = 1000;
 constexpr std::int32_t HangUpWaitMs = 500;
 constexpr std::int32_t SpeedChangeWaitMs = 5000;  // the modem still holds data sent at the port speed

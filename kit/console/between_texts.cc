@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int TypeAheadSize = 128;
 constexpr std::int16_t AcknowledgeAbove = 8000;  // line_counter of a Ctrl-K not yet acknowledged
 
 // The console's part of a Ctrl-K.

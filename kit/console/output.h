@@ -27,10 +27,13 @@ constexpr std::int16_t AbortRequested = 9000;
 struct OutputState {
   std::int16_t line_counter = 0;      // lines since the last pause, or a pager state
   ShortString current_line;           // text sent since the last CR
-  ShortString type_ahead;             // local keys typed during output (128)
+  ShortString type_ahead;             // local keys typed during output (TypeAheadSize)
 };
 
 extern OutputState output;
+
+// The type-ahead holds at most this many keys; a key beyond them is dropped.
+constexpr int TypeAheadSize = 128;
 
 // At most 255 characters. A pending Ctrl-K of the caller is first acknowledged with a "^K" line.
 // A leading bell does not reach the local screen when the caller's alarm is off.

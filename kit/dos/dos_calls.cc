@@ -17,7 +17,6 @@ DosLayer dos;
 
 namespace {
 
-constexpr int NameCapacity = 64;
 constexpr std::int32_t ReportPauseMs = 3000;
 constexpr int FirstNamedHandle = 2;
 constexpr int LastNamedHandle = 10;
@@ -48,7 +47,7 @@ ShortString dos_error_text(int code) {
 // Makes a name the current file name: cut to 64 characters and trailing blanks and controls removed.
 // False when nothing is left, so that the call is not made.
 bool dos_prepare_name(std::string_view name) {
-  set_text(dos.current_name, name, NameCapacity);
+  set_text(dos.current_name, name, DosNameCapacity);
   trim_right(dos.current_name);
   return dos.current_name.length > 0;
 }
@@ -222,7 +221,7 @@ bool dos_exists(std::string_view name) {
 }
 
 bool dos_rename(std::string_view from, std::string_view to) {
-  ShortString target = short_text(to, NameCapacity);
+  ShortString target = short_text(to, DosNameCapacity);
   trim_right(target);
   if (target.length == 0 || !dos_prepare_name(from)) return false;
   return file_rename(text_of(dos.current_name), text_of(target));

@@ -9,6 +9,9 @@
 
 #include "kit/util/short_string.h"
 
+// A DOS name holds at most this many characters.
+constexpr int DosNameCapacity = 64;
+
 // Process-wide state of the layer (the kit's one DOS request block).
 struct DosLayer {
   std::int16_t last_error = 0;   // DOS error of the last call (0 after a success)

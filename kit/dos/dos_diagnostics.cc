@@ -9,6 +9,7 @@
 #include "kit/dos/dos_calls.h"
 #include "kit/dos/dos_hooks.h"
 #include "kit/dos/text_file.h"
+#include "kit/util/clocks.h"
 #include "platform/clock.h"
 
 void write_diagnostic_line(std::string_view text) {
@@ -19,26 +20,14 @@ void write_diagnostic_line(std::string_view text) {
   }
 }
 
-namespace {
-
-constexpr std::int32_t DayMs = 86400000;
-
-// Milliseconds since midnight on the platform clock (to 10 ms).
-std::int32_t dos_clock_ms() {
-  LocalTime t = clock_now();
-  return ((t.hour * 60 + t.minute) * 60 + t.second) * 1000 + t.hundredths * 10;
-}
-
-}  // namespace
-
 void tick_delay(std::int32_t ms) {
-  std::int32_t start = dos_clock_ms();
+  std::int32_t start = milliseconds_now();
   for (;;) {
-    std::int32_t now = dos_clock_ms();
+    std::int32_t now = milliseconds_now();
     // Ends once the time has passed, or when the clock passed midnight.
     if (now > start + ms || now < start) return;
     // Never sleeps past midnight, where the pause ends early.
-    std::int32_t wait = std::min(start + ms - now, DayMs - now) + 1;
+    std::int32_t wait = std::min(start + ms - now, MsPerDay - now) + 1;
     sleep_wait(static_cast<int>(wait));
   }
 }

@@ -7,6 +7,10 @@
 
 #include "kit/util/short_string.h"
 
+// exit_state until the shutdown's logoff processing ran, and after it (the carrier check is then silent).
+constexpr std::int16_t ExitStateRunning = -99;
+constexpr std::int16_t LogoffDone = -85;
+
 struct RunState {
   // ---- the program ----
   ShortString kit_version;            // "3.44 of 11-28-91"
@@ -19,7 +23,7 @@ struct RunState {
   bool local_mode = false;            // last parameter is "LOCAL"
   bool local_connect = true;          // no modem connection
   bool logoff = false;                // the call is ending
-  std::int16_t exit_state = -99;      // -85 once logoff processing is done
+  std::int16_t exit_state = ExitStateRunning;  // LogoffDone once logoff processing is done
   bool event_ran = false;             // the event was handed to the host at logoff
 };
 

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int MaxNameLength = 64;
-constexpr int DiskReadError = 100;
 
 // A file variable copied from another (a copy of the record that holds it) would point into the other's
 // buffer; a file with the standard buffer therefore always uses its own.
@@ -93,8 +91,8 @@ int peek_byte(KitTextFile& f) {
 }
 
 void kit_text_assign(KitTextFile& f, std::string_view name) {
-  set_text(f.name, name, MaxNameLength);
-  set_text(dos.current_name, name, MaxNameLength);
+  set_text(f.name, name, DosNameCapacity);
+  set_text(dos.current_name, name, DosNameCapacity);
   f.handle = -1;
   f.mode = TextMode::Closed;
   f.buffer = f.own_buffer;

@@ -59,6 +59,8 @@ void kit_text_write_line(KitTextFile& f, std::string_view text);
 // Flushes what is buffered (writing) and closes the handle.
 void kit_text_close(KitTextFile& f);
 
+// The run-time error code of a failed text read that left no DOS error.
+constexpr int DiskReadError = 100;
 // DOS error code for a write that moved fewer bytes than asked without a DOS error (a full disk).
 constexpr int DiskWriteError = 101;
 // DOS error code for a write that a character device (the console) refused.

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "kit/dos/dos_calls.h"
+#include "kit/dos/text_file.h"
 #include "kit/host/call_state.h"
 #include "kit/host/caller_log.h"
 #include "kit/util/numbers.h"
@@ -24,7 +25,6 @@ constexpr std::uint16_t FieldNumberMax = 10;
 constexpr std::uint16_t IntLineSize = 10;    // lines of at most 9 characters
 constexpr std::uint16_t HeapLineSize = 255;  // texts of at most 254 characters
 constexpr int NoByte = -1;
-constexpr int DiskReadError = 100;  // the run-time error of a failed text read with no DOS code
 
 bool reader_is_open() { return line_reader.reader_buffer != nullptr && line_reader.reader_file.handle >= 0; }
 

@@ -30,9 +30,6 @@
 namespace {
 
 constexpr std::string_view StarLine = "**************************************************************";
-constexpr int MinutesPerDay = 1440;
-// Once logoff is processed the carrier check stays silent.
-constexpr std::int16_t LoggedOffState = -85;
 
 std::uint8_t* user_bytes() { return call.user.bytes; }
 
@@ -102,7 +99,7 @@ void process_logoff() {
   report_minutes_used(static_cast<std::int16_t>(used));
   if (check_event(false)) start_event();
   ask_host_to_exit();
-  run.exit_state = LoggedOffState;
+  run.exit_state = LogoffDone;
 }
 
 void report_minutes_used(std::int16_t minutes) {

@@ -215,7 +215,7 @@ void init_kit_state(int argc, char** argv) {
   call.work_line = ShortString{};
   output.line_counter = 0;
   run.logoff = false;
-  run.exit_state = -99;
+  run.exit_state = ExitStateRunning;
   run.local_connect = true;
   time_accounting.activity_letter = '0';
   take_command_line(argc, argv);

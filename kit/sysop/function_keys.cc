@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr int TypeAheadSize = 128;
 constexpr std::int32_t FiveMinutes = 300;
 constexpr std::int32_t OneMinute = 60;
 

@@ -27,8 +27,6 @@ NodeStatusState node_status;
 namespace {
 
 constexpr std::uint32_t LargestRecordBuffer = 0xFE00;
-constexpr int NameCapacity = 64;
-constexpr std::int32_t SecondsPerDay = 86400;
 
 constexpr std::string_view ListingHeading = "Node          Status                     Caller";
 constexpr std::string_view ListingRule = "----   ---------------------   -------------------------";
@@ -131,7 +129,7 @@ void record_file_open(RecordFile& reader, std::string_view name, std::uint16_t r
   reader.record_size = std::max<std::uint16_t>(record_size, 1);
   const std::uint32_t fit = LargestRecordBuffer / reader.record_size;
   reader.records_per_buffer = static_cast<std::uint16_t>(std::clamp<std::uint32_t>(records_per_buffer, 1, fit));
-  reader.handle = dos_open(name.substr(0, NameCapacity), DosOpenRead);
+  reader.handle = dos_open(name.substr(0, DosNameCapacity), DosOpenRead);
   node_status.record_file_end = reader.handle == -1;
   if (node_status.record_file_end) return;
   dos_getmem(reader.buffer, static_cast<std::uint16_t>(reader.records_per_buffer * reader.record_size));
@@ -158,7 +156,7 @@ void record_file_close(RecordFile& reader) {
 }
 
 void create_empty_file(std::string_view name) {
-  std::int16_t handle = dos_create(name.substr(0, NameCapacity));
+  std::int16_t handle = dos_create(name.substr(0, DosNameCapacity));
   if (handle != -1) dos_close(handle);
 }
 

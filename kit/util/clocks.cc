@@ -17,7 +17,6 @@ constexpr std::uint8_t MultitaskerUnknown = 3;
 constexpr std::uint8_t MultitaskerNone = 2;
 // One idle slice: short enough that a wait ends close to its time, long enough to cost no CPU.
 constexpr int SliceMs = 5;
-constexpr std::int32_t MsPerDay = 86400000;
 
 }  // namespace
 

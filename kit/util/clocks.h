@@ -10,6 +10,11 @@ struct MultitaskerState {
 
 extern MultitaskerState multitasker;
 
+// The clocks wrap at midnight after a day of these.
+constexpr std::int32_t MinutesPerDay = 1440;
+constexpr std::int32_t SecondsPerDay = 86400;
+constexpr std::int32_t MsPerDay = 86400000;
+
 std::int32_t seconds_now();       // h*3600 + m*60 + s
 std::int32_t milliseconds_now();  // to 10 ms
 // Milliseconds from `start` (a milliseconds_now reading) to now, across midnight.
