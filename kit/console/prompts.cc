@@ -30,7 +30,6 @@ constexpr std::string_view MorePrompt = "More:";
 constexpr std::string_view MoreHint = "(Enter) or (Y)es, (N)o, (NS)non-stop? ";
 constexpr std::string_view MoreHelp = "VEXMORE";
 constexpr std::string_view EnterPrompt = "Press (Enter) to continue:";
-constexpr std::string_view NoneHint = "(Enter)=none? ";
 
 std::int16_t page_length() { return call.user.bytes[UsPageLength]; }
 

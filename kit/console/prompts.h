@@ -19,7 +19,9 @@ void show_prompt(std::string_view prompt, std::string_view hint);
 // output non-stop. Then the line is erased (erase_width > 0) or ended.
 void read_answers(std::int16_t erase_width);
 void ask(std::string_view prompt, std::string_view hint);
-void ask_default_none(std::string_view prompt);  // the hint "(Enter)=none? "
+// The hint of a question whose empty answer means none.
+constexpr std::string_view NoneHint = "(Enter)=none? ";
+void ask_default_none(std::string_view prompt);  // ask with NoneHint
 // ask, the prompt erased afterwards and the answer passed through request translation.
 void ask_more(std::string_view prompt, std::string_view hint);
 // "Press (Enter) to continue:" on a line of its own; empties input_line and work_line.

@@ -189,7 +189,7 @@ void sysop_input_from_file() {
     return;
   }
   new_line();
-  ask_more("Input from what file:", "(Enter)=none? ");
+  ask_more("Input from what file:", NoneHint);
   if (call.input_line.length == 0) return;
   if (dos_exists(text_of(call.input_line))) {
     kit_text_assign(key_input.input_file, text_of(call.input_line));
