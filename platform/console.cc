@@ -152,7 +152,7 @@ bool record_write(std::string_view bytes) {
     return ok;
   }
   std::size_t keep = std::min(bytes.size(), RecordBound - std::min(RecordBound, r.pending.size()));
-  r.pending.append(bytes.substr(0, keep));
+  r.pending.append(bytes.data(), keep);
   r.dropped += bytes.size() - keep;
   if (first) ok = record_flush() && ok;
   return ok;

@@ -183,10 +183,10 @@ void window_put_bytes(ScreenWindow& w, std::string_view bytes) {
   std::size_t i = plain_run_length(bytes);
   // Most writes are a few glyphs that end before the right edge, or a line of them and its
   // CR LF: drawn at once, as the pieces would draw them.
-  const std::string_view rest = bytes.substr(i);
+  const std::string_view rest(bytes.data() + i, bytes.size() - i);
   if ((rest.empty() || rest == "\r\n") && i <= static_cast<std::size_t>(w.right - w.cursor_col)) {
     if (i > 0) {
-      screen_put_run(screen, w.cursor_row, w.cursor_col, bytes.substr(0, i), w.attribute);
+      screen_put_run(screen, w.cursor_row, w.cursor_col, std::string_view(bytes.data(), i), w.attribute);
       w.cursor_col += static_cast<int>(i);
       window_set_cursor(w);
     }
