@@ -8,7 +8,6 @@
 
 #include "door/door_state.h"
 #include "kit/console/macros.h"
-#include "kit/dos/dos_calls.h"
 #include "kit/host/call_state.h"
 #include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_console.h"
@@ -29,7 +28,6 @@ void setup_kit() {
   memory_console_install();
   memory_line_install();
   reset_door_state();
-  dos = DosLayer{};
   call.graphics = true;
   set_text(call.first_name, "JOHN");
   set_text(call.full_name, "JOHN DOE");

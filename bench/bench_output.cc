@@ -11,7 +11,6 @@
 
 #include "door/door_state.h"
 #include "kit/console/output.h"
-#include "kit/dos/dos_calls.h"
 #include "kit/host/call_state.h"
 #include "platform/console.h"
 #include "platform/memory/memory_clock.h"
@@ -41,7 +40,6 @@ void BM_ShowPlainToConsole(benchmark::State& state) {
   memory_clock_install(LocalTime{1991, 11, 28, 14, 5, 0, 0});
   memory_line_install();
   reset_door_state();
-  dos = DosLayer{};
   call.exchange.bytes[ExDisplay] = '-';
   QuietStdout quiet;
   set_console_ops(nullptr);  // the POSIX console

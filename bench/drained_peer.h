@@ -13,7 +13,6 @@
 #include "door/door_state.h"
 #include "kit/comm/serial.h"
 #include "kit/comm/serial_state.h"
-#include "kit/dos/dos_calls.h"
 #include "kit/dos/run_state.h"
 #include "kit/host/call_state.h"
 #include "kit/startup/startup.h"
@@ -54,7 +53,6 @@ inline void open_line_to(const DrainedPeer& peer, bool direct) {
   set_line_ops(nullptr);   // the POSIX line
   memory_console_install();
   reset_door_state();
-  dos = DosLayer{};
   install_kit_hooks();
   run.local_connect = false;
   call.port_number = 1;

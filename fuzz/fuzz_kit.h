@@ -11,7 +11,6 @@
 #include <string>
 
 #include "door/door_state.h"
-#include "kit/dos/dos_calls.h"
 #include "kit/host/call_state.h"
 #include "kit/startup/startup.h"
 #include "platform/memory/memory_clock.h"
@@ -24,7 +23,6 @@ inline void fuzz_kit_reset(std::uint8_t flags) {
   memory_console_install();
   memory_line_install();
   reset_door_state();
-  dos = DosLayer{};
   install_kit_hooks();
   call.exchange.bytes[ExDisplay] = '-';
   set_record_word(call.exchange.bytes, ExMinutesAllowed, 60);

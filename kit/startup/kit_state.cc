@@ -6,6 +6,7 @@
 #include "kit/console/output.h"
 #include "kit/console/time_limits.h"
 #include "kit/dos/diagnostics.h"
+#include "kit/dos/dos_calls.h"
 #include "kit/dos/failure.h"
 #include "kit/dos/run_state.h"
 #include "kit/host/call_state.h"
@@ -19,6 +20,7 @@
 void reset_kit_state() {
   multitasker = MultitaskerState{};
   run = RunState{};
+  dos = DosLayer{};
   diagnostics = DiagnosticsState{};
   input_guards = InputGuards{};
   call = CallState{};
