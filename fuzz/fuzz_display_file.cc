@@ -15,6 +15,7 @@
 #include "fuzz/fuzz_kit.h"
 #include "kit/console/output.h"
 #include "kit/display/display_file.h"
+#include "kit/dos/dos_calls.h"
 #include "kit/dos/run_state.h"
 #include "kit/host/call_state.h"
 
