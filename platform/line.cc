@@ -356,7 +356,7 @@ bool open_descriptors(std::string_view comdev, int port_number) {
   } else if (!comdev.empty() && comdev.find('/') == std::string_view::npos) {
     pl.in_fd = pl.out_fd = open_failed(NoKnownForm);
   } else {
-    std::string path = comdev.empty() ? "/dev/ttyS" + std::to_string(port_number - 1) : std::string(comdev);
+    std::string path = comdev.empty() ? line_device_of_port(port_number) : std::string(comdev);
     pl.in_fd = pl.out_fd = fault_errno(FaultPoint::LineOpen)
                                ? -1
                                : ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -705,6 +705,8 @@ int line_unmark(LineMarks& marks, std::uint8_t* bytes, int count) {
   }
   return kept;
 }
+
+std::string line_device_of_port(int port_number) { return "/dev/ttyS" + std::to_string(port_number - 1); }
 
 bool line_open(std::string_view comdev, int port_number) { return ops->open(comdev, port_number); }
 const std::string& line_open_error() { return ops->open_error(); }

@@ -8,8 +8,12 @@
 #include <string_view>
 
 // Opens the line named by comdev (a device path, "fd:N", "stdio", "tcp:HOST:PORT",
-// "unix:PATH"); an empty comdev means /dev/ttyS<port-1>. False when it cannot be opened.
+// "unix:PATH"); an empty comdev means the port's device (line_device_of_port). False when it cannot
+// be opened.
 bool line_open(std::string_view comdev, int port_number);
+
+// The serial device of COM port n: /dev/ttyS<n-1>.
+std::string line_device_of_port(int port_number);
 
 // Why the last line_open failed, in the system's words; empty when it gave no reason.
 const std::string& line_open_error();

@@ -55,7 +55,7 @@ void open_line() {
   const std::string& comdev = settings.comdev;
   serial.port_open = line_open(comdev, call.port_number);
   if (serial.port_open) return;
-  std::string name = comdev.empty() ? "/dev/ttyS" + std::to_string(call.port_number - 1) : comdev;
+  std::string name = comdev.empty() ? line_device_of_port(call.port_number) : comdev;
   call.port_number = 0;
   // The name and the reason go in as macro values, so that nothing in them is taken for a macro.
   error_exit(line_open_error().empty() ? "Can't open the caller's line [$3$]"

@@ -33,7 +33,6 @@ namespace {
 constexpr int ValueCapacity = 128;  // a replacement is at most this long
 constexpr int PassLimit = 20;
 constexpr int ReplaceLimit = 10;  // replacements of one name in one step
-constexpr std::int16_t UnlimitedK = 32767;
 
 // Computes the value of a name; false when the name stays in the text unchanged.
 using MacroValue = bool (*)(ShortString& value);
@@ -141,12 +140,12 @@ constexpr std::array<MacroEntry, 71> MacroNames = {{
     {"@BOARDNAME@", [](ShortString& v) { return put_stored(v, call.host.board_name); }},
     {"@BYTELIMIT@",
      [](ShortString& v) {
-       if (download_k() == UnlimitedK) return put(v, "Unlimited");
+       if (download_k() == UnlimitedDownloadK) return put(v, "Unlimited");
        return put_number(v, download_k(), true);
      }},
     {"@BYTESLEFT@",
      [](ShortString& v) {
-       if (download_k() == UnlimitedK) return put(v, "Unlimited");
+       if (download_k() == UnlimitedDownloadK) return put(v, "Unlimited");
        return put_number(v, kbytes_left(), true);
      }},
     {"@CITY@", [](ShortString& v) { return put_trimmed(v, user_text(UsCity, 24)); }},

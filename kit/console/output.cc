@@ -56,7 +56,7 @@ void put_own_text(std::string_view t) {
 }  // namespace
 
 void put_text(std::string_view text) {
-  // A copy of the text's bytes only: the text may be door state (the input line, the
+  // A copy of the text's bytes only: the text may be the call's state (the input line, the
   // current line) that the keys polled below or a Ctrl-K from the caller empty.
   char copy[MaxText];
   const std::size_t n = std::min<std::size_t>(text.size(), MaxText);

@@ -25,7 +25,6 @@ TimeAccounting time_accounting;
 namespace {
 
 constexpr std::int16_t NoEvent = 9999;
-constexpr std::int16_t UnlimitedDownloadK = 32767;
 
 bool time_check_running = false;  // check_time_limit is under way: its own line end comes back in
 bool credit_running = false;      // credit_seconds is under way: the event's notice comes back in

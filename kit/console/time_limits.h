@@ -34,6 +34,8 @@ void show_time_prefix(bool with_used);  // "(n used, n left) " in colour
 // The whole minutes (toward zero, either sign) go to the credit; added time is cut at the event.
 // A nested call does nothing.
 void credit_seconds(std::int32_t seconds);
+// The security level's daily download kilobytes that mean no limit.
+constexpr std::int16_t UnlimitedDownloadK = 32767;
 // Kilobytes the caller may still download today, 0..65535.
 std::uint16_t kbytes_left();
 void set_activity_letter(char letter);  // redraws the status line when it changes

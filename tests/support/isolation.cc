@@ -129,7 +129,6 @@ void restore_kit_defaults() {
   install_kit_hooks();
   settings_reset();
   reset_door_state();
-  dos = DosLayer{};
   dos_set_maxavail(-1);
   memory_line = MemoryLine{};
   memory_console = MemoryConsole{};

@@ -26,7 +26,6 @@ void reset_kit(const LocalTime& now) {
   memory_line_install();
   settings_reset();
   reset_door_state();
-  dos = DosLayer{};
   dos_set_maxavail(-1);
   install_kit_hooks();
 }
