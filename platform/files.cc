@@ -1,6 +1,7 @@
 // Files named the DOS way on a POSIX file system: the path resolver, the
 // errno-to-DOS error mapping, the descriptor calls behind the kit's DOS layer,
-// the append lock and the test seam that makes chosen calls fail.
+// the read-ahead of display files, the append lock and the test seam that makes
+// chosen calls fail.
 //
 // Descriptors are the kit's DOS handles. Every operation that can fail passes
 // the file-operation injection point first, so a test can make the n-th one fail
@@ -18,6 +19,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/faults.h"
@@ -158,6 +161,43 @@ std::string files_start_dir(std::string_view& rest) {
   return {};  // relative to the current directory
 }
 
+// ---- read-ahead (FileReadAhead) ----
+
+constexpr std::size_t ReadAheadBytes = 64 * 1024;
+constexpr int ReadAheadSlots = 4;  // files read ahead at once; any more are read straight
+
+// The bytes read from a file ahead of its DOS reads: bytes[at, end) come next; the descriptor's
+// own position is end - at bytes further on. Only a file open to read is read ahead: a write to it
+// fails without moving anything, so only a seek and the close drop what was read.
+struct ReadAhead {
+  int fd = -1;
+  std::size_t at = 0;
+  std::size_t end = 0;
+  std::unique_ptr<char[]> bytes;
+};
+ReadAhead read_aheads[ReadAheadSlots];
+
+ReadAhead* files_read_ahead_of(int fd) {
+  for (ReadAhead& r : read_aheads)
+    if (r.fd == fd && fd >= 0) return &r;
+  return nullptr;
+}
+
+void files_drop_read_ahead(int fd) {
+  if (ReadAhead* r = files_read_ahead_of(fd)) r->fd = -1;
+}
+
+// Reads a newly opened file ahead when a slot is free; else it reads straight, as any other.
+void files_start_read_ahead(int fd) {
+  ReadAhead* r = nullptr;
+  for (ReadAhead& slot : read_aheads)
+    if (slot.fd < 0) r = &slot;
+  if (r == nullptr) return;
+  if (!r->bytes) r->bytes = std::make_unique<char[]>(ReadAheadBytes);
+  r->fd = fd;
+  r->at = r->end = 0;
+}
+
 // Opens a resolved path, refusing a directory as DOS does.
 int files_open_path(const std::string& path, int flags, int* dos_error) {
   int fd = fault_errno(FaultPoint::FileOpen) ? -1 : ::open(path.c_str(), flags | O_CLOEXEC, 0666);
@@ -171,6 +211,7 @@ int files_open_path(const std::string& path, int flags, int* dos_error) {
     *dos_error = DosAccessDenied;
     return -1;
   }
+  files_drop_read_ahead(fd);  // a slot left by a descriptor closed some other way
   return fd;
 }
 
@@ -210,11 +251,15 @@ namespace {
 int posix_open(std::string_view dos_name, int access, int* dos_error) {
   if (files_take_failure(dos_error)) return -1;
   constexpr int Flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+  const bool read_ahead = access == FileReadAhead;  // read only, and read ahead
+  if (read_ahead) access = 0;
   if (access < 0 || access > 2) {
     *dos_error = 12;  // invalid access code
     return -1;
   }
-  return files_open_path(resolve_dos_path(dos_name), Flags[access], dos_error);
+  int fd = files_open_path(resolve_dos_path(dos_name), Flags[access], dos_error);
+  if (fd >= 0 && read_ahead) files_start_read_ahead(fd);
+  return fd;
 }
 
 int posix_create(std::string_view dos_name, int* dos_error) {
@@ -250,9 +295,29 @@ int files_transfer(Chunk chunk, int count, bool full_disk_is_short, int* dos_err
   return done;
 }
 
+// A file's next count bytes from its read-ahead, refilled with one read call (the same injection
+// point) where the straight reads would have called read for what is left: the same bytes, the same
+// end and the same error, at the same byte.
+int files_read_ahead(ReadAhead& r, char* bytes, int count, int* dos_error) {
+  auto take_chunk = [&](int at, std::size_t n) -> ssize_t {
+    if (r.at == r.end) {
+      ssize_t got = fault_errno(FaultPoint::FileRead) ? -1 : ::read(r.fd, r.bytes.get(), ReadAheadBytes);
+      if (got <= 0) return got;
+      r.at = 0;
+      r.end = static_cast<std::size_t>(got);
+    }
+    std::size_t k = std::min(n, r.end - r.at);
+    std::memcpy(bytes + at, r.bytes.get() + r.at, k);
+    r.at += k;
+    return static_cast<ssize_t>(k);
+  };
+  return files_transfer(take_chunk, count, false, dos_error);
+}
+
 int posix_read(int fd, void* buffer, int count, int* dos_error) {
   if (files_take_failure(dos_error)) return -1;
   auto* bytes = static_cast<char*>(buffer);
+  if (ReadAhead* r = files_read_ahead_of(fd)) return files_read_ahead(*r, bytes, count, dos_error);
   auto read_chunk = [&](int at, std::size_t n) -> ssize_t {
     return fault_errno(FaultPoint::FileRead) ? -1 : ::read(fd, bytes + at, n);
   };
@@ -285,15 +350,20 @@ std::int64_t posix_seek(int fd, std::int64_t offset, int method, int* dos_error)
     *dos_error = 1;  // invalid function
     return -1;
   }
+  // From where the reads have come to, not from the end of what was read ahead.
+  ReadAhead* r = files_read_ahead_of(fd);
+  if (r != nullptr && method == 1) offset -= static_cast<std::int64_t>(r->end - r->at);
   off_t at = fault_errno(FaultPoint::FileSeek) ? -1 : ::lseek(fd, static_cast<off_t>(offset), Whence[method]);
   if (at < 0) {
     *dos_error = files_errno_code(errno);
-    return -1;
+    return -1;  // the position has not moved: what was read ahead still comes next
   }
+  if (r != nullptr) r->at = r->end = 0;
   return at;
 }
 
 void posix_close(int fd) {
+  files_drop_read_ahead(fd);
   if (fd >= 0) ::close(fd);
 }
 

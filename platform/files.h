@@ -32,6 +32,13 @@ std::string absolute_host_path(std::string_view dos_name);
 // Opens an existing file: access 0 read, 1 write, 2 read and write. A descriptor, or -1 with *dos_error set.
 int file_open(std::string_view dos_name, int access, int* dos_error);
 
+// Added to access 0 of file_open by a caller that reads the file from start to end and knows that no
+// other process writes it meanwhile (a display file): file_read then serves its reads from 64 KB
+// read at a time, with the same bytes, ends and errors as reads straight from the file. A seek or
+// the close drops what was read ahead (the file is open to read only: no write reaches it). Files that other nodes write are opened without it, so
+// that each read sees their latest write.
+constexpr int FileReadAhead = 0x100;
+
 // Creates or truncates a file for reading and writing. A descriptor, or -1 with *dos_error set.
 int file_create(std::string_view dos_name, int* dos_error);
 

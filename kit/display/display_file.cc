@@ -27,6 +27,7 @@
 #include "kit/util/byte_scan.h"
 #include "kit/util/control_bytes.h"
 #include "kit/util/paths.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -447,7 +448,8 @@ void display_file(std::string_view name, std::int16_t mode, const MacroArguments
   DisplayState d;
   d.mode = mode;
   d.arguments = arguments;
-  d.handle = dos_open(text_of(chosen), DosOpenRead);
+  // Read from start to end, and written by no node meanwhile: read ahead.
+  d.handle = dos_open(text_of(chosen), DosOpenRead | FileReadAhead);
   if (d.handle == -1) return;
   default_colour();
   d.size = buffer_size();

@@ -185,11 +185,13 @@ TEST_F(DisplayTest, FileThatShrinksOrVanishesWhileShown) {
     SCOPED_TRACE(removed ? "removed" : "shrunk");
     remove_it = removed;
     output.line_counter = 1;
-    memory_console.keys = "\r";
-    const std::string got = shown(numbered(40));
+    // Longer than the 64 KB a display file is read ahead by (88 KB), and shown non-stop after the
+    // prompt: the bytes read ahead before the change are shown as they were read.
+    memory_console.keys = "NS\r";
+    const std::string got = shown(numbered(8000));
     EXPECT_NE(got.find("More:"), std::string::npos) << got;
     // A removed file is still read through its open handle; a shrunk one ends where it now ends.
-    EXPECT_EQ(got.find("Line 40\r\n") != std::string::npos, removed) << got;
+    EXPECT_EQ(got.find("Line 8000\r\n") != std::string::npos, removed) << got.substr(got.size() - 200);
   }
   memory_line.on_write = nullptr;
 }
