@@ -53,11 +53,10 @@ namespace {
 // The send buffer of a socket other than TCP, whose queue the kernel counts with its
 // buffer overhead: the kernel itself then refuses more, and the door waits for room. Such a
 // socket leads to a program on this host that passes the output on through buffers of its
-// own, which is woken for every write: the door writes it a whole chunk of 16 KB at a time,
-// about what the kernel holds (it counts the buffer twice), so that what a Ctrl-S no longer
-// reaches, the kernel's and the chunk gathered, stays near 32 KB.
-constexpr int SocketSendBuffer = 8192;
-constexpr int SocketChunk = 16384;
+// own; below 16 KB the door wakes that program for every few kilobytes, and a chunk larger
+// than what the kernel then has room for goes in two parts with a wait for room between them
+// (a line of output cost twice the time), while what a Ctrl-S no longer reaches hardly grows.
+constexpr int SocketSendBuffer = 16384;
 // The kernel's output queue (as it counts it) above which the line takes nothing more.
 constexpr int LineQueueLimit = 4096;
 // A tty's queue is kept to about a quarter second of output at its speed, at least this much.
@@ -70,8 +69,7 @@ struct SpeedBps {
 constexpr SpeedBps TtySpeeds[] = {{B300, 300},       {B1200, 1200},     {B2400, 2400},     {B4800, 4800},
                                   {B9600, 9600},     {B19200, 19200},   {B38400, 38400},   {B57600, 57600},
                                   {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600}};
-// The most handed to the kernel in one write, and what a burst gathers before it goes out (a
-// socket other than TCP: SocketChunk).
+// The most handed to the kernel in one write.
 constexpr int LineChunk = 4096;
 // Gathered output goes out, and input and a hang-up are looked for, at least this often
 // while the door keeps using the line; a write after a longer quiet spell goes out at once.
@@ -109,7 +107,6 @@ struct PosixLine {
   bool lent = false;      // a program has the line: no bound on what the kernel holds
   LineMarks marks;
   int queue_limit = LineQueueLimit;
-  int chunk = LineChunk;
   std::string name;
   bool two_way = false;  // in_fd reads and writes the line: a program can be handed it alone
   bool telnet = false;  // COMTELNET: the line carries the telnet protocol
@@ -255,7 +252,6 @@ void take_descriptors() {
   int bits = 0;
   pl.modem_lines = pl.tty && modem_ioctl(TIOCMGET, &bits) == 0;
   if (pl.tty) pl.queue_limit = tty_queue_limit(cfgetospeed(&pl.saved));
-  if (pl.socket && !pl.tcp) pl.chunk = SocketChunk;
   pl.two_way = one_two_way_descriptor(pl.in_fd, pl.out_fd);
   take_over();
 }
@@ -494,7 +490,7 @@ bool flush_pending() {
   pl.last_flush_us = monotonic_us();
   while (sent < pl.pending.size() && (pl.lent || queued_out() < pl.queue_limit)) {
     std::size_t chunk = pl.pending.size() - sent;
-    if (!pl.lent) chunk = std::min<std::size_t>(chunk, static_cast<std::size_t>(pl.chunk));
+    if (!pl.lent) chunk = std::min<std::size_t>(chunk, LineChunk);
     const char* from = pl.pending.data() + sent;
     long n = fault_errno(FaultPoint::LineWrite) ? -1
              : pl.socket                        ? send(pl.out_fd, from, chunk, MSG_DONTWAIT | MSG_NOSIGNAL)
@@ -526,11 +522,11 @@ int posix_write(const std::uint8_t* buffer, int count) {
   if (!pl.open || pl.gone) return -1;
   const std::int64_t now = monotonic_us();  // the one clock read of a write that only gathers
   const bool quiet = pl.pending.empty() && now - pl.last_flush_us >= LineSliceUs;
-  const auto chunk = static_cast<std::size_t>(pl.chunk);
+  constexpr auto chunk = static_cast<std::size_t>(LineChunk);
   if (pl.pending.size() >= chunk && !flush_pending()) return -1;
   int taken = 0;
   while (taken < count && pl.pending.size() < chunk) {
-    int n = std::min({count - taken, pl.chunk - static_cast<int>(pl.pending.size()), LineChunk});
+    int n = std::min(count - taken, LineChunk - static_cast<int>(pl.pending.size()));
     std::uint8_t translated[3 * LineChunk];
     const std::uint8_t* bytes = buffer + taken;
     int size = n;

@@ -157,7 +157,7 @@ TEST_F(LineTest, StalledPeerNeverBlocksTheDoor) {
     taken += n;
   }
   EXPECT_GT(taken, 0);
-  // The socket's own buffer (8 KB, counted twice over with the kernel's overhead) and a chunk
+  // The socket's own buffer (16 KB, counted twice over with the kernel's overhead) and a chunk
   // gathered; the rest stays with the driver, where Ctrl-S and Ctrl-K reach it.
   EXPECT_LT(taken, 40960);
   EXPECT_EQ(static_cast<long>(fd_read_all(sv[1], static_cast<std::size_t>(taken)).size()), taken);
