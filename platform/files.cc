@@ -295,13 +295,18 @@ int files_transfer(Chunk chunk, int count, bool full_disk_is_short, int* dos_err
   return done;
 }
 
+// read(2) of file_read, through its injection point.
+ssize_t files_read_call(int fd, char* into, std::size_t n) {
+  return fault_errno(FaultPoint::FileRead) ? -1 : ::read(fd, into, n);
+}
+
 // A file's next count bytes from its read-ahead, refilled with one read call (the same injection
 // point) where the straight reads would have called read for what is left: the same bytes, the same
 // end and the same error, at the same byte.
 int files_read_ahead(ReadAhead& r, char* bytes, int count, int* dos_error) {
   auto take_chunk = [&](int at, std::size_t n) -> ssize_t {
     if (r.at == r.end) {
-      ssize_t got = fault_errno(FaultPoint::FileRead) ? -1 : ::read(r.fd, r.bytes.get(), ReadAheadBytes);
+      ssize_t got = files_read_call(r.fd, r.bytes.get(), ReadAheadBytes);
       if (got <= 0) return got;
       r.at = 0;
       r.end = static_cast<std::size_t>(got);
@@ -318,10 +323,8 @@ int posix_read(int fd, void* buffer, int count, int* dos_error) {
   if (files_take_failure(dos_error)) return -1;
   auto* bytes = static_cast<char*>(buffer);
   if (ReadAhead* r = files_read_ahead_of(fd)) return files_read_ahead(*r, bytes, count, dos_error);
-  auto read_chunk = [&](int at, std::size_t n) -> ssize_t {
-    return fault_errno(FaultPoint::FileRead) ? -1 : ::read(fd, bytes + at, n);
-  };
-  return files_transfer(read_chunk, count, false, dos_error);
+  return files_transfer([&](int at, std::size_t n) { return files_read_call(fd, bytes + at, n); }, count,
+                        false, dos_error);
 }
 
 int posix_write(int fd, const void* buffer, int count, int* dos_error) {
