@@ -286,16 +286,22 @@ int finish_connect(int fd, int rc) {
   return fd;
 }
 
+// A non-blocking socket(2), through the line's open injection point, connected to `to`; the
+// socket, or -1 with the reason kept.
+int connect_socket(int family, int type, int protocol, const sockaddr* to, socklen_t size) {
+  int fd =
+      fault_errno(FaultPoint::LineOpen) ? -1 : socket(family, type | SOCK_CLOEXEC | SOCK_NONBLOCK, protocol);
+  if (fd < 0) return open_failed_errno(errno);
+  return finish_connect(fd, connect(fd, to, size));
+}
+
 int connect_unix(std::string_view path) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   if (path.empty()) return open_failed(NoKnownForm);
   if (path.size() >= sizeof addr.sun_path) return open_failed_errno(ENAMETOOLONG);
   std::memcpy(addr.sun_path, path.data(), path.size());
-  int fd =
-      fault_errno(FaultPoint::LineOpen) ? -1 : socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return open_failed_errno(errno);
-  return finish_connect(fd, connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
+  return connect_socket(AF_UNIX, SOCK_STREAM, 0, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
 }
 
 // HOST:PORT, the host possibly in brackets ([::1]:2323).
@@ -313,10 +319,7 @@ int connect_tcp(std::string_view where) {
   if (rc != 0) return open_failed(rc == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(rc));
   int fd = -1;
   for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
-    int s = fault_errno(FaultPoint::LineOpen)
-                ? -1
-                : socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
-    fd = s >= 0 ? finish_connect(s, connect(s, a->ai_addr, a->ai_addrlen)) : open_failed_errno(errno);
+    fd = connect_socket(a->ai_family, a->ai_socktype, a->ai_protocol, a->ai_addr, a->ai_addrlen);
   }
   freeaddrinfo(found);
   return fd;
