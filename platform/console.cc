@@ -78,17 +78,18 @@ constexpr auto ConsoleSignalWait = std::chrono::seconds(2);
 bool record_send(std::string_view& bytes) {
   const Record& r = con.record;
   const bool at_once = r.fd >= 0 || r.whole;
+  const int out = r.fd >= 0 ? r.fd : STDOUT_FILENO;
   while (!bytes.empty()) {
     if (!at_once) {
-      pollfd p{STDOUT_FILENO, POLLOUT, 0};
+      pollfd p{out, POLLOUT, 0};
       if (poll(&p, 1, 0) <= 0) return true;
       if (!(p.revents & POLLOUT)) {
         con.record.broken = (p.revents & GoneEvents) != 0;
         return true;
       }
     }
-    ssize_t n = at_once ? write(r.fd >= 0 ? r.fd : STDOUT_FILENO, bytes.data(), bytes.size())
-                        : write(STDOUT_FILENO, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
+    ssize_t n =
+        write(out, bytes.data(), at_once ? bytes.size() : std::min<std::size_t>(bytes.size(), PIPE_BUF));
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
