@@ -397,18 +397,14 @@ void run_loop(ChildRun& run) {
   console_present(true);
 }
 
-// The line is handed over blocking, as a program expects it; the door's flags come back afterwards.
-int line_flags_for_child(int fd) {
+// Sets or clears O_NONBLOCK on a line descriptor; the flags as found, for line_flags_back (-1: none).
+// A line handed to a program goes blocking, as a program expects it; the relay reads and writes the
+// line without blocking, however a program run before left it.
+int line_flags_nonblocking(int fd, bool nonblocking) {
   if (fd < 0) return -1;
   int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0 && (flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return flags;
-}
-
-// The relay reads and writes the line without blocking, however a program run before left it.
-int line_flags_nonblocking(int fd) {
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  if (flags >= 0 && ((flags & O_NONBLOCK) != 0) != nonblocking)
+    fcntl(fd, F_SETFL, nonblocking ? flags | O_NONBLOCK : flags & ~O_NONBLOCK);
   return flags;
 }
 
@@ -427,11 +423,11 @@ bool hand_off_line(LineHandOff& hand) {
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
     hand.relay = pair[0];
     hand.relay_child = hand.child_fd = pair[1];
-    hand.in_flags = line_flags_nonblocking(fd);
-    if (line_out_fd() != fd) hand.out_flags = line_flags_nonblocking(line_out_fd());
+    hand.in_flags = line_flags_nonblocking(fd, true);
+    if (line_out_fd() != fd) hand.out_flags = line_flags_nonblocking(line_out_fd(), true);
   } else {
     hand.child_fd = fd;
-    hand.saved_flags = line_flags_for_child(fd);
+    hand.saved_flags = line_flags_nonblocking(fd, false);
   }
   line_lend(true);
   return true;
