@@ -18,10 +18,22 @@ std::int32_t record_count(std::int16_t handle, std::uint16_t size) {
   return (size == 0 || bytes < 0) ? 0 : bytes / size;
 }
 
+// A failure on an open file: its name is $4$ and the file the failure concerns, the counts $5W$ and
+// $6W$, the position $7L$.
+[[noreturn]] void handle_failure_exit(std::string_view message, std::int16_t handle, std::uint16_t word5,
+                                      std::uint16_t word6, std::int32_t long7 = 0) {
+  const std::string_view name = dos_handle_name(handle);
+  file_error_exit(message, name, {.text4 = name, .word5 = word5, .word6 = word6, .long7 = long7});
+}
+
 [[noreturn]] void beyond_eof_exit(std::string_view message, std::int16_t handle, std::uint16_t record,
                                   std::int32_t records) {
-  const std::string_view name = dos_handle_name(handle);
-  file_error_exit(message, name, {.text4 = name, .word5 = record, .word6 = static_cast<std::uint16_t>(records)});
+  handle_failure_exit(message, handle, record, static_cast<std::uint16_t>(records));
+}
+
+[[noreturn]] void write_failure_exit(std::int16_t handle, int written, std::uint16_t count) {
+  handle_failure_exit("WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$", handle, static_cast<std::uint16_t>(written),
+                      count);
 }
 
 }  // namespace
@@ -31,16 +43,6 @@ std::int16_t open_or_exit(std::string_view name, int access, std::uint16_t code)
   if (handle == -1) cant_open_exit(code);
   return handle;
 }
-
-namespace {
-
-[[noreturn]] void write_failure_exit(std::int16_t handle, int written, std::uint16_t count) {
-  const std::string_view name = dos_handle_name(handle);
-  file_error_exit("WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$", name,
-                  {.text4 = name, .word5 = static_cast<std::uint16_t>(written), .word6 = count});
-}
-
-}  // namespace
 
 void write_exact(std::int16_t handle, const void* buffer, std::uint16_t count) {
   int written = dos_write(handle, buffer, count);
@@ -56,9 +58,8 @@ void read_exact(std::int16_t handle, void* buffer, std::uint16_t count) {
   const std::int32_t position = dos_position();
   int n = dos_read(handle, buffer, count);
   if (n == count) return;
-  const std::string_view name = dos_handle_name(handle);
-  file_error_exit("READ FAILURE, FN=$4$ B=$5W$ N=$6W$ P=$7L$", name,
-                  {.text4 = name, .word5 = count, .word6 = static_cast<std::uint16_t>(n), .long7 = position});
+  handle_failure_exit("READ FAILURE, FN=$4$ B=$5W$ N=$6W$ P=$7L$", handle, count,
+                      static_cast<std::uint16_t>(n), position);
 }
 
 void read_record(std::string_view name, std::uint16_t record, void* buffer, std::uint16_t size) {
