@@ -96,6 +96,12 @@ class Download : public ::testing::Test {
     ASSERT_TRUE(door.wait_caller("(Ctrl-K) aborts transfer"));
   }
 
+  // Pumps the line until the script has made the mark file (up to ten seconds); says whether it did.
+  bool wait_for_mark(DoorProcess& door, const std::string& mark) {
+    for (int i = 0; i < 2000 && !dir.exists(mark); ++i) door.pump(5);
+    return dir.exists(mark);
+  }
+
   // Starts the caller's rz and returns once a mebibyte of the file has arrived (or ten seconds passed).
   void receive_part(DoorProcess& door) {
     door.start_on_line({"rz"}, dir.root() + "/RECV");
@@ -341,11 +347,11 @@ TEST_F(Download, CallersBytesDuringTheTransferAreNoAnswers) {
   dir.write("WORK/ZELVANZ.BAT", ": >STARTED\nwhile [ ! -e GO ]; do sleep 0.05; done\n: >ENDING\nexit 0\n");
   DoorProcess door(dir, options());
   ASSERT_NO_FATAL_FAILURE(choose(door, "Z"));
-  for (int i = 0; i < 2000 && !dir.exists("WORK/STARTED"); ++i) door.pump(5);
+  ASSERT_TRUE(wait_for_mark(door, "WORK/STARTED")) << door.transcript();
   door.send("\r\r\rN\r\r");  // meanwhile
   door.pump(200);
   dir.write("WORK/GO", "");
-  for (int i = 0; i < 2000 && !dir.exists("WORK/ENDING"); ++i) door.pump(5);
+  ASSERT_TRUE(wait_for_mark(door, "WORK/ENDING")) << door.transcript();
   door.send("\rN\r\r");  // as it ends
   ASSERT_TRUE(door.wait_caller("was Aborted....", 10000));
   ASSERT_TRUE(door.wait_caller("Press (Enter) to continue"));
@@ -379,8 +385,7 @@ TEST_F(Download, ScriptThatNeverEndsAfterAHangUpIsEnded) {
   DoorProcess door(dir, options());
   ASSERT_NO_FATAL_FAILURE(choose(door, "Z"));
   // The caller hangs up only once the script ignores the signals.
-  for (int i = 0; i < 2000 && !dir.exists("WORK/TRAPPED"); ++i) door.pump(5);
-  ASSERT_TRUE(dir.exists("WORK/TRAPPED")) << door.transcript();
+  ASSERT_TRUE(wait_for_mark(door, "WORK/TRAPPED")) << door.transcript();
   door.hang_up();
   EXPECT_TRUE(door.exits_with(0, 30000));
   EXPECT_EQ(dir.read(files::caller_log).find("(D) ZELVAN.ZIP"), std::string::npos) << dir.read(files::caller_log);
