@@ -119,10 +119,16 @@ constexpr FatalStep FatalSteps[] = {step_write_log,      step_show_heading,  ste
   process_exit(FatalExitCode);
 }
 
-// A failure met while reporting one: shown with the message, or at once when that has been done.
-void keep_later_failure(std::string_view message, const MacroArguments& arguments) {
+// The message with its macros expanded.
+ShortString expanded(std::string_view message, const MacroArguments& arguments) {
   ShortString text = short_text(message);
   hook_expand(text, arguments);
+  return text;
+}
+
+// A failure met while reporting one: shown with the message, or at once when that has been done.
+void keep_later_failure(std::string_view message, const MacroArguments& arguments) {
+  const ShortString text = expanded(message, arguments);
   if (fatal.later_shown) {
     hook_local_write_line(text_of(text));
   } else if (fatal.later_count < MostLaterFailures) {
@@ -152,8 +158,7 @@ void fatal_names_file(std::string_view dos_name) { set_text(fatal.named_file, do
   }
   keep_arguments(arguments);
   fatal.text = short_text(message);
-  fatal.message = fatal.text;
-  hook_expand(fatal.message, fatal.arguments);
+  fatal.message = expanded(message, fatal.arguments);
   fatal.file = fatal.named_file;
   fatal.heading = fatal_heading();
   run_fatal_steps();
