@@ -16,7 +16,6 @@
 
 namespace {
 
-
 // A file variable copied from another (a copy of the record that holds it) would point into the other's
 // buffer; a file with the standard buffer therefore always uses its own.
 bool opened(KitTextFile& f, std::int16_t handle, TextMode mode) {
