@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tests/e2e/scenario.h"
+#include "tests/support/command_output.h"
 
 namespace {
 
@@ -303,12 +304,9 @@ TEST(CallBench, ProgramsNamedRelativeToTheSourceTreeAndAMissingDoor) {
 }
 
 TEST(CallBench, HelpSaysWhatCancelsATransfer) {
-  FILE* help = popen((std::string("'") + Bench + "' --help").c_str(), "r");
-  ASSERT_NE(help, nullptr);
-  std::string text;
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, help)) > 0;) text.append(buffer, n);
-  EXPECT_EQ(pclose(help), 0);
+  int status = -1;
+  const std::string text = command_output(std::string("'") + Bench + "' --help", &status);
+  EXPECT_EQ(status, 0) << text;
   EXPECT_NE(text.find("Ctrl-X cancels it"), std::string::npos) << text;
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/command_output.h"
+
 namespace {
 
 struct Document {
@@ -26,12 +28,8 @@ TEST_P(DocumentExamples, EachRunsAsWritten) {
                               "/tests/e2e/doc_examples.py' '" ZELVAN_SOURCE_DIR "' '" ZELVAN_BUILD_DIR
                               "' '" ZELVAN_SOURCE_DIR "/" +
                               std::string(d.path) + "' 2>&1";
-  FILE* run = popen(command.c_str(), "r");
-  ASSERT_NE(run, nullptr);
-  std::string out;
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, run)) > 0;) out.append(buffer, n);
-  const int status = pclose(run);
+  int status = -1;
+  const std::string out = command_output(command, &status);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
   for (const char* kind : d.ran) EXPECT_NE(out.find(kind), std::string::npos) << kind << "\n" << out;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/e2e/scenario.h"
+#include "tests/support/command_output.h"
 
 namespace {
 
@@ -19,15 +20,7 @@ using e2e::Line;
 constexpr const char* Prefix = "/opt/zelvan";
 
 // Runs a shell command; its standard output and error, and its exit status in `status`.
-std::string run(const std::string& command, int& status) {
-  std::string out;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (p == nullptr) return out;
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-  status = pclose(p);
-  return out;
-}
+std::string run(const std::string& command, int& status) { return command_output(command + " 2>&1", &status); }
 
 class Installed : public ::testing::Test {
  protected:

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/e2e/scenario.h"
+#include "tests/support/command_output.h"
 
 namespace {
 
@@ -54,12 +55,9 @@ TEST(MakeDemo, EndsWithTheCallsLogLinesAndWhereTheFileWent) {
 
 // The widest test name ctest lists: every result line of `make test` is padded to it.
 TEST(MakeTest, TestNamesStayNarrow) {
-  FILE* listing = popen("'" ZELVAN_CMAKE "' -E chdir '" ZELVAN_BUILD_DIR "' ctest -N", "r");
-  ASSERT_NE(listing, nullptr);
-  std::string text;
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, listing)) > 0;) text.append(buffer, n);
-  ASSERT_EQ(pclose(listing), 0) << text;
+  int status = -1;
+  const std::string text = command_output("'" ZELVAN_CMAKE "' -E chdir '" ZELVAN_BUILD_DIR "' ctest -N", &status);
+  ASSERT_EQ(status, 0) << text;
   std::istringstream lines(text);
   std::size_t names = 0;
   for (std::string line; std::getline(lines, line);) {

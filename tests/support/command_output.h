@@ -3,5 +3,6 @@
 
 #include <string>
 
-// Runs a shell command; its standard output (empty when it cannot be started).
-std::string command_output(const std::string& command);
+// Runs a shell command; its standard output (empty when it cannot be started). `status`, when given,
+// gets what pclose says of the command (-1 when it could not be started).
+std::string command_output(const std::string& command, int* status = nullptr);
