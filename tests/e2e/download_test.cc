@@ -102,14 +102,14 @@ class Download : public ::testing::Test {
     return dir.exists(mark);
   }
 
-  // Starts the caller's rz and returns once a mebibyte of the file has arrived (or ten seconds passed).
-  void receive_part(DoorProcess& door) {
+  // Starts the caller's rz and returns once a mebibyte of the file has arrived (or ten seconds passed);
+  // says whether it did, so that a transfer that never began is not taken for one broken off.
+  bool receive_part(DoorProcess& door) {
     door.start_on_line({"rz"}, dir.root() + "/RECV");
     struct stat st {};
-    for (int i = 0; i < 2000 && (stat(dir.path("RECV/ZELVAN.ZIP").c_str(), &st) != 0 || st.st_size < (1 << 20));
-         ++i) {
-      door.pump(5);
-    }
+    const auto arrived = [&] { return stat(dir.path("RECV/ZELVAN.ZIP").c_str(), &st) == 0 && st.st_size >= (1 << 20); };
+    for (int i = 0; i < 2000 && !arrived(); ++i) door.pump(5);
+    return arrived();
   }
 
   void expect_counted(int files_added) {
@@ -237,7 +237,7 @@ TEST_F(Download, CallerCancellingMidFileIsAborted) {
   DoorProcess door(dir, options());
   ASSERT_NO_FATAL_FAILURE(choose(door, "Z"));
   // Once part of the file has arrived, the caller's rz is interrupted: it cancels the transfer.
-  receive_part(door);
+  ASSERT_TRUE(receive_part(door)) << door.transcript();
   door.signal_on_line(SIGINT);
   EXPECT_NE(door.wait_on_line(30000), 0);
   expect_aborted(door, "(D) ZELVAN.ZIP  Aborted using Z  T/E=");
@@ -302,7 +302,7 @@ TEST_F(Download, CallerHangingUpMidTransferEndsTheDoor) {
   write_system();
   DoorProcess door(dir, options());
   ASSERT_NO_FATAL_FAILURE(choose(door, "Z"));
-  receive_part(door);
+  ASSERT_TRUE(receive_part(door)) << door.transcript();
   door.signal_on_line(SIGKILL);
   EXPECT_EQ(door.wait_on_line(10000), 128 + SIGKILL);
   door.hang_up();
